@@ -1,0 +1,83 @@
+#include "waveform/calibration_table.h"
+#include "waveform/waveform_definition.h"
+
+#include <gtest/gtest.h>
+
+TEST(WaveformDefinition, FreshDefinitionHoldsTheDefaults)
+{
+    const WaveformDefinition def;
+    for (int c = 0; c < kChannelCount; ++c) {
+        for (int s = 0; s < kSlotCount; ++s) {
+            const double expected = (s == 0 && c != chVN && c != chIN) ? 100.0 : 0.0;
+            EXPECT_EQ(def.m_fNormalScale[c][s], expected) << c << "," << s;
+            EXPECT_EQ(def.m_fTransientScale[c][s], expected) << c << "," << s;
+            EXPECT_EQ(def.m_fNormalPhase[c][s], 0.0);
+            EXPECT_EQ(def.m_fTransientPhase[c][s], 0.0);
+        }
+    }
+    EXPECT_EQ(def.m_fV12Angle, 120.0);
+    EXPECT_EQ(def.m_fTransientV23Angle, 120.0);
+    EXPECT_EQ(def.m_fVI1Angle, 0.0);
+    EXPECT_EQ(def.m_fFrequency, 60.0);
+    EXPECT_EQ(def.m_nTransientCycles, 1);
+    EXPECT_EQ(def.m_wSubcycleChannelMask, 0);
+    EXPECT_EQ(def.m_fSubcycleFrequency, 1000.0);
+    EXPECT_EQ(def.m_fSubcycleAmplitude, 30.0);
+    EXPECT_EQ(def.m_fSubcycleDuration, 0.5);
+    EXPECT_EQ(def.m_fSubcycleDelay, 3.5);
+    EXPECT_EQ(def.m_fSubcycleDecay, 0.0);
+    EXPECT_EQ(def.m_nPreset, -1);
+    EXPECT_EQ(def.m_fMidScale, 32000.0);
+}
+
+TEST(WaveformDefinition, ResetKeepsPresetLevelsAndMidScale)
+{
+    WaveformDefinition def;
+    def.m_nPreset = 7;
+    def.m_fNormalLevel = 50.0;
+    def.m_fV12Angle = 33.0;
+    def.m_fNormalScale[chVN][5] = 12.0;
+    ResetDefinition(def);
+    EXPECT_EQ(def.m_nPreset, 7);
+    EXPECT_EQ(def.m_fNormalLevel, 50.0);
+    EXPECT_EQ(def.m_fV12Angle, 120.0);
+    EXPECT_EQ(def.m_fNormalScale[chVN][5], 0.0);
+}
+
+TEST(WaveformDefinition, AnglesMoveOnlyTheirChannels)
+{
+    WaveformDefinition def;
+    const WaveformDefinition before = def;
+    def.m_fVI2Angle = 10.0;
+    for (int c = 0; c < kChannelCount; ++c)
+        EXPECT_EQ(ChannelOffset(def, c, false) != ChannelOffset(before, c, false), c == chI2) << c;
+
+    def = before;
+    def.m_fV12Angle = 100.0;
+    for (int c = 0; c < kChannelCount; ++c) {
+        const bool moved = ChannelOffset(def, c, false) != ChannelOffset(before, c, false);
+        EXPECT_EQ(moved, c == chV2 || c == chV3 || c == chI2 || c == chI3) << c;
+        EXPECT_EQ(ChannelOffset(def, c, true), ChannelOffset(before, c, true)) << c;
+    }
+}
+
+TEST(ChannelShowFlags, IndicesOutsideTheChannelsCountAsShown)
+{
+    ChannelShowFlags flags;
+    flags.m_bShowChannel[3] = 0;
+    EXPECT_FALSE(flags.IsChannelShown(3));
+    EXPECT_TRUE(flags.IsChannelShown(2));
+    EXPECT_TRUE(flags.IsChannelShown(-1));
+    EXPECT_TRUE(flags.IsChannelShown(8));
+}
+
+TEST(CalibrationTable, NeutralValues)
+{
+    CalibrationTable cal;
+    cal.m_nOffset[2] = 7;
+    cal.m_fAmplitude[1][9] = 2.0;
+    cal.SetNeutral();
+    EXPECT_EQ(cal, CalibrationTable());
+    EXPECT_EQ(cal.m_fAmplitude[7][63], 1.0);
+    EXPECT_EQ(cal.m_fPhase[0][0], 0.0);
+}
