@@ -1,0 +1,45 @@
+// The waveform definition file: UTF-16 little-endian key=value lines, one per field and per
+// harmonic-table entry, and the reading routine that the export file shares.
+#pragma once
+
+#include "files/byte_source.h"
+#include "files/file_result.h"
+#include "files/line_list.h"
+#include "files/text_reader.h"
+#include "waveform/waveform_definition.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr int kDefinitionLineCount = 2068;
+
+// Appends the definition's 2068 lines, each key "=" value CR LF; no byte-order mark.
+void SaveDefinition(const WaveformDefinition& def, std::u16string& out);
+
+// The same lines with the m_nPreset line reading nPreset instead of the definition's own.
+void SaveDefinitionAsPreset(const WaveformDefinition& def, int nPreset, std::u16string& out);
+
+// Resets the definition, then takes for every key but m_nPreset, in file order, the first line
+// left for it out of the list and reads its value. Keys without a line keep their reset value;
+// lines of other keys stay. m_nPreset, m_fMidScale and both levels are left as they are.
+// The caller refreshes the lists, recomputes the waveforms and shows the definition.
+void LoadDefinition(WaveformDefinition& def, CLineList& lines);
+
+// Reads lines with ReadTextLine into the list until the first empty one.
+void ReadDefinitionLines(CTextReader& reader, CLineList& lines);
+
+// Checks the byte-order mark and reads the lines that follow it. On failure the list is left
+// as it was.
+FileResult ReadDefinitionText(CByteSource& source, CLineList& lines);
+
+// Opens the file and reads it as ReadDefinitionText does (Load and Import).
+FileResult ReadDefinitionFile(const std::filesystem::path& path, CLineList& lines);
+
+// Writes FF FE and the definition's lines to the file in full or not at all (Save).
+FileResult SaveDefinitionFile(const std::filesystem::path& path, const WaveformDefinition& def);
+
+// Appends the text as UTF-16 little-endian bytes whatever the host's byte order.
+void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text);

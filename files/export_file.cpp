@@ -1,0 +1,37 @@
+#include "files/export_file.h"
+
+#include "files/definition_file.h"
+#include "files/number_text.h"
+
+#include <cstdint>
+#include <vector>
+
+void AppendExportSection(std::u16string& out, int nPreset, const WaveformDefinition& def)
+{
+    out.append(u"[Waveform");
+    AppendDecimal(out, nPreset);
+    out.append(u"]\r\n");
+    SaveDefinitionAsPreset(def, nPreset, out);
+}
+
+FileResult CExportFile::Create(const std::filesystem::path& path)
+{
+    static constexpr std::uint8_t kByteOrderMark[] = {0xFF, 0xFE};
+    if (!m_file.Create(path))
+        return frCannotCreate;
+    return m_file.Write(kByteOrderMark) ? frOk : frWriteFailed;
+}
+
+FileResult CExportFile::WriteSection(int nPreset, const WaveformDefinition& def)
+{
+    std::u16string text;
+    AppendExportSection(text, nPreset, def);
+    std::vector<std::uint8_t> bytes;
+    AppendUtf16Le(bytes, text);
+    return m_file.Write(bytes) ? frOk : frWriteFailed;
+}
+
+FileResult CExportFile::Finish()
+{
+    return m_file.Commit() ? frOk : frWriteFailed;
+}

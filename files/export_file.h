@@ -1,0 +1,39 @@
+// The export file: FF FE, then for presets 1 to 7 a "[Waveform%d]" header line and the 2068
+// lines of that preset's definition. It is written section by section while the presets are
+// read from the generator, and takes the chosen name only when the last section is written.
+#pragma once
+
+#include "files/atomic_file.h"
+#include "files/file_result.h"
+#include "waveform/waveform_definition.h"
+
+#include <filesystem>
+#include <string>
+
+constexpr int kExportPresetCount = 7;
+
+// Appends the header line of preset nPreset and its definition with its m_nPreset line
+// reading nPreset.
+void AppendExportSection(std::u16string& out, int nPreset, const WaveformDefinition& def);
+
+class CExportFile
+{
+public:
+    // Starts the file with its byte-order mark; frCannotCreate on failure.
+    FileResult Create(const std::filesystem::path& path);
+
+    // Appends the section of one preset; frWriteFailed once a write has failed.
+    FileResult WriteSection(int nPreset, const WaveformDefinition& def);
+
+    // Puts the complete file in place; frWriteFailed when that or any write failed, with any
+    // earlier file of that name unchanged.
+    FileResult Finish();
+
+    // Drops the sections written so far; any earlier file of that name is unchanged.
+    void Abandon() { m_file.Abandon(); }
+
+    bool IsOpen() const { return m_file.IsOpen(); }
+
+private:
+    CAtomicFile m_file;
+};

@@ -1,0 +1,18 @@
+#include "files/file_result.h"
+
+const char* FileResultMessage(FileResult nResult)
+{
+    switch (nResult) {
+    case frOk:
+        return "";
+    case frCannotCreate:
+        return "Unable to create the specified file.";
+    case frNotUnicode:
+        return "Waveform definition file is not a Uncode file.";
+    case frReadFailed:
+        return "Unable to read the specified file.";
+    case frWriteFailed:
+        return "Unable to write the specified file. Any earlier file of that name is unchanged.";
+    }
+    return "";
+}

@@ -1,0 +1,77 @@
+#include "files/text_reader.h"
+
+bool CTextReader::Fill()
+{
+    m_nPos = 0;
+    m_nEnd = m_source.Read(m_arBuffer.data(), m_arBuffer.size());
+    return m_nEnd > 0;
+}
+
+bool CTextReader::ReadByte(std::uint8_t& by)
+{
+    if (m_nPos == m_nEnd && !Fill())
+        return false;
+    by = m_arBuffer[m_nPos++];
+    return true;
+}
+
+bool CTextReader::ReadByteOrderMark()
+{
+    std::uint8_t byFirst = 0;
+    std::uint8_t bySecond = 0;
+    if (!ReadByte(byFirst) || !ReadByte(bySecond))
+        return false;
+    return byFirst == 0xFF && bySecond == 0xFE;
+}
+
+bool CTextReader::ReadUnit(char16_t& ch)
+{
+    if (m_bHasPeeked) {
+        m_bHasPeeked = false;
+        ch = m_chPeeked;
+        return true;
+    }
+    std::uint8_t byLow = 0;
+    std::uint8_t byHigh = 0;
+    if (!ReadByte(byLow) || !ReadByte(byHigh))
+        return false;
+    ch = static_cast<char16_t>(byLow | (byHigh << 8));
+    return true;
+}
+
+bool CTextReader::PeekUnit(char16_t& ch)
+{
+    if (!m_bHasPeeked && !ReadUnit(m_chPeeked))
+        return false;
+    m_bHasPeeked = true;
+    ch = m_chPeeked;
+    return true;
+}
+
+namespace {
+
+// After a full piece: when the line ends right there, take its end along, so that a line of
+// exactly kMaxLineChars units does not leave an empty line behind that would end the reading.
+void ConsumeLineEndAfterFullPiece(CTextReader& reader)
+{
+    char16_t ch = 0;
+    while (reader.PeekUnit(ch) && ch == u'\n')
+        reader.ReadUnit(ch);
+    if (reader.PeekUnit(ch) && ch == u'\r')
+        reader.ReadUnit(ch);
+}
+
+} // namespace
+
+void ReadTextLine(CTextReader& reader, std::u16string& line)
+{
+    line.clear();
+    char16_t ch = 0;
+    while (line.size() < kMaxLineChars) {
+        if (!reader.ReadUnit(ch) || ch == u'\r')
+            return;
+        if (ch != u'\n')
+            line.push_back(ch);
+    }
+    ConsumeLineEndAfterFullPiece(reader);
+}
