@@ -1,0 +1,35 @@
+// Modbus ASCII framing shared by the master and the virtual generator: ':' then every byte as
+// two hexadecimal characters, the LRC as one more pair, then CR LF.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace modbus {
+
+constexpr std::uint8_t kReadHoldingRegisters = 3;
+constexpr std::uint8_t kWriteMultipleRegisters = 16;
+constexpr std::uint8_t kExceptionFlag = 0x80;
+constexpr char kFrameStart = ':';
+constexpr char kCarriageReturn = '\r';
+constexpr char kLineFeed = '\n';
+
+// Two's complement of the 8-bit sum of the bytes.
+std::uint8_t Lrc(std::span<const std::uint8_t> bytes);
+// '0'-'9', 'A'-'F', 'a'-'f' give their value; any other character 0, as the master reads it.
+std::uint8_t HexNibble(char ch);
+bool IsHexDigit(char ch);
+void AppendHexByte(std::string& strOut, std::uint8_t by, bool bLowerCase = false);
+// The whole frame for address, function and data, LRC and CR LF included.
+std::string EncodeFrame(std::span<const std::uint8_t> bytes, bool bLowerCase = false);
+// Strict decoding of one frame from ':' to LF: hex pairs only, LRC checked. Returns address,
+// function and data without the LRC, or nothing for a malformed frame.
+std::optional<std::vector<std::uint8_t>> DecodeFrame(std::string_view frame);
+// The frame's characters with CR and LF made visible, for traces and logs.
+std::string Printable(std::string_view text);
+
+} // namespace modbus

@@ -1,0 +1,301 @@
+#include "link/modbus_master.h"
+
+#include "link/modbus_codec.h"
+
+#include <chrono>
+
+namespace {
+
+std::uint32_t SteadyTickCount()
+{
+    auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+} // namespace
+
+CModBusMaster::CModBusMaster(std::unique_ptr<CCommTransport> pTransport, std::size_t nRingSize)
+    : CCommPort(std::move(pTransport), nRingSize), m_fnTickCount(SteadyTickCount)
+{
+}
+
+void CModBusMaster::SetClock(std::function<std::uint32_t()> fnTickCount)
+{
+    m_fnTickCount = fnTickCount ? std::move(fnTickCount) : SteadyTickCount;
+}
+
+void CModBusMaster::SetTraceSink(std::function<void(const TraceEntry&)> fnSink)
+{
+    m_fnTrace = std::move(fnSink);
+}
+
+void CModBusMaster::Trace(TraceEntry::Kind kind, std::string strText)
+{
+    if (m_fnTrace)
+        m_fnTrace(TraceEntry{kind, m_fnTickCount(), std::move(strText)});
+}
+
+void CModBusMaster::BeginRequest()
+{
+    m_nRequestLen = 0;
+    m_wLrcSum = 0;
+}
+
+void CModBusMaster::AppendRequestByte(std::uint8_t by)
+{
+    if (m_nRequestLen >= kMaxRequestBytes)
+        return;
+    m_abyRequest[m_nRequestLen++] = by;
+    m_wLrcSum = static_cast<std::uint16_t>(m_wLrcSum + by);
+}
+
+bool CModBusMaster::ReadRegisters(std::uint8_t byAddress, std::uint16_t wStart,
+                                  std::uint16_t wCount)
+{
+    BeginRequest();
+    AppendRequestByte(byAddress);
+    AppendRequestByte(modbus::kReadHoldingRegisters);
+    AppendRequestByte(static_cast<std::uint8_t>(wStart >> 8));
+    AppendRequestByte(static_cast<std::uint8_t>(wStart));
+    AppendRequestByte(static_cast<std::uint8_t>(wCount >> 8));
+    AppendRequestByte(static_cast<std::uint8_t>(wCount));
+    return SendFrame();
+}
+
+bool CModBusMaster::WriteRegisters(std::uint8_t byAddress, std::uint16_t wStart,
+                                   std::span<const std::uint16_t> values)
+{
+    // A request cut at its size limit would carry a count that its data does not match.
+    if (values.size() > static_cast<std::size_t>(kMaxWriteRegisters))
+        return false;
+    auto wCount = static_cast<std::uint16_t>(values.size());
+    BeginRequest();
+    AppendRequestByte(byAddress);
+    AppendRequestByte(modbus::kWriteMultipleRegisters);
+    AppendRequestByte(static_cast<std::uint8_t>(wStart >> 8));
+    AppendRequestByte(static_cast<std::uint8_t>(wStart));
+    AppendRequestByte(static_cast<std::uint8_t>(wCount >> 8));
+    AppendRequestByte(static_cast<std::uint8_t>(wCount));
+    // Only 8 bits wide: 128 registers carry a byte count of 0, which the generator accepts.
+    AppendRequestByte(static_cast<std::uint8_t>(2 * wCount));
+    for (std::uint16_t wValue : values) {
+        AppendRequestByte(static_cast<std::uint8_t>(wValue >> 8));
+        AppendRequestByte(static_cast<std::uint8_t>(wValue));
+    }
+    return SendFrame();
+}
+
+bool CModBusMaster::SendFrame()
+{
+    std::string strFrame;
+    strFrame.reserve(kMaxFrameChars);
+    strFrame += modbus::kFrameStart;
+    for (std::size_t i = 0; i < m_nRequestLen; ++i)
+        modbus::AppendHexByte(strFrame, m_abyRequest[i]);
+    modbus::AppendHexByte(strFrame, static_cast<std::uint8_t>(-m_wLrcSum & 0xFF));
+    strFrame += modbus::kCarriageReturn;
+    strFrame += modbus::kLineFeed;
+    m_nFrameLen = strFrame.size();
+    std::copy(strFrame.begin(), strFrame.end(), m_szFrame.begin());
+
+    m_byLastFunction = m_nRequestLen > 1 ? m_abyRequest[1] : 0;
+    m_dwRequestTick = m_fnTickCount();
+    m_dwElapsed = 0;
+    if (!IsOpen())
+        return false;
+    Trace(TraceEntry::kSent, strFrame);
+    auto nWritten =
+        WriteBytes(reinterpret_cast<const std::uint8_t*>(m_szFrame.data()), m_nFrameLen);
+    return nWritten == static_cast<std::int64_t>(m_nFrameLen);
+}
+
+void CModBusMaster::Poll()
+{
+    if (!IsOpen())
+        return;
+    if (ReadAvailable() < 0)
+        return; // the port has gone; the port-lost handler has been told
+    ParseFrame();
+    GuardFullRing();
+}
+
+// Looks, without consuming anything, for a ':' followed later by a line feed. A ':' always
+// starts a new frame, so the frame is the last ':' before the first such line feed.
+bool CModBusMaster::FindWholeFrame(std::size_t& nStart) const
+{
+    std::size_t nWaiting = RingWaiting();
+    bool bColonSeen = false;
+    for (std::size_t i = 0; i < nWaiting; ++i) {
+        char ch = static_cast<char>(RingPeek(i));
+        if (ch == modbus::kFrameStart) {
+            bColonSeen = true;
+            nStart = i;
+        } else if (ch == modbus::kLineFeed && bColonSeen) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Bytes before the frame's ':' are dropped; an earlier ':' among them began a frame that never
+// ended, which counts as a bad frame.
+void CModBusMaster::DropBeforeFrame(std::size_t nCount)
+{
+    bool bOpenFrame = false;
+    std::string strOpen;
+    for (std::size_t i = 0; i < nCount; ++i) {
+        char ch = static_cast<char>(RingTake());
+        if (ch == modbus::kFrameStart) {
+            if (bOpenFrame)
+                CountBadFrame(std::move(strOpen));
+            bOpenFrame = true;
+            strOpen.clear();
+        }
+        if (bOpenFrame && m_fnTrace)
+            strOpen += ch;
+    }
+    if (bOpenFrame)
+        CountBadFrame(std::move(strOpen));
+}
+
+void CModBusMaster::ParseFrame()
+{
+    m_bSynced = m_bLineEnd = m_bFrameStarted = m_bFrameValid = false;
+    if (RingEmpty())
+        return;
+    std::size_t nStart = 0;
+    if (!FindWholeFrame(nStart))
+        return; // not whole yet: leave the bytes for the next poll
+
+    DropBeforeFrame(nStart);
+    m_strRawFrame.assign(1, static_cast<char>(RingTake()));
+    m_bSynced = m_bFrameStarted = true;
+    std::uint8_t byAddress = ReadHexByte();
+    std::uint8_t byFunction = ReadHexByte();
+    std::size_t nHeld = 0;
+    while (!m_bLineEnd && nHeld < kMaxDataBytes)
+        m_abyData[nHeld++] = ReadHexByte();
+    // The pair that held CR LF is not data: n counts the data bytes and the LRC.
+    auto n = static_cast<std::ptrdiff_t>(nHeld) - 1;
+    if (!m_bLineEnd || n <= 0) {
+        CountBadFrame(std::move(m_strRawFrame));
+        return;
+    }
+
+    // Function 0x55 is checked like every other function.
+    std::uint8_t bySum = static_cast<std::uint8_t>(byAddress + byFunction);
+    for (std::ptrdiff_t i = 0; i < n - 1; ++i)
+        bySum = static_cast<std::uint8_t>(bySum + m_abyData[i]);
+    if (static_cast<std::uint8_t>(-bySum) != m_abyData[n - 1]) {
+        CountBadFrame(std::move(m_strRawFrame));
+        return;
+    }
+    ++m_nGoodFrames;
+    m_bFrameValid = true;
+    m_abyReply[0] = byAddress;
+    m_abyReply[1] = byFunction;
+    m_nReplyLength = static_cast<std::size_t>(n - 1);
+    std::copy_n(m_abyData.begin(), m_nReplyLength, m_abyReply.begin() + 2);
+    Trace(TraceEntry::kReceived, std::move(m_strRawFrame));
+}
+
+std::uint8_t CModBusMaster::ReadHexByte()
+{
+    if (m_bLineEnd)
+        return 0;
+    char achPair[2] = {0, 0};
+    int nGot = 0;
+    while (nGot < 2 && !RingEmpty()) {
+        char ch = static_cast<char>(RingTake());
+        if (m_fnTrace)
+            m_strRawFrame += ch;
+        achPair[nGot++] = ch;
+        if (ch == modbus::kLineFeed) {
+            m_bLineEnd = true;
+            break;
+        }
+    }
+    if (nGot < 2)
+        return 0;
+    return static_cast<std::uint8_t>(modbus::HexNibble(achPair[0]) << 4 |
+                                     modbus::HexNibble(achPair[1]));
+}
+
+void CModBusMaster::CountBadFrame(std::string strText)
+{
+    ++m_nBadFrames;
+    Trace(TraceEntry::kBad, std::move(strText));
+}
+
+// A full ring that holds no whole frame can never make room by parsing. Bytes before its last
+// ':' cannot belong to a frame still arriving, so they go (counted as a bad frame); a ring that
+// is one unterminated frame from end to end is longer than any frame and goes whole.
+void CModBusMaster::GuardFullRing()
+{
+    std::size_t nStart = 0;
+    if (RingSize() == 0 || RingFree() > 0 || FindWholeFrame(nStart))
+        return;
+    std::size_t nWaiting = RingWaiting();
+    std::size_t nLastColon = nWaiting;
+    for (std::size_t i = nWaiting; i-- > 0;) {
+        if (static_cast<char>(RingPeek(i)) == modbus::kFrameStart) {
+            nLastColon = i;
+            break;
+        }
+    }
+    std::size_t nDrop = (nLastColon == 0 || nLastColon == nWaiting) ? nWaiting : nLastColon;
+    RingSkip(nDrop);
+    ++m_nBadFrames;
+    Trace(TraceEntry::kDiscarded, std::to_string(nDrop) + " bytes dropped from a full ring");
+}
+
+bool CModBusMaster::ReplyMatches(std::uint8_t byAddress, std::uint8_t byFunction,
+                                 std::uint16_t wStart, std::uint16_t wCount) const
+{
+    if (!m_bFrameValid || (byAddress != 0 && byAddress != ReplyAddress()) ||
+        byFunction != ReplyFunction())
+        return false;
+    if (m_byLastFunction == modbus::kReadHoldingRegisters) {
+        // The byte count is 8 bits wide: 128 registers answer with 0. The data must also hold
+        // every register the count promises, or the caller would copy stale bytes.
+        if (wCount > 128 || m_nReplyLength != 1 + 2u * wCount)
+            return false;
+        std::uint8_t byByteCount = m_abyReply[2];
+        return byByteCount == 2 * wCount || (byByteCount == 0 && wCount == 128);
+    }
+    if (m_byLastFunction == modbus::kWriteMultipleRegisters) {
+        if (m_nReplyLength != 4)
+            return false;
+        auto wReplyStart = static_cast<std::uint16_t>(m_abyReply[2] << 8 | m_abyReply[3]);
+        auto wReplyCount = static_cast<std::uint16_t>(m_abyReply[4] << 8 | m_abyReply[5]);
+        return wReplyStart == wStart && wReplyCount == wCount;
+    }
+    return false;
+}
+
+ReplyStatus CModBusMaster::CheckReply(std::uint8_t byAddress, std::uint8_t byFunction,
+                                      std::uint16_t wStart, std::uint16_t wCount)
+{
+    if (ReplyMatches(byAddress, byFunction, wStart, wCount))
+        return ReplyStatus{true, m_dwElapsed};
+    std::uint32_t dwNow = m_fnTickCount();
+    // A counter that has wrapped adds nothing for this call.
+    if (dwNow > m_dwRequestTick)
+        m_dwElapsed += dwNow - m_dwRequestTick;
+    m_dwRequestTick = dwNow;
+    return ReplyStatus{false, m_dwElapsed};
+}
+
+std::span<const std::uint8_t> CModBusMaster::ReplyData() const
+{
+    return {m_abyReply.data() + 2, m_nReplyLength};
+}
+
+std::uint16_t CModBusMaster::ReplyRegister(int nIndex) const
+{
+    auto nOffset = 1 + 2 * static_cast<std::size_t>(nIndex);
+    if (nIndex < 0 || nOffset + 1 >= m_nReplyLength)
+        return 0xFFFF;
+    return static_cast<std::uint16_t>(m_abyReply[2 + nOffset] << 8 | m_abyReply[3 + nOffset]);
+}

@@ -1,0 +1,309 @@
+// The master against a byte-exact memory line: frames built, replies parsed, the reply check
+// and its clock, the receive ring at its edges.
+#include "link/frame_trace.h"
+#include "link/memory_transport.h"
+#include "link/modbus_codec.h"
+#include "link/modbus_master.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <vector>
+
+namespace {
+
+class ModBusMasterTest : public ::testing::Test
+{
+protected:
+    explicit ModBusMasterTest(std::size_t nRingSize = CCommPort::kDefaultRingSize)
+        : m_pLine(std::make_shared<MemoryLine>()),
+          m_master(std::make_unique<CMemoryTransport>(m_pLine), nRingSize)
+    {
+        m_master.SetClock([this] { return m_dwNow; });
+        m_trace.Attach(m_master);
+        EXPECT_TRUE(m_master.OpenAt(PortId::FromIndex(0), 115200));
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            std::cerr << "frame trace:\n" << m_trace.Format();
+    }
+
+    // Sends the request a reply in the tests answers: write 1 register at 0x0F05.
+    void SendWrite()
+    {
+        ASSERT_TRUE(m_master.WriteRegisters(1, 0x0F05, std::vector<std::uint16_t>{1}));
+    }
+
+    ReplyStatus PollAndCheckWrite()
+    {
+        m_master.Poll();
+        return m_master.CheckReply(1, 16, 0x0F05, 1);
+    }
+
+    std::shared_ptr<MemoryLine> m_pLine;
+    CModBusMaster m_master;
+    CFrameTrace m_trace;
+    std::uint32_t m_dwNow = 1000;
+};
+
+const std::string kWriteReply = ":01100F050001DA\r\n";
+
+std::string ReadReply(std::uint8_t byAddress, int nRegisters, bool bLowerCase = false)
+{
+    std::vector<std::uint8_t> bytes = {byAddress, 3, static_cast<std::uint8_t>(2 * nRegisters)};
+    for (int i = 0; i < nRegisters; ++i) {
+        bytes.push_back(static_cast<std::uint8_t>(i)); // register i holds 0xiiA5
+        bytes.push_back(0xA5);
+    }
+    return modbus::EncodeFrame(bytes, bLowerCase);
+}
+
+TEST_F(ModBusMasterTest, BuildsTheGeneratorsFramesExactly)
+{
+    m_master.ReadRegisters(1, 0x0F00, 6);
+    EXPECT_EQ(m_pLine->m_strWritten, ":01030F000006E7\r\n");
+
+    m_pLine->m_strWritten.clear();
+    SendWrite();
+    EXPECT_EQ(m_pLine->m_strWritten, ":01100F050001020001D7\r\n");
+    m_pLine->Arrive(kWriteReply);
+    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.GoodFrames(), 1);
+}
+
+TEST_F(ModBusMasterTest, WriteOf128RegistersCarriesByteCountZero)
+{
+    std::vector<std::uint16_t> page(128, 0xABCD);
+    m_master.WriteRegisters(1, 0x1000, page);
+    const std::string& strFrame = m_pLine->m_strWritten;
+    ASSERT_EQ(strFrame.size(), 2u * (7 + 256) + 5);
+    EXPECT_EQ(strFrame.substr(0, 15), ":01101000008000");
+    EXPECT_EQ(strFrame.substr(15, 8), "ABCDABCD");
+    EXPECT_EQ(modbus::DecodeFrame(strFrame).value().size(), 7u + 256);
+
+    std::vector<std::uint16_t> tooMany(CModBusMaster::kMaxWriteRegisters + 1, 0);
+    m_pLine->m_strWritten.clear();
+    EXPECT_FALSE(m_master.WriteRegisters(1, 0x1000, tooMany));
+    EXPECT_TRUE(m_pLine->m_strWritten.empty());
+}
+
+struct ParseCase
+{
+    const char* szName;
+    std::string strArriving;
+    bool bArrives;
+    int nGood;
+    int nBad;
+};
+
+class ParseTable : public ModBusMasterTest, public ::testing::WithParamInterface<ParseCase>
+{
+};
+
+TEST_P(ParseTable, OneWriteReply)
+{
+    const ParseCase& c = GetParam();
+    SendWrite();
+    m_pLine->Arrive(c.strArriving);
+    bool bArrived = false;
+    for (int nTick = 0; nTick < 4 && !bArrived; ++nTick)
+        bArrived = PollAndCheckWrite().m_bArrived;
+    EXPECT_EQ(bArrived, c.bArrives);
+    EXPECT_EQ(m_master.GoodFrames(), c.nGood);
+    EXPECT_EQ(m_master.BadFrames(), c.nBad);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, ParseTable,
+    ::testing::Values(
+        ParseCase{"Plain", kWriteReply, true, 1, 0},
+        ParseCase{"LowerCase", ":01100f050001da\r\n", true, 1, 0},
+        ParseCase{"GarbageBeforeColon", "\x00\xFFnoise\r\n" + kWriteReply, true, 1, 0},
+        ParseCase{"WrongLrc", ":01100F050001DB\r\n", false, 0, 1},
+        ParseCase{"NoCarriageReturn", ":01100F050001DA\n", true, 1, 0},
+        ParseCase{"NotWholeYet", ":01100F050001DA\r", false, 0, 0},
+        ParseCase{"EmptyFrame", ":\r\n", false, 0, 1},
+        ParseCase{"AddressOnly", ":01\r\n", false, 0, 1},
+        // A ':' always starts a frame: the cut-off one before it is bad, the reply still counts.
+        ParseCase{"CutOffFrameBeforeReply", ":0110F\x00" + kWriteReply, true, 1, 1},
+        // Function 0x55 follows the common sum rule.
+        ParseCase{"Function55", modbus::EncodeFrame(std::vector<std::uint8_t>{1, 0x55, 7}), false,
+                  1, 0},
+        ParseCase{"ExceptionReply", modbus::EncodeFrame(std::vector<std::uint8_t>{1, 0x90, 2}),
+                  false, 1, 0},
+        ParseCase{"OtherAddress", ":02100F050001D9\r\n", false, 1, 0},
+        ParseCase{"OtherRegister", ":01100F060001D9\r\n", false, 1, 0},
+        ParseCase{"TooLongForTheParser",
+                  ":0110" + std::string(2 * CModBusMaster::kMaxDataBytes + 10, '0') + "\r\n" +
+                      kWriteReply,
+                  true, 1, 1}),
+    [](const auto& info) { return std::string(info.param.szName); });
+
+TEST_F(ModBusMasterTest, TwoFramesInOneReadAreParsedOnTwoPolls)
+{
+    m_master.ReadRegisters(1, 0x0F00, 6);
+    m_pLine->Arrive(ReadReply(1, 6) + ReadReply(1, 6));
+    m_master.Poll();
+    EXPECT_TRUE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+    EXPECT_EQ(m_master.GoodFrames(), 1);
+    m_master.Poll();
+    EXPECT_TRUE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+    EXPECT_EQ(m_master.GoodFrames(), 2);
+    m_master.Poll();
+    EXPECT_FALSE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+}
+
+TEST_F(ModBusMasterTest, ReplyCheckMatchesAddressFunctionAndCount)
+{
+    m_master.ReadRegisters(1, 0x0F00, 6);
+    m_pLine->Arrive(ReadReply(7, 6));
+    m_master.Poll();
+    EXPECT_FALSE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+    EXPECT_FALSE(m_master.CheckReply(7, 16, 0x0F00, 6).m_bArrived);
+    EXPECT_TRUE(m_master.CheckReply(0, 3, 0x0F00, 6).m_bArrived) << "address 0 takes any";
+    EXPECT_TRUE(m_master.CheckReply(7, 3, 0x1234, 6).m_bArrived) << "a read does not echo start";
+    EXPECT_EQ(m_master.ReplyRegister(3), 0x03A5);
+    EXPECT_EQ(m_master.ReplyRegister(6), 0xFFFF);
+    // A byte count other than twice the count asked for is no reply.
+    EXPECT_FALSE(m_master.CheckReply(7, 3, 0x0F00, 5).m_bArrived);
+}
+
+TEST_F(ModBusMasterTest, ReadOf128RegistersAcceptsByteCountZero)
+{
+    m_master.ReadRegisters(1, 0x1000, 128);
+    std::string strReply = ReadReply(1, 128);
+    EXPECT_EQ(strReply.substr(0, 7), ":010300");
+    m_pLine->Arrive(strReply);
+    m_master.Poll();
+    EXPECT_TRUE(m_master.CheckReply(1, 3, 0x1000, 128).m_bArrived);
+    EXPECT_EQ(m_master.ReplyRegister(127), 0x7FA5);
+}
+
+TEST_F(ModBusMasterTest, ReplyShorterThanItsByteCountIsNoReply)
+{
+    m_master.ReadRegisters(1, 0x0F00, 6);
+    // Byte count 12, but only two registers follow: the LRC is right, the frame is not.
+    m_pLine->Arrive(modbus::EncodeFrame(std::vector<std::uint8_t>{1, 3, 12, 0, 1, 0, 2}));
+    m_master.Poll();
+    EXPECT_TRUE(m_master.FrameValid());
+    EXPECT_FALSE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+}
+
+TEST_F(ModBusMasterTest, WaitIsCountedApartFromArrival)
+{
+    SendWrite();
+    // A check on the very tick of the request waits 0 ms, and that is still a wait.
+    ReplyStatus status = PollAndCheckWrite();
+    EXPECT_FALSE(status.m_bArrived);
+    EXPECT_EQ(status.m_dwElapsed, 0u);
+
+    m_dwNow += 400;
+    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 400u);
+    m_dwNow += 700;
+    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 1100u);
+
+    // A tick counter that wraps adds nothing for that call, then counts on.
+    m_dwNow = 5;
+    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 1100u);
+    m_dwNow = 25;
+    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 1120u);
+
+    // Sending again starts the wait afresh.
+    SendWrite();
+    m_dwNow += 30;
+    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 30u);
+
+    // A reply is visible only on the tick whose poll parsed it.
+    m_pLine->Arrive(kWriteReply);
+    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
+}
+
+TEST_F(ModBusMasterTest, LoneColonAfterAFrameIsKeptForTheNextFrame)
+{
+    SendWrite();
+    m_pLine->Arrive(kWriteReply + ":");
+    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.RingWaiting(), 1u);
+    m_pLine->Arrive(kWriteReply.substr(1));
+    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.BadFrames(), 0);
+}
+
+TEST_F(ModBusMasterTest, TraceShowsEveryFrameWithDirectionAndTime)
+{
+    SendWrite();
+    m_dwNow = 1003;
+    m_pLine->Arrive(":01100F050001DB\r\n" + kWriteReply);
+    PollAndCheckWrite();
+    PollAndCheckWrite();
+    EXPECT_EQ(m_trace.Format(), "1000 > :01100F050001020001D7\\r\\n\n"
+                                "1003 ! :01100F050001DB\\r\\n\n"
+                                "1003 < :01100F050001DA\\r\\n\n");
+}
+
+TEST_F(ModBusMasterTest, VanishedPortIsClosedAndReported)
+{
+    std::string strLost;
+    m_master.SetPortLostHandler([&](const std::string& strText) { strLost = strText; });
+    m_pLine->m_bVanished = true;
+    m_master.Poll();
+    EXPECT_FALSE(m_master.IsOpen());
+    EXPECT_EQ(m_master.PortIndex(), -1);
+    EXPECT_EQ(strLost, "No such device");
+    // Nothing is sent on a closed port.
+    m_pLine->m_strWritten.clear();
+    EXPECT_FALSE(m_master.ReadRegisters(1, 0, 8));
+    EXPECT_TRUE(m_pLine->m_strWritten.empty());
+}
+
+// A ring of 64 bytes: room for 63, so that frames of 17 characters soon cross its end.
+class SmallRingTest : public ModBusMasterTest
+{
+protected:
+    SmallRingTest() : ModBusMasterTest(64) {}
+};
+
+TEST_F(SmallRingTest, FramesAcrossTheEndOfTheRingParseInOrder)
+{
+    for (int nRound = 0; nRound < 10; ++nRound) {
+        SendWrite();
+        // Arrives in two reads, the second crossing the ring's end on some rounds.
+        m_pLine->Arrive(kWriteReply.substr(0, 9));
+        EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
+        m_pLine->Arrive(kWriteReply.substr(9));
+        EXPECT_TRUE(PollAndCheckWrite().m_bArrived) << "round " << nRound;
+    }
+    EXPECT_EQ(m_master.GoodFrames(), 10);
+    EXPECT_EQ(m_master.BadFrames(), 0);
+}
+
+TEST_F(SmallRingTest, FullRingLosesNoFrame)
+{
+    // Six replies (102 bytes) arrive at once: more than the ring holds. What does not fit waits
+    // at the port until parsing has made room.
+    SendWrite();
+    for (int i = 0; i < 6; ++i)
+        m_pLine->Arrive(kWriteReply);
+    int nArrived = 0;
+    for (int nTick = 0; nTick < 12; ++nTick)
+        nArrived += PollAndCheckWrite().m_bArrived ? 1 : 0;
+    EXPECT_EQ(nArrived, 6);
+    EXPECT_EQ(m_master.BadFrames(), 0);
+}
+
+TEST_F(SmallRingTest, FullRingOfNoiseMakesRoomForTheNextFrame)
+{
+    SendWrite();
+    m_pLine->Arrive(std::string(40, 'x') + ":0110" + std::string(30, '0') + kWriteReply);
+    bool bArrived = false;
+    for (int nTick = 0; nTick < 6 && !bArrived; ++nTick)
+        bArrived = PollAndCheckWrite().m_bArrived;
+    EXPECT_TRUE(bArrived);
+    EXPECT_GE(m_master.BadFrames(), 1);
+    EXPECT_EQ(m_master.GoodFrames(), 1);
+}
+
+} // namespace
