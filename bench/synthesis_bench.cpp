@@ -1,0 +1,125 @@
+// Times a full recomputation of the sample block and both views, for a normal preset and for
+// the inrush preset 7, beside the plain evaluation that calls sin() for every harmonic term,
+// and prints how many times faster the synthesizer is.
+#include "waveform/waveform_synthesizer.h"
+
+#include "tests/waveform/reference_synthesis.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+namespace {
+
+// Counts points the way a view stores them, so the sink costs what a real one costs.
+class CCountingSink : public CGraphPointSink
+{
+public:
+    void ClearPoints() override { m_nPoints = 0; }
+    void AddPoint(int, double value) override
+    {
+        ++m_nPoints;
+        benchmark::DoNotOptimize(value);
+    }
+    void Redraw() override {}
+
+private:
+    long m_nPoints = 0;
+};
+
+// A busy definition: every channel with harmonics, phases and a calibration, odd angles.
+void Prepare(WaveformDefinition& def, CalibrationTable& cal, int preset)
+{
+    def.m_nPreset = preset;
+    def.m_fV12Angle = 121;
+    def.m_fVI1Angle = -30;
+    def.m_fTransientVI3Angle = 400;
+    def.m_wSubcycleChannelMask = 0x11;
+    for (int c = 0; c < kChannelCount; ++c) {
+        for (int s = 0; s < kSlotCount; s += 3) {
+            def.m_fNormalScale[c][s] = 40.0 / (s + 1);
+            def.m_fNormalPhase[c][s] = 7.0 * s - 100;
+            def.m_fTransientScale[c][s] = 30.0 / (s + 1);
+            def.m_fTransientPhase[c][s] = -3.0 * s;
+            cal.m_fAmplitude[c][s] = 1.0 + 0.001 * s;
+            cal.m_fPhase[c][s] = 0.5 * c;
+        }
+        cal.m_nOffset[c] = 10 * c - 40;
+    }
+}
+
+void Synthesizer(benchmark::State& state)
+{
+    WaveformDefinition def;
+    CalibrationTable cal;
+    Prepare(def, cal, static_cast<int>(state.range(0)));
+    const ChannelShowFlags show;
+    CCountingSink normal;
+    CCountingSink transient;
+    CWaveformSynthesizer synth;
+    for (auto _ : state) {
+        synth.RecomputeWaveforms(def, cal, show, normal, transient);
+        benchmark::DoNotOptimize(synth.Block().Word(0));
+    }
+}
+
+void PlainEvaluation(benchmark::State& state)
+{
+    WaveformDefinition def;
+    CalibrationTable cal;
+    Prepare(def, cal, static_cast<int>(state.range(0)));
+    const ChannelShowFlags show;
+    CCountingSink normal;
+    CCountingSink transient;
+    CReferenceSynthesis reference(def, cal);
+    for (auto _ : state) {
+        reference.Recompute(show, normal, transient);
+        benchmark::DoNotOptimize(reference.m_arWords[0]);
+    }
+}
+
+BENCHMARK(Synthesizer)->ArgName("preset")->Arg(2)->Arg(7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainEvaluation)->ArgName("preset")->Arg(2)->Arg(7)->Unit(benchmark::kMicrosecond);
+
+// Prints the usual table, then the speed-up of each preset from the CPU times just measured.
+class CRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                m_arTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        for (const char* preset : {"2", "7"}) {
+            const std::string suffix = std::string("/preset:") + preset;
+            const auto fast = m_arTimes.find("Synthesizer" + suffix);
+            const auto plain = m_arTimes.find("PlainEvaluation" + suffix);
+            if (fast != m_arTimes.end() && plain != m_arTimes.end() && fast->second > 0)
+                std::printf("preset %s: synthesizer %.1fx faster than the plain evaluation\n",
+                            preset, plain->second / fast->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> m_arTimes;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
