@@ -1,0 +1,25 @@
+// The copy of a waveform definition that the generator keeps beside each preset's samples, so
+// that a preset can be read back for editing: 2070 words of fixed layout and a CRC.
+#pragma once
+
+#include "device/block_buffer.h"
+#include "waveform/waveform_definition.h"
+
+#include <string>
+#include <vector>
+
+constexpr int kPresetBlockLength = 2071; // words, the CRC included
+
+// Fills the whole buffer with 0xFFFF, then the layout and the CRC; returns 2071. Defined for
+// any definition: a value that does not fit keeps only the low 16 bits of its scaled form
+// (PresetBlockProblems names such values beforehand).
+int EncodePresetBlock(const WaveformDefinition& def, BlockBuffer& buffer);
+
+// Resets the definition (its levels stay), stores every word that is not 0xFFFF, folds the
+// two level words into the scales, then checks the CRC. The decoded values stay whatever the
+// check finds.
+BlockDecodeResult DecodePresetBlock(const BlockBuffer& buffer, WaveformDefinition& def);
+
+// One message per field that would not read back as itself, in block order, e.g.
+// "m_fNormalPhase[2][0] = -725 does not fit the preset block". Empty when all fit.
+std::vector<std::string> PresetBlockProblems(const WaveformDefinition& def);

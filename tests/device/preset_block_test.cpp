@@ -1,0 +1,238 @@
+#include "device/block_crc.h"
+#include "device/preset_block.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+BlockBuffer Encoded(const WaveformDefinition& def)
+{
+    BlockBuffer buffer;
+    buffer.fill(0x1234);
+    EXPECT_EQ(EncodePresetBlock(def, buffer), kPresetBlockLength);
+    return buffer;
+}
+
+WaveformDefinition Decoded(const BlockBuffer& buffer, bool* crcFailed = nullptr)
+{
+    WaveformDefinition def;
+    const BlockDecodeResult result = DecodePresetBlock(buffer, def);
+    if (crcFailed)
+        *crcFailed = result.m_bCrcFailed;
+    return def;
+}
+
+// A definition with every field away from its default, all in hundredths and not negative
+// (negative values lose a hundredth, see NegativeHundredthsTruncateTowardZero).
+WaveformDefinition Busy()
+{
+    WaveformDefinition def;
+    for (int c = 0; c < kChannelCount; ++c) {
+        for (int s = 0; s < kSlotCount; ++s) {
+            def.m_fNormalScale[c][s] = (c * 64 + s) % 97 * 1.25;
+            def.m_fTransientScale[c][s] = (c * 64 + s) % 89 * 0.5;
+            def.m_fNormalPhase[c][s] = ((c * 64 + s) % 359) * 0.25;
+            def.m_fTransientPhase[c][s] = ((c * 64 + s) % 300) * 0.75;
+        }
+    }
+    double angle = 1.5;
+    for (double* a :
+         {&def.m_fV12Angle, &def.m_fV23Angle, &def.m_fVI1Angle, &def.m_fVI2Angle, &def.m_fVI3Angle,
+          &def.m_fV1NAngle, &def.m_fTransientV12Angle, &def.m_fTransientV23Angle,
+          &def.m_fTransientVI1Angle, &def.m_fTransientVI2Angle, &def.m_fTransientVI3Angle,
+          &def.m_fTransientV1NAngle})
+        *a = angle += 17;
+    def.m_fFrequency = 50.25;
+    def.m_nTransientCycles = 250;
+    def.m_fSubcycleFrequency = 1234.5;
+    def.m_fSubcycleAmplitude = 12.5;
+    def.m_fSubcycleDuration = 1.25;
+    def.m_fSubcycleDelay = 2.75;
+    def.m_fSubcycleDecay = 0.5;
+    def.m_wSubcycleChannelMask = 0x00A5;
+    return def;
+}
+
+void ExpectSameFields(const WaveformDefinition& a, const WaveformDefinition& b)
+{
+    for (int c = 0; c < kChannelCount; ++c) {
+        for (int s = 0; s < kSlotCount; ++s) {
+            EXPECT_DOUBLE_EQ(a.m_fNormalScale[c][s], b.m_fNormalScale[c][s]) << c << "," << s;
+            EXPECT_DOUBLE_EQ(a.m_fTransientScale[c][s], b.m_fTransientScale[c][s]);
+            EXPECT_DOUBLE_EQ(a.m_fNormalPhase[c][s], b.m_fNormalPhase[c][s]) << c << "," << s;
+            EXPECT_DOUBLE_EQ(a.m_fTransientPhase[c][s], b.m_fTransientPhase[c][s]);
+        }
+    }
+    EXPECT_DOUBLE_EQ(a.m_fV12Angle, b.m_fV12Angle);
+    EXPECT_DOUBLE_EQ(a.m_fV23Angle, b.m_fV23Angle);
+    EXPECT_DOUBLE_EQ(a.m_fVI1Angle, b.m_fVI1Angle);
+    EXPECT_DOUBLE_EQ(a.m_fVI2Angle, b.m_fVI2Angle);
+    EXPECT_DOUBLE_EQ(a.m_fVI3Angle, b.m_fVI3Angle);
+    EXPECT_DOUBLE_EQ(a.m_fV1NAngle, b.m_fV1NAngle);
+    EXPECT_DOUBLE_EQ(a.m_fTransientV12Angle, b.m_fTransientV12Angle);
+    EXPECT_DOUBLE_EQ(a.m_fTransientV23Angle, b.m_fTransientV23Angle);
+    EXPECT_DOUBLE_EQ(a.m_fTransientVI1Angle, b.m_fTransientVI1Angle);
+    EXPECT_DOUBLE_EQ(a.m_fTransientVI2Angle, b.m_fTransientVI2Angle);
+    EXPECT_DOUBLE_EQ(a.m_fTransientVI3Angle, b.m_fTransientVI3Angle);
+    EXPECT_DOUBLE_EQ(a.m_fTransientV1NAngle, b.m_fTransientV1NAngle);
+    EXPECT_DOUBLE_EQ(a.m_fFrequency, b.m_fFrequency);
+    EXPECT_EQ(a.m_nTransientCycles, b.m_nTransientCycles);
+    EXPECT_DOUBLE_EQ(a.m_fSubcycleFrequency, b.m_fSubcycleFrequency);
+    EXPECT_DOUBLE_EQ(a.m_fSubcycleAmplitude, b.m_fSubcycleAmplitude);
+    EXPECT_DOUBLE_EQ(a.m_fSubcycleDuration, b.m_fSubcycleDuration);
+    EXPECT_DOUBLE_EQ(a.m_fSubcycleDelay, b.m_fSubcycleDelay);
+    EXPECT_DOUBLE_EQ(a.m_fSubcycleDecay, b.m_fSubcycleDecay);
+    EXPECT_EQ(a.m_wSubcycleChannelMask, b.m_wSubcycleChannelMask);
+}
+
+} // namespace
+
+TEST(PresetBlock, EncodesTheLayout)
+{
+    WaveformDefinition def;
+    def.m_fNormalScale[1][0] = 12.5;
+    def.m_fTransientScale[0][1] = 0.01;
+    def.m_fNormalPhase[2][5] = -30.0;
+    def.m_fTransientPhase[7][63] = 12.34;
+    def.m_fTransientVI3Angle = 33;
+    def.m_fV1NAngle = 7;
+    def.m_fTransientV1NAngle = -8;
+    def.m_nTransientCycles = -3;
+    def.m_fSubcycleDecay = 0.25;
+    def.m_wSubcycleChannelMask = 0x00A5;
+    const BlockBuffer block = Encoded(def);
+
+    struct Expected
+    {
+        int m_nWord;
+        std::uint16_t m_wValue;
+    };
+    const Expected table[] = {
+        {0, 10000},                               // V1 fundamental 100 %, channel-major
+        {64 * 1 + 0, 1250},                       // V2 fundamental 12.5 %
+        {64 * 3 + 0, 0},                          // VN fundamental 0
+        {512 + 1, 1},                             // transient V1 slot 1, 0.01 %
+        {1024, 12000},                            // V12 120 degrees
+        {1033, 3300},                             // transient VI3
+        {1034, 0x1770},                           // 60.0 Hz -> 6000
+        {1035, 0xFFFD},                           // -3 cycles, low 16 bits
+        {1036, 700},                              // V1N after frequency and cycles
+        {1037, static_cast<std::uint16_t>(-799)}, // -8 -> (-7.995) x 100 -> -799
+        {1038 + 64 * 2 + 5, 0xF449},              // -30.00 -> -2999
+        {1550 + 64 * 7 + 63, 1234},               // 12.34
+        {2062, 10000},                            // normal level 100 %
+        {2063, 10000},                            // transient level 100 %
+        {2064, 10000},                            // 1000 Hz, x 10
+        {2065, 3000},                             // 30 %
+        {2066, 50},                               // 0.5
+        {2067, 350},                              // 3.5
+        {2068, 25},                               // 0.25
+        {2069, 0x00A5},                           // mask, raw
+    };
+    for (const Expected& e : table)
+        EXPECT_EQ(block[e.m_nWord], e.m_wValue) << "word " << e.m_nWord;
+    EXPECT_EQ(block[2070], BlockCrc(block.data(), 2070));
+    for (std::size_t w = kPresetBlockLength; w < kBlockBufferWords; ++w)
+        ASSERT_EQ(block[w], kAbsentWord) << w;
+}
+
+TEST(PresetBlock, RoundTripKeepsEveryField)
+{
+    const WaveformDefinition def = Busy();
+    bool crcFailed = true;
+    const WaveformDefinition back = Decoded(Encoded(def), &crcFailed);
+    EXPECT_FALSE(crcFailed);
+    ExpectSameFields(back, def);
+}
+
+TEST(PresetBlock, NegativeHundredthsTruncateTowardZero)
+{
+    WaveformDefinition def;
+    def.m_fV12Angle = -30.0;
+    def.m_fV23Angle = -0.02; // scales to -1: the word reads as absent
+    def.m_fFrequency = 59.999;
+    const WaveformDefinition back = Decoded(Encoded(def));
+    EXPECT_EQ(back.m_fV12Angle, -29.99);
+    EXPECT_EQ(back.m_fV23Angle, 120.0);
+    EXPECT_EQ(back.m_fFrequency, 60.0);
+}
+
+TEST(PresetBlock, ErasedBlockDecodesToDefaultsWithoutCheck)
+{
+    BlockBuffer erased;
+    FillAbsent(erased);
+    WaveformDefinition def = Busy();
+    def.m_fNormalLevel = 80;
+    def.m_nPreset = 4;
+    const BlockDecodeResult result = DecodePresetBlock(erased, def);
+    EXPECT_FALSE(result.m_bCrcFailed);
+    ExpectSameFields(def, WaveformDefinition());
+    EXPECT_EQ(def.m_fNormalLevel, 80); // levels and preset are no part of the reset
+    EXPECT_EQ(def.m_nPreset, 4);
+}
+
+TEST(PresetBlock, LevelWordsFoldIntoTheScales)
+{
+    WaveformDefinition def = Busy();
+    BlockBuffer block = Encoded(def);
+    block[2062] = 5000; // 50 %
+    block[2070] = BlockCrc(block.data(), 2070);
+    WaveformDefinition back;
+    back.m_fNormalLevel = 100;
+    EXPECT_FALSE(DecodePresetBlock(block, back).m_bCrcFailed);
+    EXPECT_EQ(back.m_fNormalLevel, 100);
+    for (int c = 0; c < kChannelCount; ++c) {
+        for (int s = 0; s < kSlotCount; ++s) {
+            EXPECT_DOUBLE_EQ(back.m_fNormalScale[c][s], def.m_fNormalScale[c][s] / 2);
+            EXPECT_DOUBLE_EQ(back.m_fTransientScale[c][s], def.m_fTransientScale[c][s]);
+        }
+    }
+}
+
+TEST(PresetBlock, CrcMismatchIsReportedAndValuesStay)
+{
+    BlockBuffer block = Encoded(Busy());
+    block[1034] = 5000; // 50 Hz, CRC left as it was
+    bool crcFailed = false;
+    const WaveformDefinition back = Decoded(block, &crcFailed);
+    EXPECT_TRUE(crcFailed);
+    EXPECT_EQ(back.m_fFrequency, 50.0);
+}
+
+TEST(PresetBlock, ProblemsNameEveryFieldThatDoesNotFit)
+{
+    WaveformDefinition def;
+    EXPECT_TRUE(PresetBlockProblems(def).empty());
+    EXPECT_TRUE(PresetBlockProblems(Busy()).empty());
+
+    def.m_fNormalScale[0][0] = 327.67;  // fits
+    def.m_fNormalPhase[2][0] = -725;    // -72499
+    def.m_fTransientScale[7][63] = 400; // 40000
+    def.m_fV23Angle = std::numeric_limits<double>::quiet_NaN();
+    def.m_fFrequency = 1e300;
+    def.m_fSubcycleFrequency = 3276.7; // x 10 fits
+    def.m_fSubcycleDelay = -0.02;      // reads back as the default
+    def.m_nTransientCycles = 40000;
+    def.m_wSubcycleChannelMask = 0xFFFF;
+    def.m_fTransientLevel = -std::numeric_limits<double>::infinity();
+    const std::vector<std::string> expected = {
+        "m_fTransientScale[7][63] = 400 does not fit the preset block",
+        "m_fV23Angle = nan does not fit the preset block",
+        "m_fFrequency = 1e+300 does not fit the preset block",
+        "m_nTransientCycles = 40000 does not fit the preset block",
+        "m_fNormalPhase[2][0] = -725 does not fit the preset block",
+        "m_fTransientLevel = -inf does not fit the preset block",
+        "m_fSubcycleDelay = -0.02 does not fit the preset block",
+        "m_wSubcycleChannelMask = 65535 does not fit the preset block",
+    };
+    EXPECT_EQ(PresetBlockProblems(def), expected);
+
+    // Encoding such a definition stays defined and still returns the whole block.
+    BlockBuffer block;
+    EXPECT_EQ(EncodePresetBlock(def, block), kPresetBlockLength);
+    EXPECT_EQ(block[1025], 0); // NaN stores 0
+    EXPECT_EQ(block[1038 + 128], static_cast<std::uint16_t>(-72499 & 0xFFFF));
+}
