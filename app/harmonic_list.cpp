@@ -1,0 +1,95 @@
+#include "app/harmonic_list.h"
+
+#include "app/harmonic_value_dlg.h"
+#include "app/mfc_list_ctrl_ex.h"
+#include "app/string_table.h"
+
+namespace {
+
+constexpr int kLabelColumnWidth = 80; // pixels
+constexpr int kMainColumnWidth = 60;  // pixels
+
+} // namespace
+
+QString HarmonicRowLabel(int row)
+{
+    if (row == 0)
+        return QString::fromLatin1(Strings::kFundamental);
+    return QString::asprintf(Strings::kHarmonic, row + 1);
+}
+
+void InsertHarmonicColumns(CMFCListCtrlEx& list, int columnWidth)
+{
+    list.InsertColumn(0, QStringLiteral("  "), Qt::AlignLeft, kLabelColumnWidth);
+    for (int c = 0; c < kChannelCount; ++c)
+        list.InsertColumn(c + 1, QString::fromLatin1(kChannelNames[c]), Qt::AlignLeft, columnWidth);
+}
+
+QString HarmonicCellText(int row, double scale, double phase)
+{
+    if (row == 0)
+        return QString::asprintf("%0.1f", scale);
+    return QString::asprintf("%0.1f/%0.1f\u00B0", scale, phase);
+}
+
+bool IsHarmonicCellBold(int row, double scale, double phase)
+{
+    if (row == 0)
+        return scale != 0.0;
+    return scale != 0.0 || phase != 0.0;
+}
+
+void SetUpHarmonicList(CMFCListCtrlEx& list)
+{
+    InsertHarmonicColumns(list, kMainColumnWidth);
+}
+
+void FillHarmonicList(CMFCListCtrlEx& list, ConstHarmonicTable table)
+{
+    list.DeleteAllItems();
+    for (int row = 0; row < kShownSlotCount; ++row) {
+        list.InsertItem(row, HarmonicRowLabel(row));
+        RefreshHarmonicRow(list, table, row);
+    }
+}
+
+void RefreshHarmonicRow(CMFCListCtrlEx& list, ConstHarmonicTable table, int row)
+{
+    for (int c = 0; c < kChannelCount; ++c) {
+        const double scale = table.m_fScale[c][row];
+        const double phase = table.m_fPhase[c][row];
+        list.SetItemText(row, c + 1, HarmonicCellText(row, scale, phase));
+        list.SetCellFlag(row, c + 1, IsHarmonicCellBold(row, scale, phase) ? 1 : 0);
+    }
+}
+
+bool OnHarmonicListDoubleClick(QWidget* parent, CMFCListCtrlEx& list, HarmonicTable table, int row,
+                               const HarmonicEditHooks& hooks)
+{
+    if (hooks.isBusy && hooks.isBusy())
+        return false;
+    if (row < 0 || row >= kSlotCount)
+        return false;
+
+    ChannelValues scales{};
+    ChannelValues phases{};
+    for (int c = 0; c < kChannelCount; ++c) {
+        scales[c] = table.m_fScale[c][row];
+        phases[c] = table.m_fPhase[c][row];
+    }
+    CHarmonicValueDlg dialog(parent);
+    dialog.SetValues(scales, phases);
+    dialog.SetPhaseRowHidden(row == 0); // the fundamental's phase is not edited here
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+
+    for (int c = 0; c < kChannelCount; ++c) {
+        table.m_fScale[c][row] = dialog.Amplitudes()[c];
+        table.m_fPhase[c][row] = dialog.Phases()[c];
+    }
+    if (row < list.rowCount())
+        RefreshHarmonicRow(list, {table.m_fScale, table.m_fPhase}, row);
+    if (hooks.recompute)
+        hooks.recompute();
+    return true;
+}

@@ -1,0 +1,43 @@
+// The main dialog's two harmonic lists: their columns, their fill from a harmonic table and
+// the double-click that edits one row through the harmonic value dialog.
+#pragma once
+
+#include "waveform/waveform_definition.h"
+
+#include <QString>
+
+#include <functional>
+
+class CMFCListCtrlEx;
+class QWidget;
+
+// "Fundamental" for row 0, "Harmonic 2" ... for the others.
+QString HarmonicRowLabel(int row);
+
+// Column 0 (two spaces, 80 pixels) and "V1" to "IN", each columnWidth pixels, left aligned.
+void InsertHarmonicColumns(CMFCListCtrlEx& list, int columnWidth);
+
+// Row 0 shows the scale alone, every other row "scale/phase°".
+QString HarmonicCellText(int row, double scale, double phase);
+// A harmonic is present when its scale, or (above the fundamental) its phase, is not 0.
+bool IsHarmonicCellBold(int row, double scale, double phase);
+
+// The columns of a main list: "V1" to "IN" 60 pixels each.
+void SetUpHarmonicList(CMFCListCtrlEx& list);
+// Rebuilds the list's 50 rows from the table, texts and bold flags.
+void FillHarmonicList(CMFCListCtrlEx& list, ConstHarmonicTable table);
+// Refreshes one row's eight cells exactly as the fill does.
+void RefreshHarmonicRow(CMFCListCtrlEx& list, ConstHarmonicTable table, int row);
+
+// What the owner of a main list offers its double-click handler.
+struct HarmonicEditHooks
+{
+    std::function<bool()> isBusy;    // an operation, export or import is under way
+    std::function<void()> recompute; // new waveforms after the table changed
+};
+
+// The double click on a row of a main list: opens the harmonic value dialog on that row
+// (phase row hidden for the fundamental), writes the sixteen numbers back into the table,
+// refreshes the row and asks for a recompute. Returns true when the table changed.
+bool OnHarmonicListDoubleClick(QWidget* parent, CMFCListCtrlEx& list, HarmonicTable table, int row,
+                               const HarmonicEditHooks& hooks);

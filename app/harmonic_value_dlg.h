@@ -1,0 +1,70 @@
+// Edits one harmonic of all eight channels at once: an amplitude and a phase per channel,
+// V1 to IN. The caller fills in the sixteen values and the two switches, runs the dialog
+// and, on OK, takes the sixteen values back as read from the edits.
+#pragma once
+
+#include "waveform/waveform_definition.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+
+class QLabel;
+class QLineEdit;
+
+using ChannelValues = std::array<double, kChannelCount>;
+
+class CHarmonicValueDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum : int
+    {
+        IDD = 130,
+        IDC_AMPLITUDE_LABEL = 1202,
+        IDC_AMPLITUDE_HINT = 1201,
+        IDC_PHASE_LABEL = 1198,
+        IDC_PHASE_HINT = 1199,
+    };
+    // Edit identifiers of channels V1 to IN.
+    static constexpr std::array<int, kChannelCount> kAmplitudeEditIds{1189, 1004, 1005, 1006,
+                                                                      1007, 1008, 1009, 1010};
+    static constexpr std::array<int, kChannelCount> kPhaseEditIds{1190, 1191, 1192, 1193,
+                                                                  1194, 1195, 1196, 1197};
+
+    explicit CHarmonicValueDlg(QWidget* parent = nullptr);
+
+    // Hides the phase label, its hint and the eight phase edits; they still take part in OK.
+    void SetPhaseRowHidden(bool hidden) { m_bPhaseRowHidden = hidden; }
+    // Labels the amplitudes as calibration scalers (unity 1.0) with three decimals.
+    void SetScalerMode(bool scaler) { m_bScalerMode = scaler; }
+
+    void SetValues(const ChannelValues& amplitudes, const ChannelValues& phases);
+    const ChannelValues& Amplitudes() const { return m_fAmplitude; }
+    const ChannelValues& Phases() const { return m_fPhase; }
+
+    void setVisible(bool visible) override;
+
+public slots:
+    void accept() override;
+
+private:
+    void CreateControls();
+    void OnInitDialog();
+
+    bool m_bPhaseRowHidden = false;
+    bool m_bScalerMode = false;
+    bool m_bInitialised = false;
+    ChannelValues m_fAmplitude{};
+    ChannelValues m_fPhase{};
+    std::array<QString, kChannelCount> m_strAmplitude;
+    std::array<QString, kChannelCount> m_strPhase;
+    std::array<QLineEdit*, kChannelCount> m_arAmplitudeEdits{};
+    std::array<QLineEdit*, kChannelCount> m_arPhaseEdits{};
+    QLabel* m_pAmplitudeLabel = nullptr;
+    QLabel* m_pAmplitudeHint = nullptr;
+    QLabel* m_pPhaseLabel = nullptr;
+    QLabel* m_pPhaseHint = nullptr;
+};

@@ -1,0 +1,42 @@
+#include "app/list_row_delegate.h"
+
+#include "app/mfc_list_ctrl_ex.h"
+
+#include <QPainter>
+
+namespace {
+
+constexpr int kTextIndent = 2; // pixels between a column's left edge and its text
+
+} // namespace
+
+CListRowDelegate::CListRowDelegate(CMFCListCtrlEx* list) : QStyledItemDelegate(list), m_pList(list)
+{
+}
+
+void CListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const
+{
+    // The active colours also when the list lacks the focus: the selection stays visible.
+    const QPalette& palette = option.palette;
+    const bool selected = option.state.testFlag(QStyle::State_Selected);
+    const QColor fill =
+        palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
+    const QColor text =
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Text);
+
+    // The row is painted from 2 pixels into its first column to its right end.
+    QRect fillRect = option.rect;
+    if (index.column() == 0)
+        fillRect.setLeft(fillRect.left() + kTextIndent);
+
+    painter->save();
+    painter->fillRect(fillRect, fill);
+    const QFont* font = m_pList->GetCellFont(index.row(), index.column());
+    painter->setFont(font != nullptr ? *font : m_pList->font());
+    painter->setPen(text);
+    painter->drawText(option.rect.adjusted(kTextIndent, 0, 0, 0),
+                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                      index.data(Qt::DisplayRole).toString());
+    painter->restore();
+}

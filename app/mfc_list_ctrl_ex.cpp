@@ -1,0 +1,121 @@
+#include "app/mfc_list_ctrl_ex.h"
+
+#include "app/list_row_delegate.h"
+
+#include <QEvent>
+#include <QHeaderView>
+
+namespace {
+
+constexpr unsigned char kFlagNormal = 0;
+constexpr unsigned char kFlagBold = 1;
+
+} // namespace
+
+CMFCListCtrlEx::CMFCListCtrlEx(QWidget* parent) : QTableWidget(parent)
+{
+    setItemDelegate(new CListRowDelegate(this));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSortingEnabled(false);
+    setShowGrid(true);
+    setWordWrap(false);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    MakeFonts();
+    connect(this, &QTableWidget::cellDoubleClicked, this,
+            [this](int row, int) { emit RowDoubleClicked(row); });
+}
+
+int CMFCListCtrlEx::InsertColumn(int position, const QString& heading, Qt::Alignment alignment,
+                                 int width)
+{
+    ++m_nColumns;
+    insertColumn(position);
+    auto* header = new QTableWidgetItem(heading);
+    header->setTextAlignment(alignment | Qt::AlignVCenter);
+    setHorizontalHeaderItem(position, header);
+    setColumnWidth(position, width);
+    return position;
+}
+
+int CMFCListCtrlEx::InsertItem(int row, const QString& label)
+{
+    insertRow(row);
+    SetItemText(row, 0, label);
+    return row;
+}
+
+void CMFCListCtrlEx::SetItemText(int row, int column, const QString& text)
+{
+    QTableWidgetItem* cell = item(row, column);
+    if (cell == nullptr) {
+        cell = new QTableWidgetItem;
+        setItem(row, column, cell);
+    }
+    cell->setText(text);
+}
+
+QString CMFCListCtrlEx::GetItemText(int row, int column) const
+{
+    const QTableWidgetItem* cell = item(row, column);
+    return cell == nullptr ? QString() : cell->text();
+}
+
+void CMFCListCtrlEx::DeleteAllItems()
+{
+    setRowCount(0);
+}
+
+void CMFCListCtrlEx::SetCellFlag(int row, int column, unsigned char flag)
+{
+    if (row < 0 || column < 0)
+        return;
+    const auto rowIndex = static_cast<std::size_t>(row);
+    const auto columnIndex = static_cast<std::size_t>(column);
+    if (rowIndex >= m_arCellFlags.size())
+        m_arCellFlags.resize(rowIndex + 1);
+    std::vector<unsigned char>& flags = m_arCellFlags[rowIndex];
+    if (columnIndex >= flags.size())
+        flags.resize(columnIndex + 1, kFlagNormal);
+    flags[columnIndex] = flag;
+    viewport()->update();
+}
+
+const QFont* CMFCListCtrlEx::GetCellFont(int row, int column) const
+{
+    if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= m_arCellFlags.size())
+        return nullptr;
+    const std::vector<unsigned char>& flags = m_arCellFlags[static_cast<std::size_t>(row)];
+    if (static_cast<std::size_t>(column) >= flags.size())
+        return nullptr;
+    switch (flags[static_cast<std::size_t>(column)]) {
+    case kFlagBold:
+        return &m_fontBold;
+    case kFlagNormal:
+        return &m_fontNormal;
+    default:
+        return nullptr;
+    }
+}
+
+void CMFCListCtrlEx::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        MakeFonts();
+    QTableWidget::changeEvent(event);
+}
+
+// Both fonts follow the list's own font and differ from it only in weight.
+void CMFCListCtrlEx::MakeFonts()
+{
+    m_fontBold = font();
+    m_fontBold.setWeight(QFont::Bold);
+    m_fontNormal = font();
+    m_fontNormal.setWeight(QFont::Normal);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+}

@@ -1,0 +1,48 @@
+// A report list that draws its rows itself and shows each cell in a bold or a normal font
+// by a per-cell flag: the harmonic lists of the main dialog and the calibration list.
+#pragma once
+
+#include <QFont>
+#include <QTableWidget>
+
+#include <vector>
+
+class CMFCListCtrlEx : public QTableWidget
+{
+    Q_OBJECT
+
+public:
+    explicit CMFCListCtrlEx(QWidget* parent = nullptr);
+
+    // Adds a column of the given pixel width; returns its position.
+    int InsertColumn(int position, const QString& heading, Qt::Alignment alignment, int width);
+    int Columns() const { return m_nColumns; }
+
+    // Inserts a row whose column 0 holds the label; returns its index.
+    int InsertItem(int row, const QString& label);
+    void SetItemText(int row, int column, const QString& text);
+    QString GetItemText(int row, int column) const;
+    // Removes every row; the cell flags stay, as a refill overwrites them.
+    void DeleteAllItems();
+
+    // Flag 1 shows the cell bold, 0 in the normal weight; cells never flagged keep the
+    // list's own font.
+    void SetCellFlag(int row, int column, unsigned char flag);
+    // The cell's font by its flag, or null when the cell has no flag of 0 or 1.
+    const QFont* GetCellFont(int row, int column) const;
+
+signals:
+    // A double click on a cell of this row.
+    void RowDoubleClicked(int row);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void MakeFonts();
+
+    int m_nColumns = 0;
+    std::vector<std::vector<unsigned char>> m_arCellFlags; // [row][column], grows only
+    QFont m_fontBold;
+    QFont m_fontNormal;
+};

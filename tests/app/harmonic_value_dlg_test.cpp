@@ -1,0 +1,122 @@
+#include "app/dialog_template.h"
+#include "app/harmonic_value_dlg.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const ChannelValues kAmplitudes{12.3456, 0.0, 100.0, -5.5, 1.0, 2.0004, 3.0, 99.999};
+const ChannelValues kPhases{30.127, 0.0, 359.995, -120.0, 1.0, 2.0, 3.0, 4.0};
+
+class ValueDlgFixture : public ::testing::Test
+{
+protected:
+    void Open(bool scaler, bool phaseHidden)
+    {
+        m_dlg.SetValues(kAmplitudes, kPhases);
+        m_dlg.SetScalerMode(scaler);
+        m_dlg.SetPhaseRowHidden(phaseHidden);
+        m_dlg.show();
+    }
+    QLineEdit* Amplitude(int c) { return Edit(CHarmonicValueDlg::kAmplitudeEditIds[c]); }
+    QLineEdit* Phase(int c) { return Edit(CHarmonicValueDlg::kPhaseEditIds[c]); }
+    QLineEdit* Edit(int id) { return FindControl<QLineEdit>(&m_dlg, id); }
+    QString LabelText(int id) { return FindControl<QLabel>(&m_dlg, id)->text(); }
+    void Click(int id) { QTest::mouseClick(FindControl<QPushButton>(&m_dlg, id), Qt::LeftButton); }
+
+    CHarmonicValueDlg m_dlg;
+};
+
+TEST_F(ValueDlgFixture, ShowsTheTemplate)
+{
+    Open(false, false);
+    EXPECT_EQ(m_dlg.windowTitle(), "Harmonic Amplitude and Phase");
+    EXPECT_EQ(m_dlg.objectName(), "130");
+    EXPECT_EQ(LabelText(1202), "Amplitude");
+    EXPECT_EQ(LabelText(1201), "(0-100%)");
+    EXPECT_EQ(LabelText(1198), "Phase");
+    EXPECT_EQ(LabelText(1199), "(degrees)");
+    EXPECT_TRUE(FindControl<QPushButton>(&m_dlg, 1)->isDefault());
+    for (int c = 0; c < kChannelCount; ++c) {
+        ASSERT_NE(Amplitude(c), nullptr);
+        ASSERT_NE(Phase(c), nullptr);
+        EXPECT_TRUE(Phase(c)->isVisible());
+    }
+}
+
+TEST_F(ValueDlgFixture, UntouchedValuesComeBackAsShown)
+{
+    Open(false, false);
+    EXPECT_EQ(Amplitude(0)->text(), "12.35");
+    EXPECT_EQ(Phase(0)->text(), "30.13");
+    EXPECT_EQ(Phase(2)->text(), "360.00");
+    Click(1);
+    EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(m_dlg.Amplitudes()[0], 12.35);
+    EXPECT_EQ(m_dlg.Amplitudes()[5], 2.0);
+    EXPECT_EQ(m_dlg.Amplitudes()[7], 100.0);
+    EXPECT_EQ(m_dlg.Phases()[0], 30.13);
+    EXPECT_EQ(m_dlg.Phases()[2], 360.0);
+    EXPECT_EQ(m_dlg.Phases()[3], -120.0);
+}
+
+TEST_F(ValueDlgFixture, ScalerModeRelabelsAndShowsThreeDecimals)
+{
+    Open(true, false);
+    EXPECT_EQ(LabelText(1202), "Scaler");
+    EXPECT_EQ(LabelText(1201), "(Unity = 1.0)");
+    EXPECT_EQ(Amplitude(0)->text(), "12.346");
+    EXPECT_EQ(Amplitude(4)->text(), "1.000");
+    EXPECT_EQ(Phase(0)->text(), "30.13");
+    Click(1);
+    EXPECT_EQ(m_dlg.Amplitudes()[0], 12.346);
+    EXPECT_EQ(m_dlg.Amplitudes()[5], 2.0);
+    EXPECT_EQ(m_dlg.Phases()[0], 30.13);
+}
+
+TEST_F(ValueDlgFixture, HiddenPhaseRowStillReturnsItsValues)
+{
+    Open(false, true);
+    for (int id : {1198, 1199})
+        EXPECT_FALSE(FindControl<QWidget>(&m_dlg, id)->isVisible()) << id;
+    for (int c = 0; c < kChannelCount; ++c)
+        EXPECT_FALSE(Phase(c)->isVisible()) << c;
+    EXPECT_TRUE(Amplitude(0)->isVisible());
+    Click(1);
+    EXPECT_EQ(m_dlg.Phases()[0], 30.13);
+    EXPECT_EQ(m_dlg.Phases()[2], 360.0);
+    EXPECT_EQ(m_dlg.Phases()[7], 4.0);
+}
+
+TEST_F(ValueDlgFixture, TypedTextIsReadByItsLeadingNumber)
+{
+    Open(false, false);
+    const char* typed[] = {"1,5", "", "7.5%", "1e2", "  -2.5", "abc", "+.25", "3.9999"};
+    const double read[] = {1.0, 0.0, 7.5, 100.0, -2.5, 0.0, 0.25, 3.9999};
+    for (int c = 0; c < kChannelCount; ++c) {
+        Amplitude(c)->setText(typed[c]);
+        Phase(7 - c)->setText(typed[c]);
+    }
+    Click(1);
+    for (int c = 0; c < kChannelCount; ++c) {
+        EXPECT_EQ(m_dlg.Amplitudes()[c], read[c]) << typed[c];
+        EXPECT_EQ(m_dlg.Phases()[7 - c], read[c]) << typed[c];
+    }
+}
+
+TEST_F(ValueDlgFixture, CancelConvertsNothing)
+{
+    Open(false, false);
+    Amplitude(0)->setText("55");
+    Phase(1)->setText("90");
+    Click(2);
+    EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
+    EXPECT_EQ(m_dlg.Amplitudes(), kAmplitudes);
+    EXPECT_EQ(m_dlg.Phases(), kPhases);
+}
+
+} // namespace
