@@ -1,0 +1,134 @@
+#include "tools/render_command.h"
+
+#include "tools/command_output.h"
+#include "tools/exit_codes.h"
+#include "tools/point_series_sink.h"
+#include "waveform/waveform_synthesizer.h"
+
+#include <QCommandLineParser>
+
+namespace {
+
+const char* const kUsageLine =
+    "usage: quarvexctl render [--preset N] [--format words|csv] [-o FILE]\n";
+const char* const kOptions =
+    "\n"
+    "Computes the default waveform definition with a neutral calibration.\n"
+    "  --preset N      the selected preset: -1 none (default), 0 None, 1..6, 7 inrush\n"
+    "  --format words  every word of the sample block as four hex digits, one per line\n"
+    "                  (2048 lines, 16384 for preset 7); the default\n"
+    "  --format csv    a header naming the channels, then one row per sample instant with\n"
+    "                  the eight uncalibrated values: the normal cycle, then the transient\n"
+    "                  cycle (for preset 7 the 2048 instants of the inrush sequence)\n"
+    "  -o, --output FILE  write to FILE instead of standard output\n";
+
+struct RenderOptions
+{
+    int m_nPreset = -1;
+    bool m_bCsv = false;
+    QString m_strOutput;
+};
+
+int UsageError(const QString& message)
+{
+    PrintError("quarvexctl render: " + message + "\n" + kUsageLine +
+               "quarvexctl render --help shows the options.\n");
+    return kExitUsage;
+}
+
+// Fills options from the arguments; on a usage error returns its message.
+QString ParseOptions(const QStringList& arguments, RenderOptions& options, bool& help)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption presetOption("preset", "", "N");
+    const QCommandLineOption formatOption("format", "", "F");
+    const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
+    const QCommandLineOption helpOption(QStringList{"h", "help"});
+    parser.addOptions({presetOption, formatOption, outputOption, helpOption});
+    if (!parser.parse(QStringList{"quarvexctl render"} + arguments))
+        return parser.errorText();
+    help = parser.isSet(helpOption);
+    if (!parser.positionalArguments().isEmpty())
+        return QString("unexpected argument '%1'").arg(parser.positionalArguments().first());
+    if (parser.isSet(presetOption)) {
+        bool ok = false;
+        options.m_nPreset = parser.value(presetOption).toInt(&ok);
+        if (!ok || options.m_nPreset < -1 || options.m_nPreset > 7)
+            return QString("--preset takes -1 to 7, not '%1'").arg(parser.value(presetOption));
+    }
+    const QString format = parser.value(formatOption);
+    if (!format.isEmpty() && format != "words" && format != "csv")
+        return QString("--format takes words or csv, not '%1'").arg(format);
+    options.m_bCsv = format == "csv";
+    options.m_strOutput = parser.value(outputOption);
+    if (parser.isSet(outputOption) && options.m_strOutput.isEmpty())
+        return "-o needs a file name";
+    return {};
+}
+
+QByteArray WordLines(const SampleBlock& block, std::size_t count)
+{
+    QByteArray text;
+    text.reserve(static_cast<qsizetype>(count * 5));
+    for (std::size_t i = 0; i < count; ++i)
+        text += QByteArray::number(block.Word(i), 16).rightJustified(4, '0').toUpper() + '\n';
+    return text;
+}
+
+void AppendRows(const CPointSeriesSink& view, QByteArray& text)
+{
+    for (std::size_t i = 0; i < view.PointCount(); ++i) {
+        for (int c = 0; c < kChannelCount; ++c) {
+            if (c > 0)
+                text += ',';
+            if (i < view.Series(c).size())
+                text += QByteArray::number(view.Series(c)[i], 'g', 17);
+        }
+        text += '\n';
+    }
+}
+
+QByteArray CsvRows(const CPointSeriesSink& normal, const CPointSeriesSink& transient)
+{
+    QByteArray text;
+    for (int c = 0; c < kChannelCount; ++c)
+        text += QByteArray(c > 0 ? "," : "") + kChannelNames[c];
+    text += '\n';
+    AppendRows(normal, text);
+    AppendRows(transient, text);
+    return text;
+}
+
+} // namespace
+
+int RunRenderCommand(const QStringList& arguments)
+{
+    RenderOptions options;
+    bool help = false;
+    const QString problem = ParseOptions(arguments, options, help);
+    if (help) {
+        PrintOutput(QString(kUsageLine) + kOptions);
+        return kExitOk;
+    }
+    if (!problem.isEmpty())
+        return UsageError(problem);
+
+    WaveformDefinition def;
+    def.m_nPreset = options.m_nPreset;
+    const CalibrationTable calibration;
+    const ChannelShowFlags show;
+    CPointSeriesSink normal;
+    CPointSeriesSink transient;
+    CWaveformSynthesizer synthesizer;
+    synthesizer.RecomputeWaveforms(def, calibration, show, normal, transient);
+
+    const QByteArray text = options.m_bCsv
+                                ? CsvRows(normal, transient)
+                                : WordLines(synthesizer.Block(), SentWordCount(def.m_nPreset));
+    QString error;
+    if (!WriteResult(options.m_strOutput, text, error)) {
+        PrintError("quarvexctl render: " + error + "\n");
+        return kExitFailure;
+    }
+    return kExitOk;
+}
