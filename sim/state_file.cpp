@@ -1,0 +1,147 @@
+#include "sim/state_file.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+constexpr const char* kHeader = "quarvex-sim state 1";
+constexpr std::uint16_t kKeptRegisters[] = {CDeviceModel::kFrequency, CDeviceModel::kPreset};
+
+std::string Hex4(std::uint16_t w)
+{
+    char sz[8];
+    std::snprintf(sz, sizeof sz, "%04X", w);
+    return sz;
+}
+
+bool ParseHex4(const std::string& strText, std::uint16_t& w)
+{
+    if (strText.size() != 4)
+        return false;
+    unsigned nValue = 0;
+    for (char ch : strText) {
+        int nDigit = (ch >= '0' && ch <= '9')   ? ch - '0'
+                     : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
+                     : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
+                                                : -1;
+        if (nDigit < 0)
+            return false;
+        nValue = nValue << 4 | static_cast<unsigned>(nDigit);
+    }
+    w = static_cast<std::uint16_t>(nValue);
+    return true;
+}
+
+std::string Serialise(const CDeviceModel& model)
+{
+    std::string strOut = std::string(kHeader) + "\n";
+    for (std::uint16_t wRegister : kKeptRegisters)
+        strOut += "register " + Hex4(wRegister) + " " + Hex4(model.Register(wRegister)) + "\n";
+    for (const auto& [wPage, words] : model.WrittenPages()) {
+        strOut += "page " + Hex4(wPage);
+        for (std::uint16_t w : words)
+            strOut += " " + Hex4(w);
+        strOut += "\n";
+    }
+    return strOut;
+}
+
+bool WriteWhole(const std::string& strPath, const std::string& strText)
+{
+    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
+    if (!pFile)
+        return false;
+    bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size() &&
+               std::fflush(pFile) == 0;
+#ifndef _WIN32
+    bOk = bOk && fsync(fileno(pFile)) == 0; // on the disk before the rename makes it visible
+#endif
+    return std::fclose(pFile) == 0 && bOk;
+}
+
+bool ParseLine(const std::string& strLine, CDeviceModel& model)
+{
+    std::istringstream in(strLine);
+    std::string strKind;
+    std::string strWhere;
+    in >> strKind >> strWhere;
+    std::uint16_t wWhere = 0;
+    if (!ParseHex4(strWhere, wWhere))
+        return false;
+    std::string strWord;
+    if (strKind == "register") {
+        std::uint16_t wValue = 0;
+        bool bKept = wWhere == CDeviceModel::kFrequency || wWhere == CDeviceModel::kPreset;
+        if (!bKept || !(in >> strWord) || !ParseHex4(strWord, wValue) || (in >> strWord))
+            return false;
+        model.SetRegister(wWhere, wValue);
+        return true;
+    }
+    if (strKind != "page" || !CDeviceModel::IsStorageArea(wWhere >> 8))
+        return false;
+    PageWords words{};
+    for (std::uint16_t& w : words) {
+        if (!(in >> strWord) || !ParseHex4(strWord, w))
+            return false;
+    }
+    if (in >> strWord)
+        return false;
+    model.SetPage(wWhere, words);
+    return true;
+}
+
+} // namespace
+
+bool SaveDeviceState(const CDeviceModel& model, const std::string& strPath, std::string& strError)
+{
+    std::string strTemp = strPath + ".tmp";
+    if (!WriteWhole(strTemp, Serialise(model))) {
+        strError = "Cannot write " + strTemp;
+        std::error_code ignored;
+        std::filesystem::remove(strTemp, ignored);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::rename(strTemp, strPath, error);
+    if (error) {
+        strError = "Cannot replace " + strPath + ": " + error.message();
+        return false;
+    }
+    return true;
+}
+
+bool LoadDeviceState(const std::string& strPath, CDeviceModel& model, std::string& strError)
+{
+    std::ifstream in(strPath, std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        if (!std::filesystem::exists(strPath, error) && !error)
+            return true;
+        strError = "Cannot read " + strPath;
+        return false;
+    }
+    std::string strLine;
+    if (!std::getline(in, strLine) || strLine != kHeader) {
+        strError = strPath + " is not a quarvex-sim state file";
+        return false;
+    }
+    CDeviceModel loaded = model;
+    for (int nLine = 2; std::getline(in, strLine); ++nLine) {
+        if (strLine.empty())
+            continue;
+        if (!ParseLine(strLine, loaded)) {
+            strError = strPath + ":" + std::to_string(nLine) + ": unreadable line";
+            return false;
+        }
+    }
+    model = loaded;
+    return true;
+}
