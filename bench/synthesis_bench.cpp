@@ -87,12 +87,15 @@ BENCHMARK(PlainEvaluation)->ArgName("preset")->Arg(2)->Arg(7)->Unit(benchmark::k
 class CRatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    CRatioReporter() : ConsoleReporter(OO_None) {}
+
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // With repetitions the median stands for the benchmark.
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                m_arTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                m_arTimes[run.run_name.str()] = run.GetAdjustedCPUTime();
     }
     void Finalize() override
     {
