@@ -299,8 +299,8 @@ TEST(WaveformSynthesizer, InrushDecaysCurrentsOnly)
     const int steady = 14 * 128;
     EXPECT_EQ(points[firstDecaying], 62000); // exp(0) = 1
     EXPECT_EQ(run.Word(WordIndex(2, 0, chI1)), 0x4F23);
-    EXPECT_NEAR(points[secondDecaying], 32000 + 30000 * std::exp(-0.128), 1.0);
-    EXPECT_NEAR(points[steady], 32000 + 30000 * std::exp(-1.536), 1.0);
+    EXPECT_EQ(points[secondDecaying], std::trunc(32000 + 30000 * std::exp(-0.128))); // 58395
+    EXPECT_EQ(points[steady], std::trunc(32000 + 30000 * std::exp(-1.536)));         // 38457
     EXPECT_EQ(points[steady + 128], points[steady]);
     EXPECT_NEAR(run.m_synth->InrushTime(), 15.36, 1e-9);
     // Voltages never decay, and the burst is left out.
@@ -433,6 +433,58 @@ TEST(WaveformSynthesizer, BitIdenticalToThePlainEvaluation)
             EXPECT_EQ(synth.ComputeSample(def, cal, c, 77, true, true),
                       reference.ComputeSample(c, 77, true, true));
     }
+}
+
+TEST(WaveformSynthesizer, OutlandishValuesGiveSamplesWithinRange)
+{
+    const double nan = std::nan("");
+    const double inf = INFINITY;
+    const std::vector<std::function<void(WaveformDefinition&, CalibrationTable&)>> setups = {
+        [&](WaveformDefinition& d, CalibrationTable&) { d.m_fV12Angle = nan; },
+        [&](WaveformDefinition& d, CalibrationTable&) { d.m_fTransientV23Angle = -inf; },
+        [&](WaveformDefinition& d, CalibrationTable&) { d.m_fNormalPhase[0][3] = 1e300; },
+        [&](WaveformDefinition& d, CalibrationTable&) { d.m_fNormalScale[1][0] = inf; },
+        [&](WaveformDefinition& d, CalibrationTable&) { d.m_fTransientScale[4][9] = nan; },
+        [&](WaveformDefinition& d, CalibrationTable&) { d.m_fNormalLevel = -1e308; },
+        [&](WaveformDefinition& d, CalibrationTable&) { d.m_fMidScale = 1e300; },
+        [&](WaveformDefinition& d, CalibrationTable& c) {
+            d.m_wSubcycleChannelMask = 0xFFFF;
+            d.m_fSubcycleDecay = nan;
+            c.m_fAmplitude[0][0] = nan;
+        },
+        [&](WaveformDefinition& d, CalibrationTable&) {
+            d.m_wSubcycleChannelMask = 0xFF;
+            d.m_fFrequency = 1e-320;
+            d.m_fSubcycleDelay = -inf;
+            d.m_fSubcycleDuration = inf;
+        },
+        [&](WaveformDefinition& d, CalibrationTable& c) {
+            d.m_nPreset = 7;
+            c.m_nOffset[5] = -2147483647 - 1;
+            c.m_fPhase[6][1] = -inf;
+        },
+    };
+    for (std::size_t n = 0; n < setups.size(); ++n) {
+        SCOPED_TRACE(n);
+        Synthesis run;
+        setups[n](run.m_def, run.m_cal);
+        run.Recompute();
+        const double top = std::min(2 * run.m_def.m_fMidScale, 2147483647.0);
+        for (std::size_t w = 0; w < SentWordCount(run.m_def.m_nPreset); ++w)
+            ASSERT_EQ(run.Word(w) >> 12, static_cast<int>(w % 8)) << w;
+        for (const GraphEvent& e : run.m_log) {
+            if (e.m_kind == GraphEvent::Point) {
+                ASSERT_TRUE(e.m_fValue >= 0 && e.m_fValue <= top) << e.m_fValue;
+            }
+        }
+    }
+    // An angle that gives no finite delay leaves the channel undelayed.
+    Synthesis nanAngle;
+    nanAngle.m_def.m_fV1NAngle = nan;
+    nanAngle.m_def.m_fV12Angle = 0;
+    nanAngle.m_def.m_fV23Angle = 0;
+    nanAngle.Recompute();
+    EXPECT_EQ(nanAngle.Sample(chV2, 32, false, false), 62000);
 }
 
 TEST(SineTable, HoldsExactlyTheSinesTheSynthesisWouldCompute)
