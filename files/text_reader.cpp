@@ -31,6 +31,11 @@ bool CTextReader::ReadUnit(char16_t& ch)
         ch = m_chPeeked;
         return true;
     }
+    if (m_nEnd - m_nPos >= 2) {
+        ch = static_cast<char16_t>(m_arBuffer[m_nPos] | (m_arBuffer[m_nPos + 1] << 8));
+        m_nPos += 2;
+        return true;
+    }
     std::uint8_t byLow = 0;
     std::uint8_t byHigh = 0;
     if (!ReadByte(byLow) || !ReadByte(byHigh))

@@ -35,7 +35,7 @@ private:
     bool Fill();
 
     CByteSource& m_source;
-    std::array<std::uint8_t, 65536> m_arBuffer{};
+    std::array<std::uint8_t, 65536> m_arBuffer; // only bytes below m_nEnd are read
     std::size_t m_nPos = 0;
     std::size_t m_nEnd = 0;
     bool m_bHasPeeked = false;
