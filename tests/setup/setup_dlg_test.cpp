@@ -367,7 +367,7 @@ TEST_F(SetupDlgTest, RunStartsFromTheFolderOfThePathAndComesBack)
     EXPECT_TRUE(m_platform.m_messages.isEmpty());
 }
 
-TEST_F(SetupDlgTest, DoubleClickSelectsAndRuns)
+TEST_F(SetupDlgTest, DoubleClickAndEnterRunTheOption)
 {
     Write("Setup.ini", kThreeLanguages);
     StartDialog();
@@ -381,6 +381,12 @@ TEST_F(SetupDlgTest, DoubleClickSelectsAndRuns)
     EXPECT_EQ(SelectedRow(pOptions), 1);
     ASSERT_EQ(m_platform.m_arStarted.size(), 1u);
     EXPECT_EQ(m_platform.m_arStarted[0].strFile, "manual.txt");
+
+    pOptions->setCurrentRow(0);
+    QTest::keyClick(pOptions, Qt::Key_Return);
+    ASSERT_EQ(m_platform.m_arStarted.size(), 2u);
+    EXPECT_EQ(m_platform.m_arStarted[1].strFile, "setup.sh");
+    EXPECT_EQ(m_platform.m_arStarted[1].strArguments, "/quiet");
 }
 
 class NestedMenuTest : public SetupDlgTest
