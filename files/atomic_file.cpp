@@ -4,6 +4,14 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 namespace {
 
 // Tries this many random names before giving up on a folder.
@@ -29,6 +37,19 @@ std::filesystem::path TemporaryName(const std::filesystem::path& target, std::ui
     std::filesystem::path name = target;
     name += tag;
     return name;
+}
+
+// Puts the finished file in the target's place, replacing a file that is there.
+bool MoveOverTarget(const std::filesystem::path& from, const std::filesystem::path& to)
+{
+#ifdef _WIN32
+    // Plain rename on Windows refuses an existing target; this replaces it on the same volume.
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    std::error_code ec;
+    std::filesystem::rename(from, to, ec);
+    return !ec;
+#endif
 }
 
 } // namespace
@@ -79,10 +100,7 @@ bool CAtomicFile::Commit()
         const auto perms = std::filesystem::status(m_strTargetPath, ec).permissions();
         if (!ec && perms != std::filesystem::perms::unknown)
             std::filesystem::permissions(m_strTempPath, perms, ec);
-        // Replaces an existing file on every platform (MoveFileEx with REPLACE_EXISTING on
-        // Windows).
-        std::filesystem::rename(m_strTempPath, m_strTargetPath, ec);
-        m_bFailed = static_cast<bool>(ec);
+        m_bFailed = !MoveOverTarget(m_strTempPath, m_strTargetPath);
     }
     if (m_bFailed)
         std::filesystem::remove(m_strTempPath, ec);
