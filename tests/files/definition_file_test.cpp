@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <fstream>
 #include <iterator>
@@ -230,6 +231,34 @@ TEST(DefinitionText, MissingOrWrongByteOrderMarkIsRefused)
     }
     EXPECT_EQ(lines.Count(), 1u); // the list is left as it was
     EXPECT_STREQ(FileResultMessage(frNotUnicode), "Waveform definition file is not a Uncode file.");
+}
+
+TEST(DefinitionText, ReadErrorPartWayLeavesTheListAsItWas)
+{
+    // Hands out the mark and part of a line, then reports a failing disk.
+    class FailingSource : public CByteSource
+    {
+    public:
+        std::size_t Read(std::uint8_t* pBuffer, std::size_t nSize) override
+        {
+            static const std::uint8_t kStart[] = {0xFF, 0xFE, 'm', 0, '_', 0};
+            if (m_bDone || nSize < sizeof kStart)
+                return 0;
+            m_bDone = true;
+            std::copy(std::begin(kStart), std::end(kStart), pBuffer);
+            return sizeof kStart;
+        }
+        bool Failed() const override { return m_bDone; }
+
+    private:
+        bool m_bDone = false;
+    };
+    FailingSource source;
+    CLineList lines;
+    lines.Append(u"m_fV12Angle=1");
+    EXPECT_EQ(ReadDefinitionText(source, lines), frReadFailed);
+    EXPECT_EQ(lines.Count(), 1u);
+    EXPECT_STREQ(FileResultMessage(frReadFailed), "Unable to read the specified file.");
 }
 
 TEST(DefinitionText, NumbersIgnoreTheCppGlobalLocale)

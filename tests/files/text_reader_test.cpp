@@ -41,6 +41,10 @@ TEST(TextReader, CarriageReturnEndsLinesAndLineFeedsAreDropped)
     EXPECT_EQ(ReadAll(Utf16Le(u"last line without end")),
               (std::vector<std::u16string>{u"last line without end", u""}));
     EXPECT_EQ(ReadAll({}), std::vector<std::u16string>{u""});
+    // NUL is a character like any other: a line that begins with it is not empty.
+    const std::u16string withNul(u"\0a\r\nb", 5);
+    EXPECT_EQ(ReadAll(Utf16Le(withNul)),
+              (std::vector<std::u16string>{std::u16string(u"\0a", 2), u"b", u""}));
 }
 
 TEST(TextReader, LongLinesComeInPiecesOfMaxLength)
