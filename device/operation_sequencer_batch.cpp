@@ -1,0 +1,90 @@
+// Export and import of all seven presets: chains of preset reads (and writes) that go on each
+// time one of their operations has ended with "Done".
+#include "device/operation_sequencer.h"
+
+#include "device/operation_texts.h"
+#include "files/definition_file.h"
+
+void COperationSequencer::ContinueBatch(int nEndedOperation)
+{
+    if (m_nBatchMode == bmExport && nEndedOperation == opSelectPreset)
+        ContinueExport();
+    else if (m_nBatchMode == bmImport)
+        ContinueImport(nEndedOperation);
+}
+
+// The preset just read goes into the file as its section; after the seventh the file takes
+// its name (until then it is a temporary file beside it).
+void COperationSequencer::ContinueExport()
+{
+    FileResult nResult = m_fileExport.WriteSection(m_nBatchPreset, m_def);
+    if (nResult != frOk) {
+        m_host.MessageBox(FileResultMessage(nResult));
+        StopBatch(OperationTexts::kExportStopped + std::to_string(m_nBatchPreset));
+        return;
+    }
+    if (++m_nBatchPreset <= kExportPresetCount) {
+        NextBatchPreset();
+        return;
+    }
+    nResult = m_fileExport.Finish();
+    m_nBatchMode = bmNone;
+    if (nResult != frOk) {
+        m_host.MessageBox(FileResultMessage(nResult));
+        SetStatus(OperationTexts::kExportStopped + std::to_string(kExportPresetCount));
+    }
+    m_host.EnableControls();
+}
+
+// After each preset read the next section of the file is loaded and written into that preset
+// the way "Write Waveforms" writes it; after each write the next preset is read.
+void COperationSequencer::ContinueImport(int nEndedOperation)
+{
+    if (m_nBatchStep == 0 && nEndedOperation == opSelectPreset) {
+        LoadDefinition(m_def, m_arImportLines);
+        m_host.FillHarmonicList();
+        m_host.RecomputeWaveforms();
+        m_host.ShowMembers();
+        if (BeginWriteWaveforms())
+            m_nBatchStep = 1;
+        return;
+    }
+    if (m_nBatchStep != 1 || nEndedOperation != opWritePreset)
+        return;
+    m_nBatchStep = 0;
+    if (++m_nBatchPreset <= kExportPresetCount) {
+        NextBatchPreset();
+        return;
+    }
+    m_nBatchMode = bmNone;
+    m_arImportLines.Clear();
+    m_host.EnableControls();
+}
+
+void COperationSequencer::NextBatchPreset()
+{
+    m_def.m_nPreset = m_nBatchPreset;
+    m_host.ShowMembers();
+    BeginSelect(OperationTexts::kSelectingPreset);
+}
+
+// An export or import that cannot go on ends: the status line says where it stopped and the
+// controls come back.
+void COperationSequencer::StopBatch(const std::string& strStatus)
+{
+    AbortBatch();
+    SetStatus(strStatus);
+    m_host.EnableControls();
+    m_host.ShowMembers();
+}
+
+// No half-written export file is left under its name, and no import lines are left over for a
+// later import to read.
+void COperationSequencer::AbortBatch()
+{
+    if (m_nBatchMode == bmExport)
+        m_fileExport.Abandon();
+    m_nBatchMode = bmNone;
+    m_nBatchStep = 0;
+    m_arImportLines.Clear();
+}

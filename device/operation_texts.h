@@ -1,0 +1,29 @@
+// What the sequencer tells the operator: the system's status texts (by string-table number
+// where they have one) and the texts of the checks that refuse an operation before it starts.
+#pragma once
+
+namespace OperationTexts {
+
+inline constexpr const char* kSendingWaveformData = "Sending waveform data";       // 1008
+inline constexpr const char* kReadingCalibration = "Reading calibration";          // 1009
+inline constexpr const char* kWritingTransientData = "Writing transient data";     // 1010
+inline constexpr const char* kSettingFrequency = "Setting output frequency";       // 1011
+inline constexpr const char* kDisablingPreset = "Disabling selection of preset";   // 1015
+inline constexpr const char* kSelectingPreset = "Selecting preset";                // 1016
+inline constexpr const char* kWritingCalibration = "Writing calibration";          // 1018
+inline constexpr const char* kReadingPresetSelection = "Reading preset selection"; // 1019
+inline constexpr const char* kDone = "Done";
+inline constexpr const char* kRequestFailed = "Request failed";
+inline constexpr const char* kCrcError = "CRC Error";
+
+// Our own: an operation refused, or ended by something other than an unanswered request.
+inline constexpr const char* kChoosePresetFirst = "Select None or a preset 1 to 7 first.";
+inline constexpr const char* kValuesDoNotFit = "These values cannot be sent to the generator:";
+inline constexpr const char* kNoPortChosen = "No port is chosen.";
+inline constexpr const char* kUnableToOpen = "Unable to open ";            // + port + ": " + reason
+inline constexpr const char* kConnectionLost = "Connection lost on ";      // + port + ": " + reason
+inline constexpr const char* kExportStopped = "Export stopped at preset "; // + number
+inline constexpr const char* kImportStopped = "Import stopped at preset "; // + number
+inline constexpr const char* kNoTimer = "Unable to create timer for data transfer";
+
+} // namespace OperationTexts

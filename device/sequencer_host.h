@@ -1,0 +1,47 @@
+// What the operation sequencer needs from the program around it: the main dialog is one host,
+// quarvexctl another, the tests a third. The sequencer calls these from its start functions and
+// from its steps, always on the host's own thread.
+#pragma once
+
+#include "link/port_id.h"
+#include "waveform/sample_block.h"
+
+#include <string>
+
+class CSequencerHost
+{
+public:
+    virtual ~CSequencerHost() = default;
+
+    // The operator can start nothing further (every operator control disabled).
+    virtual void DisableAllControls() = 0;
+    // The operator controls become usable by the host's rules; they stay disabled while the
+    // sequencer is busy (an operation or an export/import under way).
+    virtual void EnableControls() = 0;
+    // The status line now reads strStatus (also the sequencer's Status()).
+    virtual void ShowStatus(const std::string& strStatus) = 0;
+    // The definition (and the selected preset) shown in the controls.
+    virtual void ShowMembers() = 0;
+    // The controls read back into the definition. A field that cannot be read shows the host's
+    // prompt ("Enter a number.") and keeps its value; the operation goes on with what it has.
+    virtual void StoreMembers() = 0;
+    // Both harmonic lists show the definition's tables again.
+    virtual void FillHarmonicList() = 0;
+    // Shows the calibration to the operator, modally. On OK the host copies the edited table
+    // back and calls the sequencer's StartWriteCalibration; on Cancel nothing changes.
+    virtual void OpenCalibrationDialog() = 0;
+    // A message with an OK button ("CRC Error", file errors, refusals).
+    virtual void MessageBox(const std::string& strText) = 0;
+    // The port the operator has chosen; an invalid PortId when none is.
+    virtual PortId ChosenPort() const = 0;
+    // Recomputes the sample block and the graph views from the definition and calibration.
+    virtual void RecomputeWaveforms() = 0;
+    // The sample block of the last recomputation.
+    virtual const SampleBlock& Samples() const = 0;
+
+    // Whether the key that starts the hidden calibration action is down now.
+    virtual bool IsF4Down() const { return false; }
+    // Pages of the running operation's block transfers acknowledged so far, out of a total
+    // (for a progress bar or line); called after every page and at the start of a transfer.
+    virtual void ShowProgress(int /*nPagesDone*/, int /*nPagesTotal*/) {}
+};

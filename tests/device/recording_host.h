@@ -1,0 +1,101 @@
+// A host for the operation sequencer that keeps everything the sequencer tells it, shows no
+// controls and answers the calibration dialog through a function the test chooses.
+#pragma once
+
+#include "device/sequencer_host.h"
+#include "waveform/calibration_table.h"
+#include "waveform/waveform_definition.h"
+#include "waveform/waveform_synthesizer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+class CRecordingHost : public CSequencerHost
+{
+public:
+    CRecordingHost(WaveformDefinition& def, CalibrationTable& cal) : m_def(def), m_cal(cal) {}
+
+    void DisableAllControls() override
+    {
+        m_bControlsEnabled = false;
+        ++m_nDisables;
+    }
+    void EnableControls() override { m_bControlsEnabled = !m_fnBusy || !m_fnBusy(); }
+    void ShowStatus(const std::string& strStatus) override { m_arStatuses.push_back(strStatus); }
+    void ShowMembers() override { ++m_nShows; }
+    void StoreMembers() override
+    {
+        ++m_nStores;
+        if (m_bRoundAngles)
+            RoundAnglesLikeTheControls(m_def);
+    }
+    void FillHarmonicList() override { ++m_nListFills; }
+    void OpenCalibrationDialog() override
+    {
+        ++m_nCalibrationDialogs;
+        if (m_fnCalibrationDialog)
+            m_fnCalibrationDialog();
+    }
+    void MessageBox(const std::string& strText) override { m_arMessages.push_back(strText); }
+    PortId ChosenPort() const override { return m_port; }
+    void RecomputeWaveforms() override
+    {
+        ++m_nRecomputes;
+        CNoView normal;
+        CNoView transient;
+        m_synthesizer.RecomputeWaveforms(m_def, m_cal, ChannelShowFlags(), normal, transient);
+    }
+    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
+    bool IsF4Down() const override { return m_bF4Down; }
+    void ShowProgress(int nDone, int nTotal) override { m_arProgress.emplace_back(nDone, nTotal); }
+
+    // The angle edits show "%0.0f" and are read back as numbers: whole degrees.
+    static void RoundAnglesLikeTheControls(WaveformDefinition& def)
+    {
+        for (double* pAngle :
+             {&def.m_fV1NAngle, &def.m_fV12Angle, &def.m_fV23Angle, &def.m_fVI1Angle,
+              &def.m_fVI2Angle, &def.m_fVI3Angle, &def.m_fTransientV1NAngle,
+              &def.m_fTransientV12Angle, &def.m_fTransientV23Angle, &def.m_fTransientVI1Angle,
+              &def.m_fTransientVI2Angle, &def.m_fTransientVI3Angle}) {
+            char szText[64];
+            std::snprintf(szText, sizeof szText, "%0.0f", *pAngle);
+            *pAngle = std::strtod(szText, nullptr);
+        }
+    }
+
+    std::string LastStatus() const { return m_arStatuses.empty() ? "" : m_arStatuses.back(); }
+
+    PortId m_port = PortId::FromName("sim");
+    bool m_bF4Down = false;
+    bool m_bRoundAngles = true;
+    std::function<bool()> m_fnBusy; // what EnableControls asks: the sequencer's IsBusy
+    std::function<void()> m_fnCalibrationDialog;
+
+    bool m_bControlsEnabled = true;
+    int m_nDisables = 0;
+    int m_nShows = 0;
+    int m_nStores = 0;
+    int m_nListFills = 0;
+    int m_nCalibrationDialogs = 0;
+    int m_nRecomputes = 0;
+    std::vector<std::string> m_arStatuses;
+    std::vector<std::string> m_arMessages;
+    std::vector<std::pair<int, int>> m_arProgress;
+
+private:
+    class CNoView : public CGraphPointSink
+    {
+    public:
+        void ClearPoints() override {}
+        void AddPoint(int, double) override {}
+        void Redraw() override {}
+    };
+
+    WaveformDefinition& m_def;
+    CalibrationTable& m_cal;
+    CWaveformSynthesizer m_synthesizer;
+};
