@@ -4,8 +4,10 @@
 #include "app/mfc_list_ctrl_ex.h"
 #include "modal_driver.h"
 
+#include "qstring_printer.h"
 #include <QHeaderView>
 #include <QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <utility>

@@ -1,10 +1,12 @@
 #include "app/dialog_template.h"
 #include "app/harmonic_value_dlg.h"
 
+#include "qstring_printer.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {

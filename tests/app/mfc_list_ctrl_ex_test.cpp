@@ -1,8 +1,10 @@
 #include "app/mfc_list_ctrl_ex.h"
 
+#include "qstring_printer.h"
 #include <QImage>
 #include <QSignalSpy>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {

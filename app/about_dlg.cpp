@@ -1,0 +1,111 @@
+#include "app/about_dlg.h"
+
+#include "app/app_icon.h"
+#include "app/dialog_template.h"
+#include "app/string_table.h"
+#include "device/register_map.h"
+#include "link/modbus_codec.h"
+#include "link/modbus_master.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTickMs = 1;
+
+} // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent)
+    : QDialog(parent), m_strVersion(QString::fromLatin1(Strings::kConnectForFirmware))
+{
+    setObjectName(ControlName(IDD));
+    setWindowTitle(QStringLiteral("About Quarvex"));
+    setWindowIcon(LoadAppIcon());
+    setFixedSize(DialogUnitSize(301, 61));
+    CreateControls();
+}
+
+void CAboutDlg::CreateControls()
+{
+    auto* icon = new QLabel(this);
+    PlaceControl(icon, 0, 11, 14, 21, 20);
+    icon->setPixmap(LoadAppIcon().pixmap(32, 32));
+    auto* version = new QLabel(QStringLiteral("Quarvex Version " QUARVEX_VERSION), this);
+    PlaceControl(version, 0, 42, 12, 190, 10);
+    m_pVersionLabel = new QLabel(m_strVersion, this);
+    PlaceControl(m_pVersionLabel, IDC_VERSION, 42, 28, 252, 10);
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    PlaceControl(ok, 1, 244, 42, 50, 14);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
+}
+
+void CAboutDlg::setVisible(bool visible)
+{
+    if (visible && m_pTimer == nullptr)
+        OnInitDialog();
+    QDialog::setVisible(visible);
+}
+
+void CAboutDlg::OnInitDialog()
+{
+    m_pVersionLabel->setText(m_strVersion);
+    m_pTimer = new QTimer(this);
+    m_pTimer->setObjectName(ControlName(kTimerId));
+    m_pTimer->setInterval(kTickMs);
+    connect(m_pTimer, &QTimer::timeout, this, &CAboutDlg::OnTimer);
+    m_pTimer->start();
+}
+
+bool CAboutDlg::TimerRunning() const
+{
+    return m_pTimer != nullptr && m_pTimer->isActive();
+}
+
+void CAboutDlg::done(int result)
+{
+    if (m_pTimer != nullptr)
+        m_pTimer->stop();
+    QDialog::done(result);
+}
+
+// Nothing is sent while no port is open; the first text then stays.
+void CAboutDlg::OnTimer()
+{
+    if (m_pModbus == nullptr || !m_pModbus->IsOpen())
+        return;
+    switch (m_nStep) {
+    case 0:
+        SendRead();
+        m_nStep = 1;
+        break;
+    case 1:
+        TakeReply();
+        break;
+    default:
+        break;
+    }
+}
+
+void CAboutDlg::SendRead()
+{
+    m_pModbus->ReadRegisters(kDeviceAddress, kRegIdentity, kIdentityRegisterCount);
+}
+
+// A generator that does not answer gets the read again after every second, without limit.
+void CAboutDlg::TakeReply()
+{
+    const ReplyStatus status = m_pModbus->CheckReply(kDeviceAddress, modbus::kReadHoldingRegisters,
+                                                     kRegIdentity, kIdentityRegisterCount);
+    if (!status.m_bArrived) {
+        if (status.m_dwElapsed > kResendAfterMs)
+            SendRead();
+        return;
+    }
+    const std::uint16_t version = m_pModbus->ReplyRegister(kRegFirmwareVersion - kRegIdentity);
+    m_strVersion = QString::asprintf(Strings::kFirmwareVersion, version >> 8, version & 0xFF);
+    m_pVersionLabel->setText(m_strVersion);
+    m_nStep = 2;
+}

@@ -1,0 +1,64 @@
+// The "Calibrate" dialog: edits a copy of the generator's calibration, the eight channel
+// offsets in counts and, per harmonic slot, the amplitude factor and phase correction. OK
+// hands the copy back only when every offset is an integer and every value can be stored in
+// the generator's calibration block.
+#pragma once
+
+#include "app/message_box.h"
+#include "waveform/calibration_table.h"
+
+#include <QDialog>
+
+#include <array>
+
+class CMFCListCtrlEx;
+class QLineEdit;
+
+class CalibrateDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    enum : int
+    {
+        IDD = 132,
+        IDC_LIST = 1187,
+        IDC_RESET_CAL_DATA = 1208
+    };
+    static constexpr int kFirstOffsetEditId = 1200; // V1; IN is 1207
+
+    explicit CalibrateDlg(QWidget* parent = nullptr);
+
+    // The copy to edit, set before the dialog runs; after OK, the edited table.
+    void SetTable(const CalibrationTable& cal) { m_cal = cal; }
+    const CalibrationTable& Table() const { return m_cal; }
+
+    void SetMessageBox(MessageBoxFn fnMessageBox) { m_fnMessageBox = std::move(fnMessageBox); }
+
+    void setVisible(bool visible) override;
+
+public slots:
+    void accept() override;
+
+private slots:
+    void OnResetCalData();
+    void OnListDoubleClick(int row);
+
+private:
+    void CreateControls();
+    void OnInitDialog();
+    void LoadOffsets();
+    bool StoreOffsets(CalibrationTable& cal);
+    bool CheckFitsBlock(const CalibrationTable& cal);
+
+    CalibrationTable m_cal;
+    CMFCListCtrlEx* m_pList = nullptr;
+    std::array<QLineEdit*, kChannelCount> m_arOffsetEdits{};
+    MessageBoxFn m_fnMessageBox = ShowMessageBox;
+    bool m_bInitialised = false;
+};
+
+// Runs the dialog on a copy of the table; on OK the edited copy replaces the table and the
+// result is true. Cancel leaves the table as it was.
+bool RunCalibrateDialog(QWidget* parent, CalibrationTable& cal,
+                        MessageBoxFn fnMessageBox = ShowMessageBox);
