@@ -1,0 +1,275 @@
+// Export and import of all seven presets through the sequencer and the virtual generator: the
+// file they leave, the presets they write, and how they end when something fails.
+#include "device/operation_texts.h"
+#include "device/sequencer_fixture.h"
+#include "files/definition_file.h"
+#include "files/export_file.h"
+
+namespace {
+
+class BatchTest : public SequencerTest
+{
+protected:
+    void StoreDistinctPresets(int nFirstSeed)
+    {
+        for (int nPreset = 1; nPreset <= 7; ++nPreset)
+            StorePreset(nPreset, DistinctWaveform(nFirstSeed + nPreset));
+    }
+
+    void ErasePresets()
+    {
+        BlockBuffer erased;
+        FillAbsent(erased);
+        for (int nPreset = 1; nPreset <= 7; ++nPreset)
+            StoreBlock(16 + nPreset, erased, kPresetBlockPages);
+    }
+
+    // An export file of the given definitions as sections 1, 2, ...
+    std::filesystem::path WriteExportFile(const std::string& strName,
+                                          const std::vector<WaveformDefinition>& arDefs)
+    {
+        std::u16string text;
+        for (std::size_t i = 0; i < arDefs.size(); ++i)
+            AppendExportSection(text, static_cast<int>(i) + 1, arDefs[i]);
+        std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+        AppendUtf16Le(bytes, text);
+        std::filesystem::path path = Folder() / strName;
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+
+    bool Export(const std::filesystem::path& path)
+    {
+        return Sequencer().StartExport(path) && TickUntilIdle();
+    }
+
+    bool Import(const std::filesystem::path& path)
+    {
+        return Sequencer().StartImport(path) && TickUntilIdle();
+    }
+
+    std::vector<std::filesystem::path> FolderContents()
+    {
+        std::vector<std::filesystem::path> arPaths;
+        for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+            arPaths.push_back(entry.path().filename());
+        return arPaths;
+    }
+
+    // The number of the request that the generator will see after nMore more of them.
+    int RequestNumber(int nMore) const
+    {
+        std::vector<LoggedRequest> requests = m_generator.RequestLog();
+        return (requests.empty() ? m_nRequestBase : requests.back().m_nNumber) + nMore;
+    }
+};
+
+// The UTF-16 text of a file, without its byte-order mark, as 8-bit characters.
+std::string Narrow(const std::string& strBytes)
+{
+    std::string strText;
+    for (std::size_t i = 2; i + 1 < strBytes.size(); i += 2)
+        strText += strBytes[i];
+    return strText;
+}
+
+TEST_F(BatchTest, ExportWritesSevenSectionsReadFromTheGenerator)
+{
+    StoreDistinctPresets(0);
+    const std::filesystem::path path = Folder() / "all.inx";
+    ASSERT_TRUE(Sequencer().StartExport(path));
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDisablingPreset);
+    ASSERT_TRUE(TickUntilIdle());
+
+    RequestList expected;
+    for (int nPreset = 1; nPreset <= 7; ++nPreset)
+        Append(expected, PresetRead(nPreset));
+    EXPECT_EQ(Log(), expected);
+    const std::string strBytes = ReadFile(path);
+    ASSERT_GE(strBytes.size(), 2u);
+    EXPECT_EQ(strBytes.substr(0, 2), "\xFF\xFE");
+    const std::string strText = Narrow(strBytes);
+    EXPECT_EQ(std::count(strText.begin(), strText.end(), '\n'), 14483);
+    EXPECT_EQ(strText.rfind("[Waveform1]\r\nm_fV12Angle=111.000000\r\n", 0), 0u);
+    std::size_t nAt = 0;
+    for (int nPreset = 1; nPreset <= 7; ++nPreset) {
+        nAt = strText.find("[Waveform" + std::to_string(nPreset) + "]\r\n", nAt);
+        ASSERT_NE(nAt, std::string::npos) << nPreset;
+        EXPECT_NE(strText.find("m_nPreset=" + std::to_string(nPreset) + "\r\n", nAt),
+                  std::string::npos);
+    }
+    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+    EXPECT_TRUE(m_host.m_bControlsEnabled);
+    EXPECT_EQ(FolderContents(), std::vector<std::filesystem::path>{"all.inx"});
+}
+
+TEST_F(BatchTest, ImportingAnExportWritesTheSamePresetsBack)
+{
+    StoreDistinctPresets(10);
+    const std::filesystem::path first = Folder() / "first.inx";
+    ASSERT_TRUE(Export(first));
+    ErasePresets();
+
+    ASSERT_TRUE(Import(first));
+    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+    for (int nPreset = 1; nPreset <= 7; ++nPreset) {
+        SCOPED_TRACE(nPreset);
+        ExpectSameWaveform(StoredPreset(nPreset), DistinctWaveform(10 + nPreset));
+    }
+    const std::filesystem::path second = Folder() / "second.inx";
+    ASSERT_TRUE(Export(second));
+    EXPECT_EQ(ReadFile(second), ReadFile(first));
+}
+
+TEST_F(BatchTest, ImportTakesWholeDegreesAndNoTransientV1NAngle)
+{
+    WaveformDefinition section = DistinctWaveform(1);
+    section.m_fV12Angle = 119.6;
+    section.m_fTransientVI1Angle = 7.4;
+    StorePreset(1, DistinctWaveform(2)); // its transient V1N angle must not survive
+    const std::filesystem::path path = WriteExportFile("one.inx", {section});
+    ASSERT_TRUE(Import(path));
+
+    WaveformDefinition expected = section;
+    expected.m_fV12Angle = 120;
+    expected.m_fTransientVI1Angle = 7;
+    expected.m_fTransientV1NAngle = 0;
+    ExpectSameWaveform(StoredPreset(1), expected);
+}
+
+TEST_F(BatchTest, FiveSectionsFillPresetsOneToFiveAndResetTheOthers)
+{
+    StoreDistinctPresets(20);
+    std::vector<WaveformDefinition> arSections;
+    for (int i = 1; i <= 5; ++i)
+        arSections.push_back(DistinctWaveform(30 + i));
+    ASSERT_TRUE(Import(WriteExportFile("five.inx", arSections)));
+
+    for (int nPreset = 1; nPreset <= 5; ++nPreset)
+        ExpectSameWaveform(StoredPreset(nPreset), arSections[nPreset - 1]);
+    for (int nPreset = 6; nPreset <= 7; ++nPreset)
+        ExpectSameWaveform(StoredPreset(nPreset), WaveformDefinition());
+    // Each preset was read, then written, the calibration once before the first write.
+    RequestList expected = PresetRead(1);
+    Append(expected, CalibrationRead());
+    for (int nPreset = 1; nPreset <= 7; ++nPreset) {
+        if (nPreset > 1)
+            Append(expected, PresetRead(nPreset));
+        Append(expected, PresetWrite(nPreset, nPreset == 7 ? 128 : 16,
+                                     nPreset <= 5 ? static_cast<int>(
+                                                        arSections[nPreset - 1].m_fFrequency * 128)
+                                                  : 60 * 128));
+    }
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(BatchTest, AFailedRequestEndsTheExportWithoutLeavingAFile)
+{
+    StoreDistinctPresets(0);
+    // A preset read is 37 requests; the third one's first request goes unanswered five times.
+    SetFaults([this](FaultPlan& plan) {
+        for (int i = 1; i <= 5; ++i)
+            plan.m_dropReply.m_setNumbers.insert(RequestNumber(2 * 37 + i));
+    });
+    const std::filesystem::path path = Folder() / "broken.inx";
+    ASSERT_TRUE(Sequencer().StartExport(path));
+    ASSERT_TRUE(TickUntilIdle());
+
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
+    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_TRUE(m_host.m_bControlsEnabled);
+    EXPECT_TRUE(FolderContents().empty()); // neither the file nor its temporary
+    // Nothing of the export continues after the next operation.
+    m_generator.ClearLog();
+    m_def.m_nPreset = 2;
+    ASSERT_TRUE(Sequencer().StartTrigger());
+    ASSERT_TRUE(TickUntilIdle());
+    EXPECT_EQ(Log().size(), 1u);
+}
+
+TEST_F(BatchTest, AFailedImportLeavesNoLinesForTheNextOne)
+{
+    std::vector<WaveformDefinition> arFirst;
+    std::vector<WaveformDefinition> arSecond;
+    for (int i = 1; i <= 7; ++i) {
+        arFirst.push_back(DistinctWaveform(40 + i));
+        arSecond.push_back(DistinctWaveform(50 + i));
+    }
+    // Preset 1 read (37), calibration (18), preset 1 write (72), preset 2 read (37): the first
+    // request of preset 2's write is never answered.
+    SetFaults([this](FaultPlan& plan) {
+        for (int i = 1; i <= 5; ++i)
+            plan.m_dropReply.m_setNumbers.insert(RequestNumber(37 + 18 + 72 + 37 + i));
+    });
+    ASSERT_TRUE(Import(WriteExportFile("first.inx", arFirst)));
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
+    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_TRUE(m_host.m_bControlsEnabled);
+    ExpectSameWaveform(StoredPreset(1), arFirst[0]);
+
+    ASSERT_TRUE(Import(WriteExportFile("second.inx", arSecond)));
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+    for (int nPreset = 1; nPreset <= 7; ++nPreset)
+        ExpectSameWaveform(StoredPreset(nPreset), arSecond[nPreset - 1]);
+}
+
+TEST_F(BatchTest, AnImportSectionThatDoesNotFitStopsTheImport)
+{
+    std::vector<WaveformDefinition> arSections(3, DistinctWaveform(1));
+    arSections[1].m_fFrequency = 600;
+    ASSERT_TRUE(Import(WriteExportFile("bad.inx", arSections)));
+    ASSERT_EQ(m_host.m_arMessages.size(), 1u);
+    EXPECT_NE(m_host.m_arMessages[0].find("m_fFrequency = 600"), std::string::npos);
+    EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kImportStopped) + "2");
+    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_TRUE(m_host.m_bControlsEnabled);
+    ExpectSameWaveform(StoredPreset(1), arSections[0]);
+    EXPECT_EQ(Log().back(), "W 0F05=0000"); // preset 2 was read, never written
+}
+
+struct FileErrorCase
+{
+    bool m_bImport;
+    const char* m_szMessage;
+};
+
+class BatchFileError : public BatchTest, public ::testing::WithParamInterface<FileErrorCase>
+{
+};
+
+TEST_P(BatchFileError, StartsNothing)
+{
+    std::filesystem::path path;
+    if (GetParam().m_bImport) {
+        path = Folder() / "plain.inx";
+        std::ofstream(path) << "m_fV12Angle=1\r\n";
+        EXPECT_FALSE(Sequencer().StartImport(path));
+    } else {
+        path = Folder() / "missing" / "out.inx";
+        EXPECT_FALSE(Sequencer().StartExport(path));
+    }
+    EXPECT_EQ(m_host.m_arMessages, std::vector<std::string>{GetParam().m_szMessage});
+    EXPECT_FALSE(Sequencer().IsBusy());
+    EXPECT_TRUE(Log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, BatchFileError,
+    ::testing::Values(FileErrorCase{false, "Unable to create the specified file."},
+                      FileErrorCase{true, "Waveform definition file is not a Uncode file."}));
+
+TEST_F(BatchTest, APortThatCannotBeOpenedLeavesNoExportFile)
+{
+    m_pTransport->Vanish();
+    const std::filesystem::path path = Folder() / "never.inx";
+    EXPECT_FALSE(Sequencer().StartExport(path));
+    EXPECT_EQ(m_host.LastStatus().rfind(OperationTexts::kUnableToOpen, 0), 0u);
+    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_TRUE(FolderContents().empty());
+}
+
+} // namespace
