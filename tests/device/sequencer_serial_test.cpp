@@ -1,0 +1,181 @@
+// The operation sequencer over a real serial port: the QSerialPort transport on a
+// pseudo-terminal served by the virtual generator, driven the way the programs drive it
+// (Advance whenever bytes arrive), with real time for the retries.
+#include "device/operation_sequencer.h"
+#include "device/operation_texts.h"
+#include "device/recording_host.h"
+#include "device/register_map.h"
+#include "link/frame_trace.h"
+#include "link/serial_transport.h"
+#include "sim/pty_server.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+#include <iostream>
+
+namespace {
+
+using RequestList = std::vector<std::string>;
+
+std::string Hex4(int nValue)
+{
+    char szText[8];
+    std::snprintf(szText, sizeof szText, "%04X", nValue & 0xFFFF);
+    return szText;
+}
+
+RequestList Pages(int nArea, int nPages, const char* szData)
+{
+    RequestList list;
+    for (int k = 0; k < nPages; ++k) {
+        list.push_back("W 0F04=" + Hex4(nArea * 256 + k));
+        list.push_back(szData);
+    }
+    return list;
+}
+
+class SequencerSerialTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::string strError;
+        ASSERT_TRUE(m_server.Open(strError)) << strError;
+        ASSERT_TRUE(m_server.Start());
+        auto pTransport = std::make_unique<CSerialTransport>();
+        m_pTransport = pTransport.get();
+        m_pMaster = std::make_unique<CModBusMaster>(std::move(pTransport));
+        m_trace.Attach(*m_pMaster);
+        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster, m_def, m_cal);
+        m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
+        m_host.m_port = PortId::FromName(m_server.SlavePath());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            std::cerr << "frame trace:\n" << m_trace.Format() << "requests:\n";
+            for (const std::string& strRequest : m_generator.DescribeLog())
+                std::cerr << "  " << strRequest << "\n";
+        }
+        m_pSequencer.reset();
+        m_pMaster.reset();
+        m_server.Close();
+    }
+
+    // Advances on every arrival until the sequencer is idle; false at the deadline.
+    bool RunUntilIdle(int nDeadlineMs = 20000)
+    {
+        QDeadlineTimer deadline(nDeadlineMs);
+        while (m_pSequencer->IsBusy() && !deadline.hasExpired()) {
+            const int nFrames = m_pMaster->GoodFrames() + m_pMaster->BadFrames();
+            m_pSequencer->Advance();
+            // A frame parsed may have another one behind it: look again before waiting.
+            if (m_pSequencer->IsBusy() &&
+                nFrames == m_pMaster->GoodFrames() + m_pMaster->BadFrames())
+                m_pTransport->WaitForBytes(10);
+        }
+        return !m_pSequencer->IsBusy();
+    }
+
+    CVirtualGenerator m_generator;
+    CPtyServer m_server{m_generator};
+    CSerialTransport* m_pTransport = nullptr;
+    std::unique_ptr<CModBusMaster> m_pMaster;
+    CFrameTrace m_trace;
+    WaveformDefinition m_def;
+    CalibrationTable m_cal;
+    CRecordingHost m_host{m_def, m_cal};
+    std::unique_ptr<COperationSequencer> m_pSequencer;
+};
+
+TEST_F(SequencerSerialTest, StartUpThenWritePresetTwoInTheirOrder)
+{
+    m_generator.WithModel([](CDeviceModel& model) { model.SetRegister(kRegSelectedPreset, 1); });
+    ASSERT_TRUE(m_pSequencer->StartUpRead());
+    ASSERT_TRUE(RunUntilIdle());
+    RequestList expected = Pages(kCalibrationArea, 9, "R 1000 x128");
+    expected.push_back("R 0F00 x6");
+    expected.push_back("W 0F05=0001");
+    expected.push_back("W 0F03=0001");
+    for (const std::string& str : Pages(18, 17, "R 1000 x128"))
+        expected.push_back(str);
+    expected.push_back("W 0F05=0000");
+    EXPECT_EQ(m_generator.DescribeLog(), expected);
+    EXPECT_EQ(m_def.m_nPreset, 2);
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+
+    m_generator.ClearLog();
+    m_host.m_arStatuses.clear();
+    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms());
+    ASSERT_TRUE(RunUntilIdle());
+    expected = {"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"};
+    for (const std::string& str : Pages(2, 16, "W 1000 x128"))
+        expected.push_back(str);
+    expected.push_back("W 0F03=0001");
+    expected.push_back("W 0F01=0012");
+    for (const std::string& str : Pages(18, 17, "W 1000 x128"))
+        expected.push_back(str);
+    expected.push_back("W 0F05=0000");
+    EXPECT_EQ(m_generator.DescribeLog(), expected);
+    ASSERT_EQ(m_host.m_arStatuses.size(), 33u);
+    EXPECT_EQ(m_host.m_arStatuses[15], "Sending waveform data" + std::string(15, '.'));
+    EXPECT_EQ(m_host.m_arStatuses[31], "Sending waveform data" + std::string(31, '.'));
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+}
+
+// The one test that waits real seconds: five sends about a second apart, then "Request failed".
+TEST_F(SequencerSerialTest, AnUnansweredRequestFailsAfterFiveSendsASecondApart)
+{
+    FaultPlan plan;
+    plan.m_dropReply.m_nEvery = 1;
+    m_generator.SetFaults(plan);
+    ASSERT_TRUE(m_pSequencer->StartTrigger());
+    ASSERT_TRUE(RunUntilIdle(10000));
+    const std::vector<LoggedRequest> requests = m_generator.RequestLog();
+    ASSERT_EQ(requests.size(), 5u);
+    for (std::size_t i = 1; i < requests.size(); ++i) {
+        const auto nGapUs = requests[i].m_nTimeUs - requests[i - 1].m_nTimeUs;
+        EXPECT_GT(nGapUs, 1000000u);
+        EXPECT_LT(nGapUs, 1300000u);
+    }
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
+    EXPECT_TRUE(m_host.m_bControlsEnabled);
+}
+
+TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStartsIt)
+{
+    m_def.m_nPreset = 3;
+    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms());
+    QDeadlineTimer deadline(10000);
+    while (m_generator.RequestLog().size() < 20 && !deadline.hasExpired()) {
+        m_pSequencer->Advance();
+        m_pTransport->WaitForBytes(10);
+    }
+    m_server.Close();
+    ASSERT_TRUE(RunUntilIdle(5000));
+    const std::string strLost = OperationTexts::kConnectionLost + m_server.SlavePath() + ":";
+    EXPECT_EQ(m_host.LastStatus().rfind(strLost, 0), 0u) << m_host.LastStatus();
+    EXPECT_TRUE(m_host.m_bControlsEnabled);
+
+    m_host.m_port = PortId::FromName("/dev/quarvex-no-such-port");
+    EXPECT_FALSE(m_pSequencer->StartWriteWaveforms());
+    const std::string strUnable =
+        std::string(OperationTexts::kUnableToOpen) + "/dev/quarvex-no-such-port: ";
+    EXPECT_EQ(m_host.LastStatus().rfind(strUnable, 0), 0u) << m_host.LastStatus();
+    EXPECT_GT(m_host.LastStatus().size(), strUnable.size()); // with the system's reason
+    EXPECT_FALSE(m_pSequencer->IsBusy());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // QSerialPort's waits need an application object.
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
