@@ -156,16 +156,29 @@ void CPtyServer::ReadRequests()
     }
 }
 
-int CPtyServer::PollTimeoutMs() const
+std::uint64_t CPtyServer::PollTimeoutUs() const
 {
+    std::uint64_t nIdleUs = 1000ull * static_cast<std::uint64_t>(m_nIdlePeriodMs);
     std::uint64_t nDue = m_generator.NextDueUs();
+    if (!m_arUnsent.empty())
+        return 1000; // the client is slow to read: look again soon
     if (nDue == CVirtualGenerator::kNever)
-        return m_nIdlePeriodMs;
+        return nIdleUs;
     std::uint64_t nNow = NowUs();
-    if (nDue <= nNow)
-        return 0;
-    return static_cast<int>(std::min<std::uint64_t>((nDue - nNow + 999) / 1000,
-                                                    static_cast<std::uint64_t>(m_nIdlePeriodMs)));
+    return nDue <= nNow ? 0 : std::min(nDue - nNow, nIdleUs);
+}
+
+// Waits for the port or the wake-up pipe. Linux waits to the microsecond, so that a paced line
+// keeps its byte times; elsewhere to the next millisecond.
+int CPtyServer::WaitForEvents(pollfd* pFds, std::uint64_t nTimeoutUs)
+{
+#ifdef __linux__
+    timespec timeout{static_cast<time_t>(nTimeoutUs / 1000000),
+                     static_cast<long>(nTimeoutUs % 1000000 * 1000)};
+    return ::ppoll(pFds, 2, &timeout, nullptr);
+#else
+    return ::poll(pFds, 2, static_cast<int>((nTimeoutUs + 999) / 1000));
+#endif
 }
 
 bool CPtyServer::Serve()
@@ -176,8 +189,7 @@ bool CPtyServer::Serve()
         pollfd afd[2] = {{m_nMasterFd, POLLIN, 0}, {m_anWakePipe[0], POLLIN, 0}};
         if (!m_arUnsent.empty())
             afd[0].events |= POLLOUT;
-        int nTimeout = m_arUnsent.empty() ? PollTimeoutMs() : std::min(PollTimeoutMs(), 1);
-        if (::poll(afd, 2, nTimeout) < 0 && errno != EINTR)
+        if (WaitForEvents(afd, PollTimeoutUs()) < 0 && errno != EINTR)
             return false;
         if (afd[1].revents & POLLIN) {
             char abyDrain[64];

@@ -50,7 +50,8 @@ private:
     void Wake() noexcept;
     void WriteDue();
     void ReadRequests();
-    int PollTimeoutMs() const;
+    std::uint64_t PollTimeoutUs() const;
+    static int WaitForEvents(struct pollfd* pFds, std::uint64_t nTimeoutUs);
 
     CVirtualGenerator& m_generator;
     int m_nMasterFd = -1;
