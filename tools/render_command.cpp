@@ -1,32 +1,49 @@
 #include "tools/render_command.h"
 
+#include "files/calibration_file.h"
+#include "files/definition_file.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
 #include "tools/point_series_sink.h"
 #include "waveform/waveform_synthesizer.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+
+#include <filesystem>
+#include <string>
 
 namespace {
 
 const char* const kUsageLine =
-    "usage: quarvexctl render [--preset N] [--format words|csv] [-o FILE]\n";
+    "usage: quarvexctl render [--preset N] [--format words|csv] [-o FILE] "
+    "[--calibration FILE] [DEFINITION.ini]\n";
 const char* const kOptions =
     "\n"
-    "Computes the default waveform definition with a neutral calibration.\n"
+    "Computes the waveform definition in DEFINITION.ini, a file saved by the main program's\n"
+    "Save, exactly as loaded (its angles are not rounded to whole degrees); without one, the\n"
+    "default definition. The file does not choose the preset.\n"
     "  --preset N      the selected preset: -1 none (default), 0 None, 1..6, 7 inrush\n"
+    "  --calibration FILE\n"
+    "                  calibrate the sample words with the generator calibration in FILE\n"
+    "                  (key=value lines such as m_nOffset0=-100, m_fAmplitude012=1.002,\n"
+    "                  m_fPhase012=-1.5), as a calibrated generator receives them; without\n"
+    "                  it the calibration is neutral. The csv values are never calibrated.\n"
     "  --format words  every word of the sample block as four hex digits, one per line\n"
     "                  (2048 lines, 16384 for preset 7); the default\n"
     "  --format csv    a header naming the channels, then one row per sample instant with\n"
     "                  the eight uncalibrated values: the normal cycle, then the transient\n"
     "                  cycle (for preset 7 the 2048 instants of the inrush sequence)\n"
-    "  -o, --output FILE  write to FILE instead of standard output\n";
+    "  -o, --output FILE  write to FILE instead of standard output\n"
+    "A file that cannot be used stops the command with exit status 2 and writes nothing.\n";
 
 struct RenderOptions
 {
     int m_nPreset = -1;
     bool m_bCsv = false;
     QString m_strOutput;
+    QString m_strCalibration; // empty: neutral calibration
+    QString m_strDefinition;  // empty: the default definition
 };
 
 int UsageError(const QString& message)
@@ -43,13 +60,19 @@ QString ParseOptions(const QStringList& arguments, RenderOptions& options, bool&
     const QCommandLineOption presetOption("preset", "", "N");
     const QCommandLineOption formatOption("format", "", "F");
     const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
+    const QCommandLineOption calibrationOption("calibration", "", "FILE");
     const QCommandLineOption helpOption(QStringList{"h", "help"});
-    parser.addOptions({presetOption, formatOption, outputOption, helpOption});
+    parser.addOptions({presetOption, formatOption, outputOption, calibrationOption, helpOption});
     if (!parser.parse(QStringList{"quarvexctl render"} + arguments))
         return parser.errorText();
     help = parser.isSet(helpOption);
-    if (!parser.positionalArguments().isEmpty())
-        return QString("unexpected argument '%1'").arg(parser.positionalArguments().first());
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return QString("unexpected argument '%1'").arg(positional[1]);
+    if (!positional.isEmpty() && positional.first().isEmpty())
+        return "the definition file name is empty";
+    if (!positional.isEmpty())
+        options.m_strDefinition = positional.first();
     if (parser.isSet(presetOption)) {
         bool ok = false;
         options.m_nPreset = parser.value(presetOption).toInt(&ok);
@@ -63,7 +86,49 @@ QString ParseOptions(const QStringList& arguments, RenderOptions& options, bool&
     options.m_strOutput = parser.value(outputOption);
     if (parser.isSet(outputOption) && options.m_strOutput.isEmpty())
         return "-o needs a file name";
+    options.m_strCalibration = parser.value(calibrationOption);
+    if (parser.isSet(calibrationOption) && options.m_strCalibration.isEmpty())
+        return "--calibration needs a file name";
     return {};
+}
+
+// The path as the system's file functions take it, whatever characters it holds.
+std::filesystem::path NativePath(const QString& path)
+{
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+// A file named on the command line that cannot be used: nothing is computed or written.
+int InputFileError(const QString& path, const QString& message)
+{
+    PrintError("quarvexctl render: " + path + ": " + message + "\n");
+    return kExitUsage;
+}
+
+// Reads the definition file as Load does; the preset stays the one of the command line.
+bool LoadDefinitionFile(const QString& path, WaveformDefinition& def, QString& message)
+{
+    CLineList lines;
+    const FileResult result = ReadDefinitionFile(NativePath(path), lines);
+    if (result != frOk) {
+        message = QString::fromUtf8(FileResultMessage(result));
+        return false;
+    }
+    LoadDefinition(def, lines);
+    return true;
+}
+
+bool LoadCalibrationFile(const QString& path, CalibrationTable& cal, QString& message)
+{
+    std::string error;
+    if (LoadCalibration(NativePath(path), cal, error))
+        return true;
+    message = QString::fromStdString(error);
+    return false;
 }
 
 QByteArray WordLines(const SampleBlock& block, std::size_t count)
@@ -114,8 +179,15 @@ int RunRenderCommand(const QStringList& arguments)
         return UsageError(problem);
 
     WaveformDefinition def;
+    QString message;
+    if (!options.m_strDefinition.isEmpty() &&
+        !LoadDefinitionFile(options.m_strDefinition, def, message))
+        return InputFileError(options.m_strDefinition, message);
     def.m_nPreset = options.m_nPreset;
-    const CalibrationTable calibration;
+    CalibrationTable calibration;
+    if (!options.m_strCalibration.isEmpty() &&
+        !LoadCalibrationFile(options.m_strCalibration, calibration, message))
+        return InputFileError(options.m_strCalibration, message);
     const ChannelShowFlags show;
     CPointSeriesSink normal;
     CPointSeriesSink transient;

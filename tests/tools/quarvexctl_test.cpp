@@ -1,6 +1,7 @@
 #include "waveform/waveform_synthesizer.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -49,20 +50,45 @@ ToolRun RunTool(const QStringList& arguments)
     return run;
 }
 
-// The words the library computes for the default definition under a preset.
+// The words the library computes for a definition and a calibration.
+QList<QByteArray> ExpectedWords(const WaveformDefinition& def, const CalibrationTable& cal)
+{
+    CNoPoints normal;
+    CNoPoints transient;
+    CWaveformSynthesizer synth;
+    synth.RecomputeWaveforms(def, cal, ChannelShowFlags(), normal, transient);
+    QList<QByteArray> words;
+    for (std::size_t i = 0; i < SentWordCount(def.m_nPreset); ++i)
+        words.append(
+            QByteArray::number(synth.Block().Word(i), 16).rightJustified(4, '0').toUpper());
+    return words;
+}
+
+// The words of the default definition under a preset, with a neutral calibration.
 QList<QByteArray> ExpectedWords(int preset)
 {
     WaveformDefinition def;
     def.m_nPreset = preset;
-    CNoPoints normal;
-    CNoPoints transient;
-    CWaveformSynthesizer synth;
-    synth.RecomputeWaveforms(def, CalibrationTable(), ChannelShowFlags(), normal, transient);
-    QList<QByteArray> words;
-    for (std::size_t i = 0; i < SentWordCount(preset); ++i)
-        words.append(
-            QByteArray::number(synth.Block().Word(i), 16).rightJustified(4, '0').toUpper());
-    return words;
+    return ExpectedWords(def, CalibrationTable());
+}
+
+void WriteTextFile(const QString& path, const QByteArray& text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(text), text.size());
+}
+
+// A definition file as Save writes it: FF FE, then UTF-16LE lines ending CR LF. Keys it lacks
+// load with their reset values.
+void WriteDefinitionFile(const QString& path, const QStringList& lines)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar ch : lines.join("\r\n") + "\r\n") {
+        bytes.append(static_cast<char>(ch.unicode() & 0xFF));
+        bytes.append(static_cast<char>(ch.unicode() >> 8));
+    }
+    WriteTextFile(path, bytes);
 }
 
 } // namespace
@@ -136,7 +162,10 @@ TEST(QuarvexctlRender, UsageErrorsExitWith2)
         {"render", "--preset"},
         {"render", "--format", "xml"},
         {"render", "--colour"},
-        {"render", "definition.ini"},
+        {"render", "first.ini", "second.ini"},
+        {"render", ""},
+        {"render", "--calibration"},
+        {"render", "--calibration", ""},
     };
     for (const QStringList& arguments : cases) {
         SCOPED_TRACE(arguments.join(' ').toStdString());
@@ -149,4 +178,107 @@ TEST(QuarvexctlRender, UsageErrorsExitWith2)
     const ToolRun help = RunTool({"render", "--help"});
     EXPECT_EQ(help.m_nExitCode, 0);
     EXPECT_TRUE(help.m_out.contains("--format"));
+    EXPECT_TRUE(help.m_out.contains("[--calibration FILE] [DEFINITION.ini]"));
+}
+
+TEST(QuarvexctlRender, DefinitionFileComputedAsLoaded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("half.ini");
+    // 2.7 degrees delay I1 by no sample step; rounded to 3 degrees they would delay it by one.
+    // The file's preset line chooses nothing.
+    WriteDefinitionFile(path,
+                        {"m_fVI1Angle=2.700000", "m_nPreset=7", "m_fNormalScale000=50.000000"});
+    WaveformDefinition def;
+    def.m_fNormalScale[chV1][0] = 50.0;
+    def.m_fVI1Angle = 2.7;
+
+    const ToolRun run = RunTool({"render", path});
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+    const QList<QByteArray> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2048);
+    EXPECT_EQ(lines[256], "0B79"); // V1 at instant 32: 32000 + 50 % of 30000 = 47000
+    EXPECT_EQ(lines[4], "47D0");   // I1 at instant 0 still on the zero line
+    EXPECT_EQ(lines, ExpectedWords(def, CalibrationTable()));
+
+    const ToolRun inrush = RunTool({"render", "--preset", "7", path});
+    def.m_nPreset = 7;
+    EXPECT_EQ(inrush.Lines(), ExpectedWords(def, CalibrationTable()));
+}
+
+TEST(QuarvexctlRender, CalibrationFileCalibratesTheWordsOnly)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString calPath = dir.filePath("v1.cal");
+    WriteTextFile(calPath, "# V1 reads 100 counts high\nm_nOffset0=-100\n");
+    const ToolRun run = RunTool({"render", "--calibration", calPath});
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+    const QList<QByteArray> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2048);
+    EXPECT_EQ(lines[0], "07C9");   // 32000 - 100 = 31900
+    EXPECT_EQ(lines[256], "0F1C"); // 62000 - 100 = 61900
+    EXPECT_EQ(lines[1], "115A");   // V2 as without the calibration
+    CalibrationTable cal;
+    cal.m_nOffset[chV1] = -100;
+    EXPECT_EQ(lines, ExpectedWords(WaveformDefinition(), cal));
+
+    const ToolRun csv = RunTool({"render", "--format", "csv", "--calibration", calPath});
+    EXPECT_EQ(csv.Lines().value(1), "32000,5542,57731,32000,32000,5542,57731,32000");
+
+    // Both files: factors and phase corrections reach the words as the library applies them.
+    const QString defPath = dir.filePath("fifth.ini");
+    WriteDefinitionFile(defPath, {"m_fTransientScale504=12.500000"});
+    WaveformDefinition def;
+    def.m_fTransientScale[chI2][4] = 12.5;
+    WriteTextFile(calPath, "m_fAmplitude000=1.02\r\nm_fPhase504=-7.5\r\nm_fAmplitude504=0.98\r\n"
+                           "m_nOffset5=12\r\n");
+    cal = CalibrationTable();
+    cal.m_fAmplitude[chV1][0] = 1.02;
+    cal.m_fPhase[chI2][4] = -7.5;
+    cal.m_fAmplitude[chI2][4] = 0.98;
+    cal.m_nOffset[chI2] = 12;
+    const ToolRun both = RunTool({"render", "--calibration", calPath, defPath});
+    EXPECT_EQ(both.m_nExitCode, 0) << both.m_err.toStdString();
+    EXPECT_EQ(both.Lines(), ExpectedWords(def, cal));
+    EXPECT_NE(both.Lines(), ExpectedWords(def, CalibrationTable()));
+}
+
+TEST(QuarvexctlRender, UnusableFilesExitWith2AndWriteNothing)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString ascii = dir.filePath("ascii.ini");
+    WriteTextFile(ascii, "m_fV12Angle=120.000000\r\n");
+    const QString badCal = dir.filePath("bad.cal");
+    WriteTextFile(badCal, "m_nOffset0=-100\nm_nOffset9=1\n");
+    const QString output = dir.filePath("words.txt");
+    struct Case
+    {
+        QStringList m_arArguments;
+        QString m_strFile;
+        QString m_strMessage;
+    };
+    const QList<Case> cases = {
+        {{dir.filePath("missing.ini")},
+         dir.filePath("missing.ini"),
+         "Unable to create the specified file."},
+        {{dir.path()}, dir.path(), "Unable to create the specified file."},
+        {{ascii}, ascii, "Waveform definition file is not a Uncode file."},
+        {{"--calibration", dir.filePath("missing.cal")},
+         dir.filePath("missing.cal"),
+         "Unable to create the specified file."},
+        {{"--calibration", badCal}, badCal, "line 2: unknown key \"m_nOffset9\""},
+        {{"--calibration", ascii, ascii}, ascii, "Waveform definition file is not a Uncode file."},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.m_arArguments.join(' ').toStdString());
+        const ToolRun run = RunTool(QStringList{"render", "-o", output} + test.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, 2);
+        EXPECT_TRUE(run.m_out.isEmpty());
+        EXPECT_EQ(QString::fromUtf8(run.m_err),
+                  "quarvexctl render: " + test.m_strFile + ": " + test.m_strMessage + "\n");
+        EXPECT_FALSE(QFile::exists(output));
+    }
 }
