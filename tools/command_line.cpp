@@ -1,6 +1,7 @@
 #include "tools/command_line.h"
 
 #include "tools/command_output.h"
+#include "tools/device_commands.h"
 #include "tools/exit_codes.h"
 #include "tools/render_command.h"
 
@@ -16,21 +17,44 @@ struct ToolCommand
 // One line per command; each command lives in its own file.
 const ToolCommand kCommands[] = {
     {"render", "print the sample words or values of a waveform definition", RunRenderCommand},
+    {"version", "print the generator's firmware version", RunVersionCommand},
+    {"status", "print the preset the generator has selected", RunStatusCommand},
+    {"select", "select a preset and read its definition back", RunSelectCommand},
+    {"write", "write a definition file into a preset", RunWriteCommand},
+    {"trigger", "start a transient", RunTriggerCommand},
+    {"frequency", "set the output frequency", RunFrequencyCommand},
+    {"export", "read presets 1 to 7 into an export file", RunExportCommand},
+    {"import", "write an export file into presets 1 to 7", RunImportCommand},
 };
+
+// The options of the device commands may also stand before the command's name.
+bool IsLeadingOption(const QString& argument)
+{
+    return argument == "--trace" || argument == "--timing" || argument == "--port" ||
+           argument.startsWith("--port=");
+}
 
 QString Usage()
 {
-    QString text = "usage: quarvexctl <command> [options]\n\ncommands:\n";
+    QString text = "usage: quarvexctl [--port PORT] [--trace] [--timing] <command> [options]\n\n"
+                   "commands:\n";
     for (const ToolCommand& command : kCommands)
-        text += QString("  %1  %2\n").arg(command.m_strName, -8).arg(command.m_strSummary);
+        text += QString("  %1  %2\n").arg(command.m_strName, -11).arg(command.m_strSummary);
     text += "\nquarvexctl <command> --help shows the options of a command.\n";
     return text;
 }
 
 } // namespace
 
-int RunCommandLine(const QStringList& arguments)
+int RunCommandLine(const QStringList& allArguments)
 {
+    QStringList leading;
+    QStringList arguments = allArguments;
+    while (!arguments.isEmpty() && IsLeadingOption(arguments.first())) {
+        leading << arguments.takeFirst();
+        if (leading.last() == "--port" && !arguments.isEmpty())
+            leading << arguments.takeFirst();
+    }
     if (arguments.isEmpty()) {
         PrintError("quarvexctl: no command given\n\n" + Usage());
         return kExitUsage;
@@ -42,7 +66,7 @@ int RunCommandLine(const QStringList& arguments)
     }
     for (const ToolCommand& command : kCommands)
         if (name == command.m_strName)
-            return command.m_pRun(arguments.mid(1));
+            return command.m_pRun(arguments.mid(1) + leading);
     PrintError(QString("quarvexctl: unknown command '%1'\n\n").arg(name) + Usage());
     return kExitUsage;
 }

@@ -1,0 +1,303 @@
+// quarvexctl's device commands run as a script would run them, against the virtual generator
+// served on a real pseudo-terminal in this process: what they print, what they leave on the
+// generator and in files, and their exit status.
+#include "device/block_buffer.h"
+#include "device/preset_block.h"
+#include "device/register_map.h"
+#include "files/definition_file.h"
+#include "sim/pty_server.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <iostream>
+
+namespace {
+
+struct ToolRun
+{
+    int m_nExitCode = -1;
+    QByteArray m_out;
+    QByteArray m_err;
+};
+
+class QuarvexctlDevice : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        std::string strError;
+        ASSERT_TRUE(m_server.Open(strError)) << strError;
+        ASSERT_TRUE(m_server.Start());
+        m_strPort = QString::fromStdString(m_server.SlavePath());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            std::cerr << "requests:\n";
+            for (const std::string& strRequest : m_generator.DescribeLog())
+                std::cerr << "  " << strRequest << "\n";
+        }
+        m_server.Close();
+    }
+
+    void StartTool(QProcess& process, const QStringList& arguments)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // No settings of the operator's own: nothing remembered between runs.
+        environment.insert("HOME", m_dir.path());
+        environment.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        process.setProcessEnvironment(environment);
+        process.start(QUARVEXCTL_PATH, arguments);
+    }
+
+    ToolRun Run(QStringList arguments, bool bWithPort = true)
+    {
+        if (bWithPort)
+            arguments = QStringList{"--port", m_strPort} + arguments;
+        QProcess process;
+        StartTool(process, arguments);
+        ToolRun run;
+        if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
+            ADD_FAILURE() << "quarvexctl did not finish: " << process.errorString().toStdString();
+            process.kill();
+            process.waitForFinished(5000);
+            return run;
+        }
+        run.m_nExitCode = process.exitCode();
+        run.m_out = process.readAllStandardOutput();
+        run.m_err = process.readAllStandardError();
+        return run;
+    }
+
+    std::vector<std::string> Log() const { return m_generator.DescribeLog(); }
+
+    QString Path(const QString& strName) const { return m_dir.filePath(strName); }
+
+    static std::filesystem::path FsPath(const QString& strPath)
+    {
+        return std::filesystem::path(strPath.toStdString());
+    }
+
+    QByteArray ReadFile(const QString& strPath)
+    {
+        QFile file(strPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    WaveformDefinition LoadFile(const QString& strPath)
+    {
+        CLineList lines;
+        EXPECT_EQ(ReadDefinitionFile(FsPath(strPath), lines), frOk);
+        WaveformDefinition def;
+        LoadDefinition(def, lines);
+        return def;
+    }
+
+    void ErasePresets()
+    {
+        m_generator.WithModel([](CDeviceModel& model) {
+            PageWords erased;
+            erased.fill(kAbsentWord);
+            for (int nArea = 17; nArea <= 23; ++nArea)
+                for (int k = 0; k < kPresetBlockPages; ++k)
+                    model.SetPage(PageNumber(nArea, k), erased);
+        });
+    }
+
+    QTemporaryDir m_dir;
+    CVirtualGenerator m_generator;
+    CPtyServer m_server{m_generator};
+    QString m_strPort;
+};
+
+// The text of a UTF-16 little-endian file after its byte-order mark.
+QString Utf16Text(const QByteArray& bytes)
+{
+    if (bytes.size() < 2)
+        return {};
+    return QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                              (bytes.size() - 2) / 2);
+}
+
+WaveformDefinition OddDefinition()
+{
+    WaveformDefinition def;
+    def.m_fNormalScale[2][4] = 21.5;
+    def.m_fTransientPhase[5][1] = 33.25;
+    def.m_fV12Angle = 119.6; // the controls show 120
+    def.m_fVI3Angle = 4.4;   // and 4
+    def.m_fFrequency = 50;
+    def.m_nTransientCycles = 9;
+    def.m_fSubcycleFrequency = 700;
+    return def;
+}
+
+TEST_F(QuarvexctlDevice, VersionAndStatusPrintWhatTheGeneratorSays)
+{
+    const ToolRun version = Run({"version"});
+    EXPECT_EQ(version.m_nExitCode, 0) << version.m_err.toStdString();
+    EXPECT_EQ(version.m_out, "Firmware version 1.5\n");
+
+    const ToolRun none = Run({"status"});
+    EXPECT_EQ(none.m_nExitCode, 0) << none.m_err.toStdString();
+    EXPECT_EQ(none.m_out, "Selected preset: None\n");
+    EXPECT_EQ(Log(), (std::vector<std::string>{"R 0000 x8", "R 0F00 x6"}));
+
+    m_generator.WithModel([](CDeviceModel& model) { model.SetRegister(kRegSelectedPreset, 6); });
+    EXPECT_EQ(Run({"status"}).m_out, "Selected preset: 7 - Inrush\n");
+}
+
+TEST_F(QuarvexctlDevice, WriteThenSelectGivesTheFileBackInWholeDegrees)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    const ToolRun write = Run({"write", "2", Path("in.ini")});
+    ASSERT_EQ(write.m_nExitCode, 0) << write.m_err.toStdString();
+    EXPECT_TRUE(write.m_out.isEmpty());
+    // The port was just opened: the calibration is read first.
+    std::vector<std::string> log = Log();
+    ASSERT_GT(log.size(), 20u);
+    EXPECT_EQ(log[0], "W 0F04=1F00");
+    EXPECT_EQ(log[18], "W 0F05=0001");
+    EXPECT_EQ(log[19], "W 0F01=0002");
+    EXPECT_EQ(log[20], "W 0F00=1900");
+    EXPECT_EQ(log.back(), "W 0F05=0000");
+
+    const ToolRun select = Run({"select", "2", "-o", Path("out.ini")});
+    ASSERT_EQ(select.m_nExitCode, 0) << select.m_err.toStdString();
+    WaveformDefinition expected = OddDefinition();
+    expected.m_fV12Angle = 120;
+    expected.m_fVI3Angle = 4;
+    const WaveformDefinition got = LoadFile(Path("out.ini"));
+    EXPECT_EQ(got.m_fNormalScale, expected.m_fNormalScale);
+    EXPECT_EQ(got.m_fTransientPhase, expected.m_fTransientPhase);
+    EXPECT_EQ(got.m_fV12Angle, 120);
+    EXPECT_EQ(got.m_fVI3Angle, 4);
+    EXPECT_EQ(got.m_fFrequency, 50);
+    EXPECT_EQ(got.m_nTransientCycles, 9);
+    EXPECT_EQ(got.m_fSubcycleFrequency, 700);
+    EXPECT_TRUE(Utf16Text(ReadFile(Path("out.ini"))).contains("\r\nm_nPreset=2\r\n"));
+}
+
+TEST_F(QuarvexctlDevice, TriggerAndFrequencyWriteTheirRegistersAndTraceTheFrames)
+{
+    const ToolRun six = Run({"--trace", "trigger", "--preset", "6", "--cycles", "3"});
+    EXPECT_EQ(six.m_nExitCode, 0) << six.m_err.toStdString();
+    EXPECT_TRUE(six.m_err.contains("> :01100F02000102001"));
+    EXPECT_TRUE(six.m_err.contains("< :01100F020001DD\\r\\n")) << six.m_err.toStdString();
+    EXPECT_EQ(Run({"trigger", "--cycles", "5"}).m_nExitCode, 0);
+    EXPECT_EQ(Run({"frequency", "50.5"}).m_nExitCode, 0);
+    EXPECT_EQ(Log(), (std::vector<std::string>{"W 0F02=0010", "W 0F02=0005", "W 0F00=1940"}));
+}
+
+TEST_F(QuarvexctlDevice, ExportImportExportGivesTheSameFile)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    ASSERT_EQ(Run({"write", "4", Path("in.ini")}).m_nExitCode, 0);
+    const ToolRun first = Run({"export", Path("first.inx")});
+    ASSERT_EQ(first.m_nExitCode, 0) << first.m_err.toStdString();
+    ErasePresets();
+    const ToolRun import = Run({"import", Path("first.inx")});
+    ASSERT_EQ(import.m_nExitCode, 0) << import.m_err.toStdString();
+    ASSERT_EQ(Run({"export", Path("second.inx")}).m_nExitCode, 0);
+    const QByteArray bytes = ReadFile(Path("first.inx"));
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE"));
+    EXPECT_EQ(Utf16Text(bytes).count("\r\n"), 14483);
+    EXPECT_EQ(ReadFile(Path("second.inx")), bytes);
+}
+
+struct ExitCase
+{
+    QStringList m_arArguments;
+    int m_nExitCode;
+    const char* m_szMessage; // on standard error
+};
+
+TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
+{
+    QFile plain(Path("plain.inx"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.write("m_fV12Angle=1\r\n");
+    plain.close();
+    const std::vector<ExitCase> cases = {
+        {{"select", "9"}, 2, "usage: quarvexctl"},
+        {{"select"}, 2, "missing argument"},
+        {{"frequency", "fast"}, 2, "HZ must be a number"},
+        {{"frequency", "600"}, 2, "m_fFrequency = 600 does not fit register 0x0F00"},
+        {{"trigger", "--cycles", "70000"}, 2, "m_nTransientCycles = 70000"},
+        {{"write", "2", Path("missing.ini")}, 2, "Unable to create the specified file."},
+        {{"import", Path("plain.inx")}, 2, "Waveform definition file is not a Uncode file."},
+        {{"export", Path("no/such/folder.inx")}, 2, "Unable to create the specified file."},
+        {{"--port", "/dev/quarvex-missing", "version"}, 1, "Unable to open /dev/quarvex-missing"},
+        {{"--port", "/dev/quarvex-missing", "trigger"}, 1, "Unable to open /dev/quarvex-missing"},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
+        const bool bOwnPort = c.m_arArguments.contains("--port");
+        const ToolRun run = Run(c.m_arArguments, !bOwnPort);
+        EXPECT_EQ(run.m_nExitCode, c.m_nExitCode);
+        EXPECT_TRUE(run.m_err.contains(c.m_szMessage)) << run.m_err.toStdString();
+        EXPECT_TRUE(run.m_out.isEmpty());
+    }
+    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Run({"version"}, false).m_nExitCode, 2) << "no port given and none found";
+}
+
+TEST_F(QuarvexctlDevice, ABlockThatFailsItsCrcTwiceExitsWith3AndIsStillSaved)
+{
+    FaultPlan plan;
+    plan.m_nCorruptCrcArea = 16 + 3;
+    plan.m_nCorruptCrcReads = 2;
+    m_generator.SetFaults(plan);
+    const ToolRun run = Run({"select", "3", "-o", Path("three.ini")});
+    EXPECT_EQ(run.m_nExitCode, 3);
+    EXPECT_TRUE(run.m_err.contains("CRC Error")) << run.m_err.toStdString();
+    EXPECT_TRUE(QFile::exists(Path("three.ini")));
+}
+
+// The one device command test that takes real seconds: the About box's read, given up.
+TEST_F(QuarvexctlDevice, VersionGivesUpAfterFiveAttempts)
+{
+    FaultPlan plan;
+    plan.m_dropReply.m_nEvery = 1;
+    m_generator.SetFaults(plan);
+    const ToolRun run = Run({"version"});
+    EXPECT_EQ(run.m_nExitCode, 1);
+    EXPECT_TRUE(run.m_err.contains("Request failed")) << run.m_err.toStdString();
+    EXPECT_EQ(Log(), std::vector<std::string>(5, "R 0000 x8"));
+}
+
+TEST_F(QuarvexctlDevice, CtrlCStopsAnExportWithoutLeavingTheFile)
+{
+    FaultPlan plan;
+    plan.m_nDelayMs = 5; // an export of about 1.3 s
+    m_generator.SetFaults(plan);
+    QDir(m_dir.path()).mkdir("out");
+    QProcess process;
+    StartTool(process, {"--port", m_strPort, "export", Path("out/all.inx")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QDeadlineTimer deadline(10000);
+    while (m_generator.DescribeLog().size() < 40 && !deadline.hasExpired())
+        process.waitForFinished(5);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_TRUE(process.readAllStandardError().contains("interrupted"));
+    EXPECT_TRUE(QDir(Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    // The port was closed: the generator serves the next client at once.
+    EXPECT_EQ(Run({"status"}).m_nExitCode, 0);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+#include "tools/console_host.h"
+
+#include "device/operation_texts.h"
+#include "files/file_result.h"
+#include "tools/command_output.h"
+#include "tools/control_values.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define QUARVEX_ISATTY _isatty
+#define QUARVEX_FILENO _fileno
+#else
+#include <unistd.h>
+#define QUARVEX_ISATTY isatty
+#define QUARVEX_FILENO fileno
+#endif
+
+namespace {
+
+class CNoView : public CGraphPointSink
+{
+public:
+    void ClearPoints() override {}
+    void AddPoint(int, double) override {}
+    void Redraw() override {}
+};
+
+CConsoleHost::MessageKind KindOf(const std::string& strText)
+{
+    if (strText == OperationTexts::kCrcError)
+        return CConsoleHost::mkCrcError;
+    for (FileResult nResult : {frCannotCreate, frNotUnicode, frReadFailed, frWriteFailed})
+        if (strText == FileResultMessage(nResult))
+            return CConsoleHost::mkInputRefused;
+    if (strText.rfind(OperationTexts::kValuesDoNotFit, 0) == 0)
+        return CConsoleHost::mkInputRefused;
+    return CConsoleHost::mkDevice;
+}
+
+} // namespace
+
+CConsoleHost::CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal)
+    : m_strCommand(std::move(strCommand)), m_def(def), m_cal(cal)
+{
+}
+
+void CConsoleHost::StoreMembers()
+{
+    ReadBackThroughControls(m_def);
+}
+
+void CConsoleHost::RecomputeWaveforms()
+{
+    CNoView normal;
+    CNoView transient;
+    m_synthesizer.RecomputeWaveforms(m_def, m_cal, ChannelShowFlags(), normal, transient);
+}
+
+void CConsoleHost::MessageBox(const std::string& strText)
+{
+    const MessageKind nKind = KindOf(strText);
+    if (nKind > m_nWorst)
+        m_nWorst = nKind;
+    PrintError(QString::fromStdString(strText));
+}
+
+void CConsoleHost::PrintError(const QString& strText)
+{
+    EndProgress();
+    ::PrintError("quarvexctl " + m_strCommand + ": " + strText + "\n");
+}
+
+void CConsoleHost::SetProgressShown(bool bShown)
+{
+    m_bProgressShown = bShown && QUARVEX_ISATTY(QUARVEX_FILENO(stderr));
+}
+
+void CConsoleHost::ShowStatus(const std::string& strStatus)
+{
+    QString strHead = QString::fromStdString(strStatus);
+    while (strHead.endsWith('.'))
+        strHead.chop(1);
+    if (strHead != m_strStatusHead) {
+        m_strStatusHead = strHead;
+        m_nPagesDone = m_nPagesTotal = 0;
+    }
+    DrawProgress();
+}
+
+void CConsoleHost::ShowProgress(int nPagesDone, int nPagesTotal)
+{
+    m_nPagesDone = nPagesDone;
+    m_nPagesTotal = nPagesTotal;
+    DrawProgress();
+}
+
+void CConsoleHost::DrawProgress()
+{
+    if (!m_bProgressShown || m_strStatusHead == OperationTexts::kDone)
+        return;
+    QString strLine = m_strStatusHead;
+    if (m_nPagesTotal > 0)
+        strLine += QString(": page %1 of %2").arg(m_nPagesDone).arg(m_nPagesTotal);
+    // Spaces wipe what a longer line before left on the terminal.
+    const int nLength = static_cast<int>(strLine.size());
+    ::PrintError("\r" + strLine + QString(std::max(0, m_nDrawnLength - nLength), ' '));
+    m_nDrawnLength = nLength;
+    m_bProgressDrawn = true;
+}
+
+void CConsoleHost::EndProgress()
+{
+    if (!m_bProgressDrawn)
+        return;
+    ::PrintError("\n");
+    m_bProgressDrawn = false;
+    m_nDrawnLength = 0;
+}

@@ -1,0 +1,70 @@
+// The command-line tool as the sequencer's host: no controls to enable, the status and a
+// progress line on standard error (when it is a terminal), message boxes as lines on standard
+// error, and the calibration "dialog" that only notes that the read has ended.
+#pragma once
+
+#include "device/sequencer_host.h"
+#include "waveform/calibration_table.h"
+#include "waveform/waveform_definition.h"
+#include "waveform/waveform_synthesizer.h"
+
+#include <QString>
+
+#include <string>
+
+class CConsoleHost : public CSequencerHost
+{
+public:
+    // What the messages shown so far mean for the exit status, the worst first.
+    enum MessageKind
+    {
+        mkNone = 0,
+        mkCrcError,    // data read back failed its CRC twice
+        mkDevice,      // the generator or the port failed
+        mkInputRefused // a file error or values the generator cannot hold
+    };
+
+    CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal);
+
+    void DisableAllControls() override {}
+    void EnableControls() override {}
+    void ShowStatus(const std::string& strStatus) override;
+    void ShowMembers() override {}
+    // The values the main dialog's controls would leave: angles in whole degrees.
+    void StoreMembers() override;
+    void FillHarmonicList() override {}
+    void OpenCalibrationDialog() override { m_bCalibrationRead = true; }
+    void MessageBox(const std::string& strText) override;
+    PortId ChosenPort() const override { return m_port; }
+    void RecomputeWaveforms() override;
+    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
+    void ShowProgress(int nPagesDone, int nPagesTotal) override;
+
+    void SetPort(const PortId& port) { m_port = port; }
+    // Draws a progress line only when asked and when standard error is a terminal.
+    void SetProgressShown(bool bShown);
+    // Ends the progress line, if one is drawn, so that what follows starts a line of its own.
+    void EndProgress();
+    // "quarvexctl <command>: <text>" on standard error.
+    void PrintError(const QString& strText);
+
+    MessageKind WorstMessage() const { return m_nWorst; }
+    bool CalibrationRead() const { return m_bCalibrationRead; }
+
+private:
+    void DrawProgress();
+
+    QString m_strCommand;
+    WaveformDefinition& m_def;
+    CalibrationTable& m_cal;
+    CWaveformSynthesizer m_synthesizer;
+    PortId m_port;
+    MessageKind m_nWorst = mkNone;
+    bool m_bCalibrationRead = false;
+    bool m_bProgressShown = false;
+    bool m_bProgressDrawn = false;
+    QString m_strStatusHead; // the status text without its page dots
+    int m_nPagesDone = 0;
+    int m_nPagesTotal = 0;
+    int m_nDrawnLength = 0;
+};

@@ -1,0 +1,58 @@
+#include "tools/device_command_line.h"
+
+#include "tools/command_output.h"
+#include "tools/exit_codes.h"
+
+namespace {
+
+const char* const kSharedOptions =
+    "  --port PORT  the generator's port: a device path, or COMn on Windows; without it the\n"
+    "               port the main program would preselect (an adapter that names the\n"
+    "               generator, else the port chosen last)\n"
+    "  --trace      every frame sent and received, on standard error\n"
+    "  --timing     the transfer time against the wire time of its characters, on standard\n"
+    "               error\n"
+    "Exit status: 0 done, 1 the generator or port failed, 2 a wrong command line or a file or\n"
+    "value that cannot be used, 3 data read back failed its CRC twice, 130 interrupted.\n";
+
+} // namespace
+
+int DeviceUsageError(const DeviceCommandSpec& spec, const QString& strMessage)
+{
+    PrintError(QString("quarvexctl %1: %2\nusage: %3\nquarvexctl %1 --help shows the options.\n")
+                   .arg(spec.m_szName, strMessage, spec.m_szUsage));
+    return kExitUsage;
+}
+
+std::optional<int> ParseDeviceCommand(const DeviceCommandSpec& spec, QCommandLineParser& parser,
+                                      const QStringList& arguments, DeviceArguments& out)
+{
+    bool bHelp = false;
+    const QString strError =
+        ParseDeviceArguments(parser, spec.m_szName, arguments, out.m_options, bHelp);
+    if (bHelp) {
+        PrintOutput(
+            QString("usage: %1\n\n%2\n%3").arg(spec.m_szUsage, spec.m_szDetails, kSharedOptions));
+        return kExitOk;
+    }
+    if (!strError.isEmpty())
+        return DeviceUsageError(spec, strError);
+    out.m_arPositional = parser.positionalArguments();
+    const auto nCount = out.m_arPositional.size();
+    if (nCount < spec.m_nMinArguments)
+        return DeviceUsageError(spec, "missing argument");
+    if (nCount > spec.m_nMaxArguments)
+        return DeviceUsageError(
+            spec,
+            QString("unexpected argument '%1'").arg(out.m_arPositional[spec.m_nMaxArguments]));
+    return std::nullopt;
+}
+
+std::optional<int> ParsePresetNumber(const QString& strText)
+{
+    bool bOk = false;
+    const int nPreset = strText.toInt(&bOk);
+    if (!bOk || nPreset < 0 || nPreset > 7)
+        return std::nullopt;
+    return nPreset;
+}

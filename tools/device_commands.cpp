@@ -1,0 +1,232 @@
+#include "tools/device_commands.h"
+
+#include "device/operation_texts.h"
+#include "files/definition_file.h"
+#include "tools/command_output.h"
+#include "tools/device_command_line.h"
+#include "tools/exit_codes.h"
+
+#include <filesystem>
+
+namespace {
+
+const DeviceCommandSpec kVersion = {
+    "version", "quarvexctl [--port PORT] version",
+    "Reads the generator's firmware version and prints \"Firmware version X.Y\"; gives up\n"
+    "with \"Request failed\" after five unanswered attempts a second apart.\n",
+    0, 0};
+
+const DeviceCommandSpec kStatus = {
+    "status", "quarvexctl [--port PORT] status",
+    "Prints the preset the generator has selected: 1 ... 6, \"7 - Inrush\" or \"None\".\n", 0, 0};
+
+const DeviceCommandSpec kSelect = {
+    "select", "quarvexctl [--port PORT] select N [-o FILE.ini]",
+    "Selects preset N on the generator (0 is None, 1 ... 7) and reads its definition back.\n"
+    "  -o, --output FILE.ini  save the definition read as a definition file (its m_nPreset\n"
+    "                         line reads N)\n",
+    1, 1};
+
+const DeviceCommandSpec kWrite = {
+    "write", "quarvexctl [--port PORT] write N FILE.ini",
+    "Writes the definition of FILE.ini and its samples into preset N (0 is None, 1 ... 7) as\n"
+    "the main program does after Load and Write Waveforms: angles in whole degrees, the\n"
+    "generator's calibration read first. Values the generator cannot hold are refused before\n"
+    "anything is sent.\n",
+    2, 2};
+
+const DeviceCommandSpec kTrigger = {
+    "trigger", "quarvexctl [--port PORT] trigger [--preset N] [--cycles C]",
+    "Starts a transient of C cycles (default 1); with preset 6 or 7 always 16.\n"
+    "  --preset N  the preset selected on the generator (0 ... 7)\n"
+    "  --cycles C  the transient's length in cycles, 0 ... 65535\n",
+    0, 0};
+
+const DeviceCommandSpec kFrequency = {"frequency", "quarvexctl [--port PORT] frequency HZ",
+                                      "Sets the output frequency (below 512 Hz).\n", 1, 1};
+
+const DeviceCommandSpec kExport = {
+    "export", "quarvexctl [--port PORT] export FILE.inx",
+    "Reads presets 1 ... 7 and writes them to FILE.inx as the main program's Export does.\n"
+    "The file appears only once all seven are read.\n",
+    1, 1};
+
+const DeviceCommandSpec kImport = {
+    "import", "quarvexctl [--port PORT] import FILE.inx",
+    "Writes the sections of FILE.inx into presets 1 ... 7 as the main program's Import does\n"
+    "(angles in whole degrees, transient V1N angle 0, levels 100).\n",
+    1, 1};
+
+QString PresetCaption(int nPreset)
+{
+    if (nPreset == 0)
+        return "None";
+    if (nPreset == 7)
+        return "7 - Inrush";
+    return QString::number(nPreset);
+}
+
+std::filesystem::path FilePath(const QString& strPath)
+{
+    return std::filesystem::path(strPath.toStdU16String());
+}
+
+} // namespace
+
+int RunVersionCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kVersion, parser, arguments, args))
+        return *nExit;
+    CDeviceSession session(kVersion.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    QString strVersion;
+    const int nExit = session.ReadFirmwareVersion(strVersion);
+    if (nExit == kExitOk)
+        PrintOutput(strVersion + "\n");
+    return nExit;
+}
+
+int RunStatusCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kStatus, parser, arguments, args))
+        return *nExit;
+    CDeviceSession session(kStatus.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    const int nExit = session.Finish(session.Sequencer().StartReadStatus());
+    if (nExit == kExitOk)
+        PrintOutput("Selected preset: " + PresetCaption(session.Definition().m_nPreset) + "\n");
+    return nExit;
+}
+
+int RunSelectCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
+    parser.addOption(outputOption);
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kSelect, parser, arguments, args))
+        return *nExit;
+    const std::optional<int> nPreset = ParsePresetNumber(args.m_arPositional[0]);
+    if (!nPreset)
+        return DeviceUsageError(kSelect, "N is 0 (None) or a preset 1 ... 7");
+    const QString strOutput = parser.value(outputOption);
+    if (parser.isSet(outputOption) && strOutput.isEmpty())
+        return DeviceUsageError(kSelect, "-o needs a file name");
+
+    CDeviceSession session(kSelect.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    session.Definition().m_nPreset = *nPreset;
+    COperationSequencer& sequencer = session.Sequencer();
+    const int nExit =
+        session.Finish(*nPreset == 0 ? sequencer.StartSelectNone() : sequencer.StartSelectPreset());
+    if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
+        return nExit;
+    // Read with a CRC error twice, the definition is still what came back: saved, and said so.
+    const FileResult nResult = SaveDefinitionFile(FilePath(strOutput), session.Definition());
+    if (nResult != frOk) {
+        session.PrintError(FileResultMessage(nResult));
+        return kExitUsage;
+    }
+    return nExit;
+}
+
+int RunWriteCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kWrite, parser, arguments, args))
+        return *nExit;
+    const std::optional<int> nPreset = ParsePresetNumber(args.m_arPositional[0]);
+    if (!nPreset)
+        return DeviceUsageError(kWrite, "N is 0 (None) or a preset 1 ... 7");
+
+    CDeviceSession session(kWrite.m_szName, args.m_options);
+    CLineList lines;
+    const FileResult nResult = ReadDefinitionFile(FilePath(args.m_arPositional[1]), lines);
+    if (nResult != frOk) {
+        session.PrintError(FileResultMessage(nResult));
+        return kExitUsage;
+    }
+    if (!session.ChoosePort())
+        return kExitUsage;
+    WaveformDefinition& def = session.Definition();
+    def.m_nPreset = *nPreset;
+    LoadDefinition(def, lines);
+    return session.Finish(session.Sequencer().StartWriteWaveforms());
+}
+
+int RunTriggerCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption presetOption("preset", "", "N");
+    const QCommandLineOption cyclesOption("cycles", "", "C");
+    parser.addOptions({presetOption, cyclesOption});
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kTrigger, parser, arguments, args))
+        return *nExit;
+    std::optional<int> nPreset = -1;
+    if (parser.isSet(presetOption))
+        nPreset = ParsePresetNumber(parser.value(presetOption));
+    if (!nPreset)
+        return DeviceUsageError(kTrigger, "--preset takes 0 (None) or a preset 1 ... 7");
+    bool bOk = true;
+    const int nCycles = parser.isSet(cyclesOption) ? parser.value(cyclesOption).toInt(&bOk) : 1;
+    if (!bOk)
+        return DeviceUsageError(kTrigger, "--cycles takes a whole number");
+
+    CDeviceSession session(kTrigger.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    session.Definition().m_nPreset = *nPreset;
+    session.Definition().m_nTransientCycles = nCycles;
+    return session.Finish(session.Sequencer().StartTrigger());
+}
+
+int RunFrequencyCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kFrequency, parser, arguments, args))
+        return *nExit;
+    bool bOk = false;
+    const double fFrequency = args.m_arPositional[0].toDouble(&bOk);
+    if (!bOk)
+        return DeviceUsageError(kFrequency, "HZ must be a number");
+
+    CDeviceSession session(kFrequency.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    session.Definition().m_fFrequency = fFrequency;
+    return session.Finish(session.Sequencer().StartSetFrequency());
+}
+
+int RunExportCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kExport, parser, arguments, args))
+        return *nExit;
+    CDeviceSession session(kExport.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    return session.Finish(session.Sequencer().StartExport(FilePath(args.m_arPositional[0])));
+}
+
+int RunImportCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kImport, parser, arguments, args))
+        return *nExit;
+    CDeviceSession session(kImport.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    return session.Finish(session.Sequencer().StartImport(FilePath(args.m_arPositional[0])));
+}

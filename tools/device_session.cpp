@@ -1,0 +1,175 @@
+#include "tools/device_session.h"
+
+#include "device/firmware_version_read.h"
+#include "device/operation_texts.h"
+#include "link/modbus_codec.h"
+#include "link/port_discovery.h"
+#include "link/port_settings.h"
+#include "link/serial_transport.h"
+#include "link/system_adapter_source.h"
+#include "tools/command_output.h"
+#include "tools/exit_codes.h"
+
+#include <QSettings>
+
+namespace {
+
+// How long one wait for reply bytes lasts before Ctrl-C and the time-outs are looked at again.
+constexpr int kWaitSliceMs = 10;
+
+std::unique_ptr<CCommTransport> MakeTransport(CSerialTransport*& pTransport)
+{
+    auto pSerial = std::make_unique<CSerialTransport>();
+    pTransport = pSerial.get();
+    return pSerial;
+}
+
+} // namespace
+
+QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strCommand,
+                             const QStringList& arguments, DeviceOptions& options, bool& bHelp)
+{
+    const QCommandLineOption portOption("port", "", "PORT");
+    const QCommandLineOption traceOption("trace");
+    const QCommandLineOption timingOption("timing");
+    const QCommandLineOption helpOption(QStringList{"h", "help"});
+    parser.addOptions({portOption, traceOption, timingOption, helpOption});
+    if (!parser.parse(QStringList{"quarvexctl " + strCommand} + arguments))
+        return parser.errorText();
+    bHelp = parser.isSet(helpOption);
+    options.m_strPort = parser.value(portOption);
+    if (parser.isSet(portOption) && options.m_strPort.isEmpty())
+        return "--port needs a port";
+    options.m_bTrace = options.m_bTrace || parser.isSet(traceOption);
+    options.m_bTiming = options.m_bTiming || parser.isSet(timingOption);
+    return {};
+}
+
+CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
+    : m_strCommand(strCommand), m_options(options), m_host(strCommand, m_def, m_cal),
+      m_master(MakeTransport(m_pTransport)), m_sequencer(m_host, m_master, m_def, m_cal)
+{
+    m_master.SetMessageHandler(
+        [this](const std::string& strText) { m_host.PrintError(QString::fromStdString(strText)); });
+    if (m_options.m_bTrace || m_options.m_bTiming)
+        m_master.SetTraceSink([this](const TraceEntry& entry) { OnTrace(entry); });
+    m_host.SetProgressShown(!m_options.m_bTrace);
+}
+
+CDeviceSession::~CDeviceSession()
+{
+    m_host.EndProgress();
+}
+
+void CDeviceSession::OnTrace(const TraceEntry& entry)
+{
+    if (m_options.m_bTiming)
+        m_timing.Add(entry);
+    if (m_options.m_bTrace)
+        ::PrintError(QString("%1 %2 %3\n")
+                         .arg(entry.m_dwTick)
+                         .arg(QChar(entry.m_kind))
+                         .arg(QString::fromStdString(modbus::Printable(entry.m_strText))));
+}
+
+bool CDeviceSession::ChoosePort()
+{
+    if (!m_options.m_strPort.isEmpty()) {
+        m_host.SetPort(PortFromName(m_options.m_strPort.toStdString()));
+        return true;
+    }
+    CSystemAdapterSource source;
+    QSettings settings("Tamberlin", "quarvex");
+    const PortList list = DiscoverPorts(source, {}, LoadRememberedPort(settings));
+    if (list.m_nSelection < 0) {
+        PrintError("no generator found and no port remembered; give one with --port");
+        return false;
+    }
+    m_host.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
+    return true;
+}
+
+int CDeviceSession::FramesParsed() const
+{
+    return m_master.GoodFrames() + m_master.BadFrames();
+}
+
+void CDeviceSession::WaitForReply(int nFramesBefore)
+{
+    if (FramesParsed() == nFramesBefore && m_master.IsOpen())
+        m_pTransport->WaitForBytes(kWaitSliceMs);
+}
+
+int CDeviceSession::Finish(bool bStarted)
+{
+    while (bStarted && m_sequencer.IsBusy()) {
+        if (CInterruptGuard::Requested())
+            return Interrupted();
+        const int nFrames = FramesParsed();
+        m_sequencer.Advance();
+        if (m_sequencer.IsBusy())
+            WaitForReply(nFrames);
+    }
+    return Outcome();
+}
+
+int CDeviceSession::Interrupted()
+{
+    m_sequencer.Cancel(); // drops an export file that is not complete
+    m_master.Close();
+    PrintError("interrupted");
+    return kExitInterrupted;
+}
+
+int CDeviceSession::Outcome()
+{
+    m_host.EndProgress();
+    if (m_options.m_bTiming) {
+        const QString strReport = m_timing.Report(COperationSequencer::kLinkBaudRate);
+        if (!strReport.isEmpty())
+            PrintError(strReport);
+    }
+    if (m_host.WorstMessage() == CConsoleHost::mkInputRefused)
+        return kExitUsage;
+    const std::string& strStatus = m_sequencer.Status();
+    if (strStatus != OperationTexts::kDone) {
+        if (!strStatus.empty())
+            PrintError(QString::fromStdString(strStatus));
+        return kExitFailure;
+    }
+    return m_host.WorstMessage() == CConsoleHost::mkCrcError ? kExitCrcError : kExitOk;
+}
+
+int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
+{
+    if (!m_sequencer.EnsurePortOpen()) {
+        const PortId port = m_host.ChosenPort();
+        QString strText =
+            OperationTexts::kUnableToOpen + QString::fromStdString(port.DisplayName());
+        if (!m_master.LastError().empty())
+            strText += ": " + QString::fromStdString(m_master.LastError());
+        PrintError(strText);
+        return kExitFailure;
+    }
+    CFirmwareVersionRead read(m_master, COperationSequencer::kMaxRetries + 1);
+    while (!read.IsRead() && !read.HasFailed()) {
+        if (CInterruptGuard::Requested())
+            return Interrupted();
+        if (!m_master.IsOpen()) {
+            PrintError(OperationTexts::kConnectionLost +
+                       QString::fromStdString(m_host.ChosenPort().DisplayName() + ": " +
+                                              m_master.LastError()));
+            return kExitFailure;
+        }
+        const int nFrames = FramesParsed();
+        m_master.Poll();
+        read.Step();
+        WaitForReply(nFrames);
+    }
+    if (read.HasFailed()) {
+        PrintError(OperationTexts::kRequestFailed);
+        return kExitFailure;
+    }
+    strVersion = QString::fromStdString(read.VersionText());
+    return kExitOk;
+}

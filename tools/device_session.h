@@ -1,0 +1,76 @@
+// What every device command of quarvexctl shares: the options --port, --trace and --timing,
+// the choice of the port, the master on a serial port, the sequencer with its console host, and
+// the loop that drives it until it is idle or Ctrl-C stops it.
+#pragma once
+
+#include "device/operation_sequencer.h"
+#include "link/modbus_master.h"
+#include "tools/console_host.h"
+#include "tools/interrupt_guard.h"
+#include "tools/transfer_timing.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+
+class CSerialTransport;
+
+struct DeviceOptions
+{
+    QString m_strPort;      // a device path or COMn; empty: the port discovery preselects
+    bool m_bTrace = false;  // every frame on standard error
+    bool m_bTiming = false; // the transfer time against the wire time, on standard error
+};
+
+// Adds the shared options (and -h) to a parser that holds the command's own, parses the
+// arguments and takes the shared options out. Returns a usage error's message, or empty.
+QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strCommand,
+                             const QStringList& arguments, DeviceOptions& options, bool& bHelp);
+
+class CDeviceSession
+{
+public:
+    CDeviceSession(const QString& strCommand, const DeviceOptions& options);
+    ~CDeviceSession();
+    CDeviceSession(const CDeviceSession&) = delete;
+    CDeviceSession& operator=(const CDeviceSession&) = delete;
+
+    // The port of --port, else the one that port discovery preselects (an adapter that names
+    // the generator, or the port remembered by the main program). False, said why, when there
+    // is none.
+    bool ChoosePort();
+
+    WaveformDefinition& Definition() { return m_def; }
+    CalibrationTable& Calibration() { return m_cal; }
+    COperationSequencer& Sequencer() { return m_sequencer; }
+    CConsoleHost& Host() { return m_host; }
+
+    // Drives the operation that a start function began (bStarted) until the sequencer is idle.
+    // The exit status: 0 "Done", 1 the device or port failed, 2 input refused, 3 "CRC Error",
+    // 130 interrupted; what went wrong is on standard error.
+    int Finish(bool bStarted);
+
+    // The About box's read, given up after five attempts. The exit status as Finish.
+    int ReadFirmwareVersion(QString& strVersion);
+
+    void PrintError(const QString& strText) { m_host.PrintError(strText); }
+
+private:
+    // Waits briefly for bytes unless the last step parsed a frame (another may be waiting).
+    void WaitForReply(int nFramesBefore);
+    int FramesParsed() const;
+    int Interrupted();
+    int Outcome();
+    void OnTrace(const TraceEntry& entry);
+
+    QString m_strCommand;
+    DeviceOptions m_options;
+    CInterruptGuard m_interrupt;
+    WaveformDefinition m_def;
+    CalibrationTable m_cal;
+    CConsoleHost m_host;
+    CSerialTransport* m_pTransport = nullptr; // owned by the master
+    CModBusMaster m_master;
+    COperationSequencer m_sequencer;
+    CTransferTiming m_timing;
+};
