@@ -1,5 +1,6 @@
 #include "tools/command_line.h"
 
+#include "tools/calibration_command.h"
 #include "tools/command_output.h"
 #include "tools/device_commands.h"
 #include "tools/exit_codes.h"
@@ -25,6 +26,7 @@ const ToolCommand kCommands[] = {
     {"frequency", "set the output frequency", RunFrequencyCommand},
     {"export", "read presets 1 to 7 into an export file", RunExportCommand},
     {"import", "write an export file into presets 1 to 7", RunImportCommand},
+    {"calibration", "read or write the generator's calibration", RunCalibrationCommand},
 };
 
 // The options of the device commands may also stand before the command's name.

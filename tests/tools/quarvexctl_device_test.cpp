@@ -2,8 +2,10 @@
 // served on a real pseudo-terminal in this process: what they print, what they leave on the
 // generator and in files, and their exit status.
 #include "device/block_buffer.h"
+#include "device/calibration_block.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
+#include "files/calibration_file.h"
 #include "files/definition_file.h"
 #include "sim/pty_server.h"
 
@@ -216,6 +218,39 @@ TEST_F(QuarvexctlDevice, ExportImportExportGivesTheSameFile)
     EXPECT_EQ(ReadFile(Path("second.inx")), bytes);
 }
 
+TEST_F(QuarvexctlDevice, CalibrationWriteThenReadGivesTheFileBack)
+{
+    CalibrationTable cal;
+    cal.m_nOffset[1] = -25;
+    cal.m_fAmplitude[4][2] = 1.002;
+    cal.m_fPhase[7][63] = 1.5;
+    std::string strError;
+    ASSERT_TRUE(SaveCalibration(FsPath(Path("in.cal")), cal, strError)) << strError;
+    const ToolRun write = Run({"calibration", "write", Path("in.cal")});
+    ASSERT_EQ(write.m_nExitCode, 0) << write.m_err.toStdString();
+    BlockBuffer buffer;
+    FillAbsent(buffer);
+    m_generator.WithModel([&](CDeviceModel& model) {
+        for (int k = 0; k < kCalibrationBlockPages; ++k) {
+            const PageWords words = model.Page(PageNumber(kCalibrationArea, k));
+            std::copy(words.begin(), words.end(), buffer.begin() + 128 * k);
+        }
+    });
+    CalibrationTable stored;
+    EXPECT_FALSE(DecodeCalibrationBlock(buffer, stored).m_bCrcFailed);
+    EXPECT_EQ(stored, cal);
+
+    const ToolRun read = Run({"calibration", "read", "-o", Path("out.cal")});
+    ASSERT_EQ(read.m_nExitCode, 0) << read.m_err.toStdString();
+    CalibrationTable back;
+    ASSERT_TRUE(LoadCalibration(FsPath(Path("out.cal")), back, strError)) << strError;
+    EXPECT_EQ(back, cal);
+    const ToolRun printed = Run({"calibration", "read"});
+    EXPECT_EQ(printed.m_nExitCode, 0);
+    EXPECT_TRUE(printed.m_out.startsWith("m_nOffset0=0\r\nm_nOffset1=-25\r\n"))
+        << printed.m_out.left(60).toStdString();
+}
+
 struct ExitCase
 {
     QStringList m_arArguments;
@@ -229,6 +264,10 @@ TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.write("m_fV12Angle=1\r\n");
     plain.close();
+    QFile phase(Path("phase.cal"));
+    ASSERT_TRUE(phase.open(QIODevice::WriteOnly));
+    phase.write("m_fPhase300=40\n");
+    phase.close();
     const std::vector<ExitCase> cases = {
         {{"select", "9"}, 2, "usage: quarvexctl"},
         {{"select"}, 2, "missing argument"},
@@ -238,6 +277,9 @@ TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
         {{"write", "2", Path("missing.ini")}, 2, "Unable to create the specified file."},
         {{"import", Path("plain.inx")}, 2, "Waveform definition file is not a Uncode file."},
         {{"export", Path("no/such/folder.inx")}, 2, "Unable to create the specified file."},
+        {{"calibration", "write", Path("phase.cal")}, 2, "m_fPhase[3][0] = 40"},
+        {{"calibration", "write", Path("plain.inx")}, 2, "line 1:"},
+        {{"calibration", "erase"}, 2, "read or write"},
         {{"--port", "/dev/quarvex-missing", "version"}, 1, "Unable to open /dev/quarvex-missing"},
         {{"--port", "/dev/quarvex-missing", "trigger"}, 1, "Unable to open /dev/quarvex-missing"},
     };

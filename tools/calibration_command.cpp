@@ -1,0 +1,90 @@
+#include "tools/calibration_command.h"
+
+#include "files/calibration_file.h"
+#include "tools/command_output.h"
+#include "tools/device_command_line.h"
+#include "tools/exit_codes.h"
+
+#include <filesystem>
+
+namespace {
+
+const DeviceCommandSpec kCalibration = {
+    "calibration", "quarvexctl [--port PORT] calibration read [-o FILE] | calibration write FILE",
+    "read   reads the generator's calibration (as F4 does in the main program) and prints it\n"
+    "       as a calibration file, or saves it in FILE with -o (the file appears whole or not\n"
+    "       at all)\n"
+    "write  writes the calibration of FILE into the generator, as OK in the calibration\n"
+    "       dialog does; values it cannot hold are refused before anything is sent\n"
+    "Calibration files: see tools/readme.md.\n",
+    1, 2};
+
+std::filesystem::path FilePath(const QString& strPath)
+{
+    return std::filesystem::path(strPath.toStdU16String());
+}
+
+int ReadCalibration(CDeviceSession& session, const QString& strOutput)
+{
+    COperationSequencer& sequencer = session.Sequencer();
+    sequencer.StartCalibrate();
+    const int nExit = session.Finish(sequencer.IsBusy());
+    if ((nExit != kExitOk && nExit != kExitCrcError) || !session.Host().CalibrationRead())
+        return nExit;
+    std::string strError;
+    if (strOutput.isEmpty()) {
+        std::string strText;
+        if (!SaveCalibrationText(session.Calibration(), strText, strError)) {
+            session.PrintError(QString::fromStdString(strError));
+            return kExitFailure;
+        }
+        PrintOutput(QString::fromStdString(strText));
+    } else if (!SaveCalibration(FilePath(strOutput), session.Calibration(), strError)) {
+        session.PrintError(strOutput + ": " + QString::fromStdString(strError));
+        return kExitUsage;
+    }
+    return nExit;
+}
+
+int WriteCalibration(CDeviceSession& session, const QString& strInput)
+{
+    std::string strError;
+    if (!LoadCalibration(FilePath(strInput), session.Calibration(), strError)) {
+        session.PrintError(strInput + ": " + QString::fromStdString(strError));
+        return kExitUsage;
+    }
+    if (!session.ChoosePort())
+        return kExitUsage;
+    return session.Finish(session.Sequencer().StartWriteCalibration());
+}
+
+} // namespace
+
+int RunCalibrationCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
+    parser.addOption(outputOption);
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kCalibration, parser, arguments, args))
+        return *nExit;
+    const QString strAction = args.m_arPositional[0];
+    const QString strOutput = parser.value(outputOption);
+    if (strAction == "read") {
+        if (args.m_arPositional.size() != 1)
+            return DeviceUsageError(kCalibration, "read takes no file; use -o FILE");
+        if (parser.isSet(outputOption) && strOutput.isEmpty())
+            return DeviceUsageError(kCalibration, "-o needs a file name");
+        CDeviceSession session(kCalibration.m_szName, args.m_options);
+        if (!session.ChoosePort())
+            return kExitUsage;
+        return ReadCalibration(session, strOutput);
+    }
+    if (strAction == "write") {
+        if (args.m_arPositional.size() != 2 || parser.isSet(outputOption))
+            return DeviceUsageError(kCalibration, "write takes one calibration file");
+        CDeviceSession session(kCalibration.m_szName, args.m_options);
+        return WriteCalibration(session, args.m_arPositional[1]);
+    }
+    return DeviceUsageError(kCalibration, QString("read or write, not '%1'").arg(strAction));
+}
