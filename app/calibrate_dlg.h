@@ -29,7 +29,8 @@ public:
 
     explicit CalibrateDlg(QWidget* parent = nullptr);
 
-    // The copy to edit, set before the dialog runs; after OK, the edited table.
+    // The copy to edit, set before the dialog runs. After OK it holds the edited table; after
+    // Cancel the caller ignores it (Reset Cal Data may have changed it).
     void SetTable(const CalibrationTable& cal) { m_cal = cal; }
     const CalibrationTable& Table() const { return m_cal; }
 
