@@ -57,9 +57,9 @@ std::string MantissaAndExponent(const QString& text, qsizetype pos)
     return text.mid(pos, end - pos).toStdString();
 }
 
-// Decimal order of magnitude of a number that from_chars found out of range: positive for
-// a number too large, otherwise it was too small. The exponent is read with a cap so
-// that its own digits cannot overflow.
+// Whether a number that from_chars found out of range was too large rather than too small:
+// its decimal order of magnitude is positive. The exponent is read with a cap so that its
+// own digits cannot overflow.
 bool IsBeyondLargest(const std::string& number)
 {
     const std::size_t expPos = number.find_first_of("eE");
@@ -104,7 +104,7 @@ double ReadLeadingDouble(const QString& text)
 std::optional<int> ReadWholeInteger(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    qsizetype pos = IsSign(trimmed, 0) ? 1 : 0;
+    const qsizetype pos = IsSign(trimmed, 0) ? 1 : 0;
     if (pos == trimmed.size() || SkipDigits(trimmed, pos) != trimmed.size())
         return std::nullopt;
     bool ok = false;
