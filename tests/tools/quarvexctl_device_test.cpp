@@ -46,7 +46,9 @@ protected:
     void TearDown() override
     {
         if (HasFailure()) {
-            std::cerr << "requests:\n";
+            // The raw frames of the last run, as its --trace printed them.
+            std::cerr << "standard error of the last run:\n"
+                      << m_lastErr.right(6000).toStdString() << "\nrequests:\n";
             for (const std::string& strRequest : m_generator.DescribeLog())
                 std::cerr << "  " << strRequest << "\n";
         }
@@ -63,10 +65,12 @@ protected:
         process.start(QUARVEXCTL_PATH, arguments);
     }
 
+    // Runs quarvexctl with --trace, so that a failing test can show the frames.
     ToolRun Run(QStringList arguments, bool bWithPort = true)
     {
         if (bWithPort)
             arguments = QStringList{"--port", m_strPort} + arguments;
+        arguments.prepend("--trace");
         QProcess process;
         StartTool(process, arguments);
         ToolRun run;
@@ -79,6 +83,7 @@ protected:
         run.m_nExitCode = process.exitCode();
         run.m_out = process.readAllStandardOutput();
         run.m_err = process.readAllStandardError();
+        m_lastErr = run.m_err;
         return run;
     }
 
@@ -121,6 +126,7 @@ protected:
     CVirtualGenerator m_generator;
     CPtyServer m_server{m_generator};
     QString m_strPort;
+    QByteArray m_lastErr;
 };
 
 // The text of a UTF-16 little-endian file after its byte-order mark.
@@ -193,7 +199,7 @@ TEST_F(QuarvexctlDevice, WriteThenSelectGivesTheFileBackInWholeDegrees)
 
 TEST_F(QuarvexctlDevice, TriggerAndFrequencyWriteTheirRegistersAndTraceTheFrames)
 {
-    const ToolRun six = Run({"--trace", "trigger", "--preset", "6", "--cycles", "3"});
+    const ToolRun six = Run({"trigger", "--preset", "6", "--cycles", "3"});
     EXPECT_EQ(six.m_nExitCode, 0) << six.m_err.toStdString();
     EXPECT_TRUE(six.m_err.contains("> :01100F02000102001"));
     EXPECT_TRUE(six.m_err.contains("< :01100F020001DD\\r\\n")) << six.m_err.toStdString();
