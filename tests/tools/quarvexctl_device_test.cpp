@@ -21,6 +21,8 @@
 
 #include <csignal>
 #include <iostream>
+#include <signal.h>
+#include <sys/types.h>
 
 namespace {
 
