@@ -104,6 +104,9 @@ void CConsoleHost::DrawProgress()
     QString strLine = m_strStatusHead;
     if (m_nPagesTotal > 0)
         strLine += QString(": page %1 of %2").arg(m_nPagesDone).arg(m_nPagesTotal);
+    if (m_bProgressDrawn && strLine == m_strDrawn)
+        return;
+    m_strDrawn = strLine;
     // Spaces wipe what a longer line before left on the terminal.
     const int nLength = static_cast<int>(strLine.size());
     ::PrintError("\r" + strLine + QString(std::max(0, m_nDrawnLength - nLength), ' '));
@@ -118,4 +121,5 @@ void CConsoleHost::EndProgress()
     ::PrintError("\n");
     m_bProgressDrawn = false;
     m_nDrawnLength = 0;
+    m_strDrawn.clear();
 }

@@ -67,4 +67,5 @@ private:
     int m_nPagesDone = 0;
     int m_nPagesTotal = 0;
     int m_nDrawnLength = 0;
+    QString m_strDrawn; // the progress line on the terminal now
 };
