@@ -18,6 +18,16 @@ std::string Hex4(std::uint16_t w, bool bLowerCase)
     return sz;
 }
 
+// The serial number comes from the adapter's EEPROM and becomes part of a registry key or file
+// name in the lookup: one that could reach elsewhere (separators, control characters) is not
+// looked up.
+bool IsPlainSerial(const std::string& strSerial)
+{
+    return std::none_of(strSerial.begin(), strSerial.end(), [](char ch) {
+        return ch == '\\' || ch == '/' || static_cast<unsigned char>(ch) < 0x20;
+    });
+}
+
 } // namespace
 
 int ParsePortNumber(std::string_view text)
@@ -56,10 +66,10 @@ void EnumerateAdapters(CAdapterSource& source, std::vector<DevType>& arList)
         dev.m_strSerial = record.m_strSerial;
         dev.m_strVendorId = Hex4(record.m_wVendorId, false);
         dev.m_strDescription = record.m_strDescription;
-        dev.m_strPortName =
-            record.m_strPortName.empty()
-                ? source.LookUpComPort(record.m_wVendorId, record.m_wProductId, record.m_strSerial)
-                : record.m_strPortName;
+        dev.m_strPortName = record.m_strPortName;
+        if (dev.m_strPortName.empty() && IsPlainSerial(record.m_strSerial))
+            dev.m_strPortName =
+                source.LookUpComPort(record.m_wVendorId, record.m_wProductId, record.m_strSerial);
         // An adapter whose port nobody knows cannot be opened: binding it to COM1 instead
         // would send the generator's frames to whatever sits there.
         if (dev.m_strPortName.empty())

@@ -11,7 +11,18 @@ constexpr int kWriteTimeoutBaseMs = 100;
 
 } // namespace
 
-CSerialTransport::CSerialTransport() = default;
+CSerialTransport::CSerialTransport()
+{
+    QObject::connect(&m_port, &QSerialPort::readyRead, &m_port, [this] {
+        if (m_fnBytesArrived)
+            m_fnBytesArrived();
+    });
+}
+
+void CSerialTransport::SetBytesArrivedHandler(std::function<void()> fnHandler)
+{
+    m_fnBytesArrived = std::move(fnHandler);
+}
 
 CSerialTransport::~CSerialTransport()
 {

@@ -7,6 +7,8 @@
 
 #include <QSerialPort>
 
+#include <functional>
+
 class CSerialTransport : public CCommTransport
 {
 public:
@@ -26,6 +28,10 @@ public:
     // calls it). True when bytes are waiting.
     bool WaitForBytes(int nMs);
 
+    // Called from the event loop whenever bytes have arrived, so that a program with an event
+    // loop can take a reply at once instead of at its next tick. Empty: nobody is told.
+    void SetBytesArrivedHandler(std::function<void()> fnHandler);
+
 private:
     // True when the port has failed for good; the error text is kept.
     bool CheckVanished();
@@ -33,4 +39,5 @@ private:
 
     QSerialPort m_port;
     std::string m_strError;
+    std::function<void()> m_fnBytesArrived;
 };

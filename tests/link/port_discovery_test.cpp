@@ -55,7 +55,7 @@ class FillTable : public ::testing::TestWithParam<FillCase>
 TEST_P(FillTable, EntriesSelectionAndGenerator)
 {
     const FillCase& c = GetParam();
-    CTableSource source(c.arDevices, ComPortEntries(), {{"LATE", "COM12"}});
+    CTableSource source(c.arDevices, ComPortEntries(), {{"LATE", "COM12"}, {"..\\LATE", "COM13"}});
     PortList list = DiscoverPorts(source, {}, c.remembered);
     ASSERT_EQ(list.m_arEntries.size(), c.arFirstTexts.size() + 256);
     for (std::size_t i = 0; i < c.arFirstTexts.size(); ++i)
@@ -135,6 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  1,
                  PortId::FromIndex(1),
+                 false},
+        // A serial number that could lead the lookup elsewhere is not looked up.
+        FillCase{"SerialWithSeparator",
+                 {Ft232("Quarvex", "", "..\\LATE")},
+                 kNone,
+                 {},
+                 -1,
+                 kNone,
                  false}),
     [](const auto& info) { return std::string(info.param.szName); });
 
