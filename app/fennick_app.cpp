@@ -1,0 +1,77 @@
+#include "app/fennick_app.h"
+
+#include "app/app_icon.h"
+#include "app/fennick_dlg.h"
+#include "app/simulated_generator.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <cstdio>
+#include <optional>
+
+namespace {
+
+// How often a --screenshot run looks whether the start-up read has ended.
+constexpr int kScreenshotPollMs = 50;
+
+} // namespace
+
+CFennickApp::CFennickApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setOrganizationName(QStringLiteral("Tamberlin"));
+    setApplicationName(QStringLiteral("quarvex"));
+    setApplicationVersion(QStringLiteral(QUARVEX_VERSION));
+    setWindowIcon(LoadAppIcon());
+}
+
+QString CFennickApp::SimulatorStateFile()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    return QDir(folder).filePath(QStringLiteral("virtual-generator.state"));
+}
+
+int CFennickApp::Run(const ProgramOptions& options)
+{
+    FennickDlgOptions dialogOptions;
+    std::optional<CSimulatedGenerator> generator;
+    if (options.m_bSimulate) {
+        generator.emplace(SimulatorStateFile().toStdString());
+        std::string strError;
+        if (!generator->Start(strError)) {
+            std::fprintf(stderr, "quarvex: the virtual generator cannot start: %s\n",
+                         strError.c_str());
+            return 1;
+        }
+        dialogOptions.extras.m_arAdapters.push_back(generator->Adapter());
+    }
+    if (!options.m_strPort.isEmpty())
+        dialogOptions.preselectedPort = PortFromName(options.m_strPort.toStdString());
+
+    CFennickDlg dialog(dialogOptions);
+    if (!options.m_strScreenshot.isEmpty())
+        ScheduleScreenshot(dialog, options.m_strScreenshot);
+    dialog.exec();
+    return 0;
+}
+
+// Once the dialog is shown and the start-up read has ended, its picture is saved and the
+// dialog closed.
+void CFennickApp::ScheduleScreenshot(CFennickDlg& dialog, const QString& path)
+{
+    auto* poll = new QTimer(&dialog);
+    poll->setInterval(kScreenshotPollMs);
+    connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, path] {
+        if (!dialog.isVisible() || dialog.Sequencer().IsBusy())
+            return;
+        poll->stop();
+        if (!dialog.grab().save(path, "PNG"))
+            std::fprintf(stderr, "quarvex: cannot save the picture to %s\n",
+                         qPrintable(QDir::toNativeSeparators(path)));
+        dialog.reject();
+    });
+    poll->start();
+}

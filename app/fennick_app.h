@@ -1,0 +1,26 @@
+// The application object: names the per-user settings store ("Tamberlin", "quarvex"), starts
+// the virtual generator when asked, runs the main dialog modally and ends when it closes.
+#pragma once
+
+#include "app/program_options.h"
+
+#include <QApplication>
+
+class CFennickDlg;
+
+class CFennickApp : public QApplication
+{
+    Q_OBJECT
+
+public:
+    CFennickApp(int& argc, char** argv);
+
+    // The program's exit status: 0 when the dialog was closed, 1 when it could not start.
+    int Run(const ProgramOptions& options);
+
+    // Where --simulate keeps the virtual generator's storage between runs.
+    static QString SimulatorStateFile();
+
+private:
+    void ScheduleScreenshot(CFennickDlg& dialog, const QString& path);
+};

@@ -1,0 +1,369 @@
+#include "app/fennick_dlg.h"
+
+#include "app/about_dlg.h"
+#include "app/app_icon.h"
+#include "app/dialog_template.h"
+#include "app/f4_key_watch.h"
+#include "app/graph_view.h"
+#include "app/harmonic_list.h"
+#include "app/mfc_list_ctrl_ex.h"
+#include "device/operation_texts.h"
+#include "link/port_settings.h"
+#include "link/serial_transport.h"
+#include "link/system_adapter_source.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSettings>
+
+#ifdef Q_OS_WIN
+#define NOMINMAX
+#include <windows.h>
+#undef MessageBox // the host operation of that name, not the Windows macro
+#endif
+
+namespace {
+
+// Every control that the operator can start something with; DisableAllControls disables them
+// all. The lists, the channel boxes, the graphs, group 1210 and the status line stay as they are.
+constexpr int kOperatorControls[] = {CFennickDlg::IDC_WRITE_WAVEFORMS,
+                                     CFennickDlg::IDC_TRIGGER,
+                                     CFennickDlg::IDC_SET,
+                                     CFennickDlg::IDC_CALIBRATE,
+                                     CFennickDlg::IDC_SAVE,
+                                     CFennickDlg::IDC_LOAD,
+                                     CFennickDlg::IDC_MAKE_WAVEFORM,
+                                     CFennickDlg::IDC_MAKE_TRANSIENT_WAVEFORM,
+                                     CFennickDlg::IDC_PRESET_NONE,
+                                     1017,
+                                     1018,
+                                     1019,
+                                     1020,
+                                     1021,
+                                     1022,
+                                     CFennickDlg::IDC_PRESET_7,
+                                     CFennickDlg::IDC_EXPORT,
+                                     CFennickDlg::IDC_IMPORT,
+                                     CFennickDlg::IDC_REFRESH,
+                                     CFennickDlg::IDC_COMM_PORT,
+                                     CFennickDlg::IDC_TRANSIENT_CYCLES,
+                                     CFennickDlg::IDC_FREQUENCY,
+                                     CFennickDlg::IDC_DURATION_LABEL,
+                                     CFennickDlg::IDC_CYCLES_LABEL,
+                                     CFennickDlg::IDC_NORMAL_VOLTS,
+                                     CFennickDlg::IDC_TRANSIENT_VOLTS,
+                                     CFennickDlg::IDC_V1N_ANGLE,
+                                     1023,
+                                     1024,
+                                     1025,
+                                     1026,
+                                     1027,
+                                     CFennickDlg::IDC_TRANSIENT_V1N_ANGLE,
+                                     1028,
+                                     1029,
+                                     1030,
+                                     1031,
+                                     1032,
+                                     CFennickDlg::IDC_SUBCYCLE,
+                                     CFennickDlg::IDC_PASTE,
+                                     CFennickDlg::IDC_COPY,
+                                     CFennickDlg::IDC_RESET};
+
+const char* const kTransientCaption = "Transient"; // 1004
+const char* const kInrushCaption = "Inrush";       // 1005
+constexpr int kInrushPreset = 7;
+
+QSettings ProgramSettings()
+{
+    return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
+}
+
+std::unique_ptr<CModBusMaster> MakeMaster(CSerialTransport*& pTransport)
+{
+    auto pSerial = std::make_unique<CSerialTransport>();
+    pTransport = pSerial.get();
+    return std::make_unique<CModBusMaster>(std::move(pSerial));
+}
+
+} // namespace
+
+CFennickDlg::CFennickDlg(FennickDlgOptions options, QWidget* parent)
+    : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
+      m_pModbus(MakeMaster(m_pTransport)), m_sequencer(*this, *m_pModbus, m_def, m_cal)
+{
+    setObjectName(ControlName(IDD));
+    setWindowTitle(QStringLiteral("Quarvex"));
+    setWindowIcon(LoadAppIcon());
+    // A caption bar and a system menu, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(DialogUnitSize(831, 387));
+    CreateControls();
+    ConnectControls();
+    m_pF4Watch = new CF4KeyWatch(this);
+    m_tickTimer.setTimerType(Qt::PreciseTimer);
+    m_tickTimer.setInterval(kTickMs);
+    connect(&m_tickTimer, &QTimer::timeout, this, &CFennickDlg::OnTimer);
+}
+
+CFennickDlg::~CFennickDlg()
+{
+    CleanUp();
+}
+
+void CFennickDlg::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (visible && !m_bInitialised) {
+        m_bInitialised = true;
+        OnInitDialog();
+    }
+}
+
+// Runs once, when the dialog is first shown.
+void CFennickDlg::OnInitDialog()
+{
+    LoadControls();
+#ifdef Q_OS_WIN
+    HMENU hMenu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
+    if (hMenu != nullptr) {
+        ::AppendMenuW(hMenu, MF_SEPARATOR, 0, nullptr);
+        ::AppendMenuW(hMenu, MF_STRING, kAboutCommand, L"&About Quarvex...");
+    }
+#endif
+    m_pTransport->SetBytesArrivedHandler([this] { OnBytesArrived(); });
+    FillPortCombo();
+    SetUpHarmonicList(*m_pNormalList);
+    SetUpHarmonicList(*m_pTransientList);
+    FillHarmonicList();
+    m_cal.SetNeutral();
+    RecomputeWaveforms();
+    StartTickTimer();
+    m_pPortCombo->setFocus(); // the first control of the template's tab order
+    if (!m_bGeneratorFound) {
+        EnableControls();
+        return;
+    }
+    m_sequencer.StartUpRead();
+    DisableAllControls();
+    if (!m_sequencer.IsBusy())
+        EnableControls(); // the port could not be opened: the status line says why
+}
+
+void CFennickDlg::StartTickTimer()
+{
+    m_tickTimer.start();
+    if (m_tickTimer.isActive()) {
+        m_nTimerId = kTickTimerId;
+        return;
+    }
+    m_prompts.fnMessageBox(this, QString::fromLatin1(OperationTexts::kNoTimer));
+    m_sequencer.SetTickAvailable(false);
+}
+
+void CFennickDlg::FillPortCombo()
+{
+    CSystemAdapterSource systemSource;
+    CAdapterSource& source =
+        m_options.pAdapterSource != nullptr ? *m_options.pAdapterSource : systemSource;
+    DiscoveryExtras extras = m_options.extras;
+    const PortId& given = m_options.preselectedPort;
+    if (given.IsValid())
+        extras.m_arPorts.push_back({given.DisplayName(), given});
+    QSettings settings = ProgramSettings();
+    m_portList = DiscoverPorts(source, extras, LoadRememberedPort(settings));
+    m_bGeneratorFound = m_portList.m_bGeneratorFound;
+    if (given.IsValid()) {
+        m_portList.m_nSelection = FindPortEntry(m_portList, given);
+        m_bGeneratorFound = true; // the operator named the generator's port
+    }
+    m_pPortCombo->clear();
+    for (const PortChoice& entry : m_portList.m_arEntries)
+        m_pPortCombo->addItem(QString::fromStdString(entry.m_strText));
+    m_pPortCombo->setCurrentIndex(m_portList.m_nSelection);
+    // The drop-down list is as wide as its longest entry, which the box itself may cut.
+    m_pPortCombo->view()->setMinimumWidth(
+        m_pPortCombo->view()->sizeHintForColumn(0) +
+        m_pPortCombo->view()->verticalScrollBar()->sizeHint().width());
+}
+
+PortId CFennickDlg::ChosenPort() const
+{
+    const int index = m_pPortCombo->currentIndex();
+    if (index < 0 || index >= static_cast<int>(m_portList.m_arEntries.size()))
+        return {};
+    return m_portList.m_arEntries[static_cast<std::size_t>(index)].m_port;
+}
+
+void CFennickDlg::OnPortActivated(int index)
+{
+    if (index < 0 || index >= static_cast<int>(m_portList.m_arEntries.size()))
+        return;
+    QSettings settings = ProgramSettings();
+    SaveRememberedPort(settings, m_portList.m_arEntries[static_cast<std::size_t>(index)].m_port);
+}
+
+// Closes the open port; none is open again until the next operation needs one.
+void CFennickDlg::OnRefresh()
+{
+    m_pModbus->Close();
+    FillPortCombo();
+}
+
+void CFennickDlg::OnTimer()
+{
+    m_sequencer.Tick();
+}
+
+// A reply need not wait for the next tick: the transfer runs at the speed of the line.
+void CFennickDlg::OnBytesArrived()
+{
+    m_sequencer.Advance();
+}
+
+bool CFennickDlg::IsF4Down() const
+{
+    return m_pF4Watch->TakeIsDown();
+}
+
+void CFennickDlg::done(int result)
+{
+    CleanUp();
+    QDialog::done(result);
+}
+
+// Escape, the close box and the destruction end whatever runs and leave the port closed.
+void CFennickDlg::CleanUp()
+{
+    m_tickTimer.stop();
+    m_nTimerId = 0;
+    m_sequencer.Cancel(); // an export not yet complete is dropped
+    m_pModbus->Close();
+}
+
+void CFennickDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Enter that no push button took: the hidden default button, when it is enabled.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        auto* make = FindControl<QPushButton>(this, IDC_MAKE_WAVEFORM);
+        if (make->isEnabled())
+            make->click();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool CFennickDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+#ifdef Q_OS_WIN
+    const auto* msg = static_cast<const MSG*>(message);
+    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommand) {
+        OnSysCommand(static_cast<int>(msg->wParam));
+        *result = 0;
+        return true;
+    }
+#endif
+    return QDialog::nativeEvent(eventType, message, result);
+}
+
+void CFennickDlg::OnSysCommand(int nId)
+{
+    if ((nId & ~0xF) == kAboutCommand)
+        OpenAboutBox();
+}
+
+// The About box reads the firmware version over the dialog's own master, which the tick keeps
+// polling while the box is open.
+void CFennickDlg::OpenAboutBox()
+{
+    CAboutDlg about(this);
+    EnsurePortOpen();
+    about.SetModbus(m_pModbus.get());
+    about.exec();
+}
+
+void CFennickDlg::SetControlsEnabled(std::initializer_list<int> ids, bool bEnabled)
+{
+    for (int id : ids)
+        Control(id)->setEnabled(bEnabled);
+}
+
+void CFennickDlg::SetOperatorControlsEnabled(bool bEnabled)
+{
+    for (int id : kOperatorControls)
+        Control(id)->setEnabled(bEnabled);
+}
+
+void CFennickDlg::DisableAllControls()
+{
+    SetOperatorControlsEnabled(false);
+}
+
+void CFennickDlg::EnableControls()
+{
+    if (m_sequencer.IsBusy()) {
+        DisableAllControls();
+        return;
+    }
+    m_pProgress->hide();
+    SetOperatorControlsEnabled(true);
+    const bool bInrush = m_def.m_nPreset >= kInrushPreset;
+    m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
+    SetControlsEnabled({IDC_TRANSIENT_CYCLES, IDC_DURATION_LABEL, IDC_CYCLES_LABEL}, !bInrush);
+    SetControlsEnabled({IDC_TRIGGER, IDC_COPY, IDC_RESET}, true);
+    SetControlsEnabled({IDC_PASTE}, m_copyBuffer.m_bValid != 0);
+}
+
+void CFennickDlg::ShowStatus(const std::string& strStatus)
+{
+    SetStatusText(QString::fromStdString(strStatus));
+}
+
+void CFennickDlg::SetStatusText(const QString& strStatus)
+{
+    m_strStatus = strStatus;
+    m_pStatusLabel->setText(m_strStatus);
+    emit StatusChanged(m_strStatus);
+}
+
+void CFennickDlg::ShowProgress(int nPagesDone, int nPagesTotal)
+{
+    m_pProgress->setRange(0, nPagesTotal);
+    m_pProgress->setValue(nPagesDone);
+    m_pProgress->setVisible(m_sequencer.IsBusy());
+}
+
+void CFennickDlg::FillHarmonicList()
+{
+    const WaveformDefinition& def = m_def;
+    ::FillHarmonicList(*m_pNormalList, def.NormalTable());
+    ::FillHarmonicList(*m_pTransientList, def.TransientTable());
+}
+
+void CFennickDlg::RecomputeWaveforms()
+{
+    m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
+}
+
+// The sequencer has read the calibration: the dialog edits a copy, and OK writes it back.
+void CFennickDlg::OpenCalibrationDialog()
+{
+    CalibrationTable copy = m_cal;
+    if (!m_prompts.fnCalibrationDialog(this, copy))
+        return;
+    m_cal = copy;
+    m_sequencer.StartWriteCalibration();
+}
+
+void CFennickDlg::MessageBox(const std::string& strText)
+{
+    m_prompts.fnMessageBox(this, QString::fromStdString(strText));
+}

@@ -1,0 +1,256 @@
+// The main dialog: the one window the operator works in. It holds the controls for the port,
+// the preset, the transient, the frequency, the normal and transient waveform definitions,
+// the files and the graphs; owns the definition, the calibration, the copy buffer, the Modbus
+// master with its port and the two graph views; and hosts the operation sequencer, which its
+// 1 ms tick and the arrival of reply bytes drive.
+#pragma once
+
+#include "app/operator_prompts.h"
+#include "device/operation_sequencer.h"
+#include "device/sequencer_host.h"
+#include "files/copy_buffer.h"
+#include "link/modbus_master.h"
+#include "link/port_discovery.h"
+#include "waveform/calibration_table.h"
+#include "waveform/waveform_definition.h"
+#include "waveform/waveform_synthesizer.h"
+
+#include <QDialog>
+#include <QString>
+#include <QTimer>
+
+#include <array>
+#include <memory>
+
+class CF4KeyWatch;
+class CGraphView;
+class CMFCListCtrlEx;
+class CSerialTransport;
+class QAbstractButton;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+// How the dialog finds its ports.
+struct FennickDlgOptions
+{
+    // Where attached adapters and plain ports come from; null: this computer's.
+    CAdapterSource* pAdapterSource = nullptr;
+    // Offered besides what the system lists (the in-process virtual generator).
+    DiscoveryExtras extras;
+    // A port given by the operator on the command line: offered, preselected and taken for
+    // the generator's port, so that the start-up read runs on it. Invalid: none.
+    PortId preselectedPort;
+};
+
+class CFennickDlg : public QDialog, public CSequencerHost
+{
+    Q_OBJECT
+
+public:
+    enum : int
+    {
+        IDD = 102,
+        IDC_COMM_PORT = 1011,
+        IDC_WRITE_WAVEFORMS = 1012,
+        IDC_STATUS = 1013,
+        IDC_REFRESH = 1014,
+        IDC_PRESET_NONE = 1016, // 1017 ... 1022 the presets 1 to 6
+        IDC_PRESET_1 = 1017,
+        IDC_PRESET_7 = 1167,
+        IDC_V12_ANGLE = 1023, // V23, VI1, VI2, VI3 follow
+        IDC_TRANSIENT_V12_ANGLE = 1028,
+        IDC_FREQUENCY = 1166,
+        IDC_TRANSIENT_CYCLES = 1168,
+        IDC_TRIGGER = 1169,
+        IDC_SET = 1170,
+        IDC_SAVE = 1171,
+        IDC_LOAD = 1172,
+        IDC_V1N_ANGLE = 1173,
+        IDC_TRANSIENT_V1N_ANGLE = 1174,
+        IDC_NORMAL_GRAPH = 1175,
+        IDC_MAKE_WAVEFORM = 1176,
+        IDC_TRANSIENT_GRAPH = 1177,
+        IDC_MAKE_TRANSIENT_WAVEFORM = 1178,
+        IDC_SHOW_V1 = 1179, // 1179 ... 1186 the channels V1 to IN
+        IDC_NORMAL_LIST = 1187,
+        IDC_TRANSIENT_LIST = 1188,
+        IDC_NORMAL_VOLTS = 1189,
+        IDC_TRANSIENT_VOLTS = 1190,
+        IDC_CALIBRATE = 1191,
+        IDC_SUBCYCLE = 1192,
+        IDC_EXPORT = 1193,
+        IDC_IMPORT = 1194,
+        IDC_NORMAL_AMPS = 1195,
+        IDC_TRANSIENT_AMPS = 1196,
+        IDC_COPY = 1197,
+        IDC_PASTE = 1198,
+        IDC_RESET = 1199,
+        IDC_TRANSIENT_GROUP = 1210,
+        IDC_DURATION_LABEL = 1211,
+        IDC_CYCLES_LABEL = 1212
+    };
+    static constexpr int kTickTimerId = 1;
+    static constexpr int kTickMs = 1;
+    static constexpr int kAboutCommand = 16; // the About entry's command identifier
+    static constexpr int kPresetCount = 8;   // the radios "None", "1" ... "6", "7 - Inrush"
+    static constexpr int kAngleCount = 12;
+
+    explicit CFennickDlg(FennickDlgOptions options = {}, QWidget* parent = nullptr);
+    ~CFennickDlg() override;
+
+    // Message boxes, file dialogs and the calibration dialog; tests replace them.
+    void SetPrompts(OperatorPrompts prompts) { m_prompts = std::move(prompts); }
+
+    // The sequencer's host.
+    void DisableAllControls() override;
+    void EnableControls() override;
+    void ShowStatus(const std::string& strStatus) override;
+    void ShowMembers() override { LoadControls(); }
+    void StoreMembers() override { StoreControls(); }
+    void FillHarmonicList() override;
+    void OpenCalibrationDialog() override;
+    void MessageBox(const std::string& strText) override;
+    PortId ChosenPort() const override;
+    void RecomputeWaveforms() override;
+    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
+    bool IsF4Down() const override;
+    void ShowProgress(int nPagesDone, int nPagesTotal) override;
+
+    // The chosen port made the open one; false, with no port open, when it cannot be opened.
+    bool EnsurePortOpen() { return m_sequencer.EnsurePortOpen(); }
+
+    // The dialog data exchange: members shown in the controls, and controls read back into
+    // the members in the binding order. A store stops at text that is not a number where
+    // one is needed, tells the operator, puts the focus there and returns false.
+    void LoadControls();
+    bool StoreControls();
+
+    // A command from the system menu or the window's context menu: identifier 16 (whatever
+    // its low four bits) opens the About box.
+    void OnSysCommand(int nId);
+
+    const WaveformDefinition& Definition() const { return m_def; }
+    const CalibrationTable& Calibration() const { return m_cal; }
+    const ChannelShowFlags& ShowFlags() const { return m_show; }
+    const COperationSequencer& Sequencer() const { return m_sequencer; }
+    const CModBusMaster& Modbus() const { return *m_pModbus; }
+    const QString& Status() const { return m_strStatus; }
+    bool GeneratorFound() const { return m_bGeneratorFound; }
+    bool TickRunning() const { return m_tickTimer.isActive(); }
+
+    void setVisible(bool visible) override;
+    void done(int result) override;
+
+signals:
+    // The status line now reads this text.
+    void StatusChanged(const QString& strStatus);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+
+private slots:
+    void OnTimer();
+    void OnBytesArrived();
+    void OnPortActivated(int index);
+    void OnRefresh();
+    void OnWriteWaveforms();
+    void OnTrigger();
+    void OnSet();
+    void OnSave();
+    void OnLoad();
+    void OnPresetClicked(int position);
+    void OnRereadAndRedraw();
+    void OnAngleTextChanged();
+    void OnCalibrate();
+    void OnSubcycle();
+    void OnExport();
+    void OnImport();
+    void OnCopy();
+    void OnPaste();
+    void OnReset();
+
+private:
+    // Controls (fennick_dlg_controls.cpp).
+    void CreateControls();
+    void CreatePortAndPresetControls();
+    void CreateTransientAndFrequencyControls();
+    void CreateFileButtons();
+    void CreateHarmonicGroup(int y, bool transient);
+    void CreateAngleGroup(int y, bool transient);
+    void CreateGraphsAndChannels();
+    void CreateStatusLine();
+    void CreateHiddenButtons();
+    void CreateAboutEntry();
+    void ConnectControls();
+    QPushButton* AddButton(int id, const char* caption, int x, int y, int width);
+    QLabel* AddLabel(int id, const QString& text, int x, int y, int width);
+    QLineEdit* AddEdit(int id, int x, int y, int width);
+    void AddGroup(int id, const QString& caption, int x, int y, int width, int height);
+    QWidget* Control(int id) const;
+
+    // Initialisation, the port list, the tick (fennick_dlg.cpp).
+    void OnInitDialog();
+    void FillPortCombo();
+    void StartTickTimer();
+    void CleanUp();
+    void OpenAboutBox();
+    void SetControlsEnabled(std::initializer_list<int> ids, bool bEnabled);
+    void SetOperatorControlsEnabled(bool bEnabled);
+    void SetStatusText(const QString& strStatus);
+
+    // Data exchange (fennick_dlg_exchange.cpp).
+    std::array<double*, kAngleCount> AngleMembers();
+    static std::array<int, kAngleCount> AngleEditIds();
+    void LoadAngles();
+    void LoadPreset();
+    void StoreAngles();
+    bool StoreFrequency();
+    void StorePreset();
+    bool StoreTransientCycles();
+    void StoreShowFlags();
+    bool FailExchange(int id, const char* szPrompt);
+
+    // Command helpers (fennick_dlg_commands.cpp).
+    void RereadAndRedraw();
+    void ShowDefinitionChanged();
+    FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
+    void OnHarmonicDoubleClick(bool transient, int row);
+
+    FennickDlgOptions m_options;
+    OperatorPrompts m_prompts;
+
+    WaveformDefinition m_def;
+    ChannelShowFlags m_show;
+    CalibrationTable m_cal;
+    CopyBuffer m_copyBuffer;
+    CWaveformSynthesizer m_synthesizer;
+    CSerialTransport* m_pTransport = nullptr; // owned by the master; set as the master is made
+    std::unique_ptr<CModBusMaster> m_pModbus;
+    COperationSequencer m_sequencer;
+    QTimer m_tickTimer;
+    int m_nTimerId = 0; // kTickTimerId while the tick runs
+    CF4KeyWatch* m_pF4Watch = nullptr;
+    PortList m_portList;
+    QString m_strStatus;
+    bool m_bGeneratorFound = false;
+    bool m_bInitialised = false;
+    bool m_bExchanging = false; // a load or store is under way: text changes are its own
+
+    QComboBox* m_pPortCombo = nullptr;
+    QButtonGroup* m_pPresetGroup = nullptr;
+    QGroupBox* m_pTransientGroup = nullptr;
+    CMFCListCtrlEx* m_pNormalList = nullptr;
+    CMFCListCtrlEx* m_pTransientList = nullptr;
+    CGraphView* m_pNormalView = nullptr;
+    CGraphView* m_pTransientView = nullptr;
+    std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};
+    QLabel* m_pStatusLabel = nullptr;
+    QProgressBar* m_pProgress = nullptr;
+};

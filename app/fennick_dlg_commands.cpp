@@ -1,0 +1,165 @@
+// What the main dialog's buttons, radios, boxes and lists start. Device operations go to the
+// sequencer, which stores the controls, opens the port, sets the status and disables the
+// controls; the editing commands work on the definition and show it again.
+#include "app/dialog_template.h"
+#include "app/fennick_dlg.h"
+#include "app/harmonic_list.h"
+#include "app/mfc_list_ctrl_ex.h"
+#include "app/native_path.h"
+#include "app/subcycle_command.h"
+#include "files/definition_file.h"
+
+namespace {
+
+const char* const kIniFilter = "Waveform Definition Files (*.ini)"; // 1012
+const char* const kInxFilter = "Waveform Definition Files (*.inx)"; // 1020
+
+} // namespace
+
+void CFennickDlg::OnWriteWaveforms()
+{
+    m_sequencer.StartWriteWaveforms();
+}
+
+void CFennickDlg::OnTrigger()
+{
+    m_sequencer.StartTrigger();
+}
+
+void CFennickDlg::OnSet()
+{
+    m_sequencer.StartSetFrequency();
+}
+
+// The radio is already checked when this runs, so the store takes its position as the preset.
+void CFennickDlg::OnPresetClicked(int position)
+{
+    if (position == 0)
+        m_sequencer.StartSelectNone();
+    else
+        m_sequencer.StartSelectPreset();
+}
+
+// F4 and the hidden button: the controls are not stored first, so text typed but not yet
+// taken in reverts when the operation shows the members. While anything runs the read waits
+// until it has ended.
+void CFennickDlg::OnCalibrate()
+{
+    m_sequencer.StartCalibrate();
+}
+
+void CFennickDlg::OnRereadAndRedraw()
+{
+    RereadAndRedraw();
+}
+
+void CFennickDlg::RereadAndRedraw()
+{
+    StoreControls();
+    RecomputeWaveforms();
+    LoadControls();
+}
+
+// Every change of an angle: read the controls and recompute, but show nothing, so that
+// the text being typed stays as it is.
+void CFennickDlg::OnAngleTextChanged()
+{
+    if (m_bExchanging)
+        return;
+    StoreControls();
+    RecomputeWaveforms();
+}
+
+void CFennickDlg::OnHarmonicDoubleClick(bool transient, int row)
+{
+    HarmonicEditHooks hooks;
+    hooks.isBusy = [this] { return m_sequencer.IsBusy(); };
+    hooks.recompute = [this] { RecomputeWaveforms(); };
+    OnHarmonicListDoubleClick(this, transient ? *m_pTransientList : *m_pNormalList,
+                              transient ? m_def.TransientTable() : m_def.NormalTable(), row, hooks);
+}
+
+void CFennickDlg::OnSubcycle()
+{
+    if (RunSubcycleCommand(this, m_def))
+        RecomputeWaveforms();
+}
+
+// After the definition was replaced: lists, graphs and controls show it.
+void CFennickDlg::ShowDefinitionChanged()
+{
+    FillHarmonicList();
+    RecomputeWaveforms();
+    LoadControls();
+}
+
+FileDialogRequest CFennickDlg::DefinitionFileRequest(const char* szExtension) const
+{
+    const bool bExport = QString::fromLatin1(szExtension) == QStringLiteral("inx");
+    FileDialogRequest request;
+    request.m_strFilter = QString::fromLatin1(bExport ? kInxFilter : kIniFilter);
+    request.m_strDefaultSuffix = QString::fromLatin1(szExtension);
+    request.m_strFolder = DefinitionFolder();
+    return request;
+}
+
+void CFennickDlg::OnSave()
+{
+    StoreControls();
+    const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("ini"));
+    if (path.isEmpty())
+        return;
+    const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
+    if (result != frOk)
+        MessageBox(FileResultMessage(result));
+}
+
+// The controls are not stored first: the file replaces what they hold.
+void CFennickDlg::OnLoad()
+{
+    const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("ini"));
+    if (path.isEmpty())
+        return;
+    CLineList lines;
+    const FileResult result = ReadDefinitionFile(NativePath(path), lines);
+    if (result != frOk) {
+        MessageBox(FileResultMessage(result));
+        return;
+    }
+    LoadDefinition(m_def, lines);
+    ShowDefinitionChanged();
+}
+
+// The sequencer stores the controls once the file step has succeeded.
+void CFennickDlg::OnExport()
+{
+    const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("inx"));
+    if (!path.isEmpty())
+        m_sequencer.StartExport(NativePath(path));
+}
+
+void CFennickDlg::OnImport()
+{
+    const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("inx"));
+    if (!path.isEmpty())
+        m_sequencer.StartImport(NativePath(path));
+}
+
+void CFennickDlg::OnCopy()
+{
+    StoreControls();
+    m_copyBuffer.Copy(m_def);
+    Control(IDC_PASTE)->setEnabled(true);
+}
+
+void CFennickDlg::OnPaste()
+{
+    if (m_copyBuffer.Paste(m_def))
+        ShowDefinitionChanged();
+}
+
+void CFennickDlg::OnReset()
+{
+    ResetDefinition(m_def);
+    ShowDefinitionChanged();
+}

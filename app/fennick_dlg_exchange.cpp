@@ -1,0 +1,159 @@
+// The main dialog's data exchange. Binding order: the port combo (nothing to move), the
+// twelve angle edits, the four full-scale boxes, the status line, the frequency, the preset
+// radios, the transient duration, the channel boxes, the lists (nothing to move). A store
+// that meets a frequency or duration it cannot read stops there: what is bound after it
+// keeps its old value.
+#include "app/control_text.h"
+#include "app/dialog_template.h"
+#include "app/fennick_dlg.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+const char* const kEnterNumber = "Enter a number.";
+const char* const kEnterInteger = "Enter an integer.";
+const char* const kFullScaleVolts = "55";
+const char* const kFullScaleAmps = "1000";
+
+// Sets a control's text without the change counting as the operator's.
+void SetEditText(QLineEdit* edit, const QString& text)
+{
+    if (edit->text() != text)
+        edit->setText(text);
+}
+
+} // namespace
+
+std::array<int, CFennickDlg::kAngleCount> CFennickDlg::AngleEditIds()
+{
+    return {IDC_V1N_ANGLE,
+            IDC_V12_ANGLE,
+            IDC_V12_ANGLE + 1,
+            IDC_V12_ANGLE + 2,
+            IDC_V12_ANGLE + 3,
+            IDC_V12_ANGLE + 4,
+            IDC_TRANSIENT_V1N_ANGLE,
+            IDC_TRANSIENT_V12_ANGLE,
+            IDC_TRANSIENT_V12_ANGLE + 1,
+            IDC_TRANSIENT_V12_ANGLE + 2,
+            IDC_TRANSIENT_V12_ANGLE + 3,
+            IDC_TRANSIENT_V12_ANGLE + 4};
+}
+
+// In the order of AngleEditIds.
+std::array<double*, CFennickDlg::kAngleCount> CFennickDlg::AngleMembers()
+{
+    return {&m_def.m_fV1NAngle,          &m_def.m_fV12Angle,          &m_def.m_fV23Angle,
+            &m_def.m_fVI1Angle,          &m_def.m_fVI2Angle,          &m_def.m_fVI3Angle,
+            &m_def.m_fTransientV1NAngle, &m_def.m_fTransientV12Angle, &m_def.m_fTransientV23Angle,
+            &m_def.m_fTransientVI1Angle, &m_def.m_fTransientVI2Angle, &m_def.m_fTransientVI3Angle};
+}
+
+void CFennickDlg::LoadControls()
+{
+    const bool bWasExchanging = m_bExchanging;
+    m_bExchanging = true;
+    LoadAngles();
+    for (int id : {IDC_NORMAL_VOLTS, IDC_TRANSIENT_VOLTS})
+        SetEditText(FindControl<QLineEdit>(this, id), QString::fromLatin1(kFullScaleVolts));
+    for (int id : {IDC_NORMAL_AMPS, IDC_TRANSIENT_AMPS})
+        SetEditText(FindControl<QLineEdit>(this, id), QString::fromLatin1(kFullScaleAmps));
+    m_pStatusLabel->setText(m_strStatus);
+    SetEditText(FindControl<QLineEdit>(this, IDC_FREQUENCY), FormatFrequency(m_def.m_fFrequency));
+    LoadPreset();
+    SetEditText(FindControl<QLineEdit>(this, IDC_TRANSIENT_CYCLES),
+                FormatCycles(m_def.m_nTransientCycles));
+    for (int c = 0; c < kChannelCount; ++c)
+        m_arShowBoxes[c]->setChecked(m_show.m_bShowChannel[c] != 0);
+    m_bExchanging = bWasExchanging;
+}
+
+void CFennickDlg::LoadAngles()
+{
+    const auto ids = AngleEditIds();
+    const auto members = AngleMembers();
+    for (int i = 0; i < kAngleCount; ++i)
+        SetEditText(FindControl<QLineEdit>(this, ids[i]), FormatAngle(*members[i]));
+}
+
+// -1 (or any value that is no position) leaves every radio clear.
+void CFennickDlg::LoadPreset()
+{
+    QAbstractButton* radio = m_pPresetGroup->button(m_def.m_nPreset);
+    if (radio != nullptr) {
+        radio->setChecked(true);
+        return;
+    }
+    m_pPresetGroup->setExclusive(false);
+    for (QAbstractButton* button : m_pPresetGroup->buttons())
+        button->setChecked(false);
+    m_pPresetGroup->setExclusive(true);
+}
+
+bool CFennickDlg::StoreControls()
+{
+    const bool bWasExchanging = m_bExchanging;
+    m_bExchanging = true;
+    StoreAngles();
+    // The full-scale boxes are read back by nobody; the status line belongs to the dialog.
+    bool bStored = StoreFrequency();
+    if (bStored) {
+        StorePreset();
+        bStored = StoreTransientCycles();
+    }
+    if (bStored)
+        StoreShowFlags();
+    m_bExchanging = bWasExchanging;
+    return bStored;
+}
+
+void CFennickDlg::StoreAngles()
+{
+    const auto ids = AngleEditIds();
+    const auto members = AngleMembers();
+    for (int i = 0; i < kAngleCount; ++i)
+        *members[i] = ReadAngle(FindControl<QLineEdit>(this, ids[i])->text());
+}
+
+bool CFennickDlg::StoreFrequency()
+{
+    const auto frequency = ReadFrequency(FindControl<QLineEdit>(this, IDC_FREQUENCY)->text());
+    if (!frequency)
+        return FailExchange(IDC_FREQUENCY, kEnterNumber);
+    m_def.m_fFrequency = *frequency;
+    return true;
+}
+
+void CFennickDlg::StorePreset()
+{
+    m_def.m_nPreset = m_pPresetGroup->checkedId(); // -1 when no radio is selected
+}
+
+bool CFennickDlg::StoreTransientCycles()
+{
+    const auto cycles = ReadCycles(FindControl<QLineEdit>(this, IDC_TRANSIENT_CYCLES)->text());
+    if (!cycles)
+        return FailExchange(IDC_TRANSIENT_CYCLES, kEnterInteger);
+    m_def.m_nTransientCycles = *cycles;
+    return true;
+}
+
+void CFennickDlg::StoreShowFlags()
+{
+    for (int c = 0; c < kChannelCount; ++c)
+        m_show.m_bShowChannel[c] = m_arShowBoxes[c]->isChecked() ? 1 : 0;
+}
+
+bool CFennickDlg::FailExchange(int id, const char* szPrompt)
+{
+    m_prompts.fnMessageBox(this, QString::fromLatin1(szPrompt));
+    auto* edit = FindControl<QLineEdit>(this, id);
+    edit->setFocus();
+    edit->selectAll();
+    return false;
+}

@@ -1,0 +1,9 @@
+// A path chosen in a file dialog as the standard library's file functions take it, whatever
+// characters it holds.
+#pragma once
+
+#include <QString>
+
+#include <filesystem>
+
+std::filesystem::path NativePath(const QString& path);
