@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 
+#include <charconv>
 #include <limits>
 
 namespace {
@@ -15,11 +16,19 @@ bool BeginsWithDecimal(const QString& text)
     return start.match(text).hasMatch();
 }
 
+// As printf in the C locale formats the value (exactly rounded), whatever locale is set.
+QString PrintfFormat(double value, std::chars_format format, int precision)
+{
+    char text[400]; // "%0.0f" of the largest double has 309 digits
+    const auto result = std::to_chars(text, text + sizeof text, value, format, precision);
+    return QString::fromLatin1(text, result.ptr - text);
+}
+
 } // namespace
 
 QString FormatAngle(double angle)
 {
-    return QString::asprintf("%0.0f", angle);
+    return PrintfFormat(angle, std::chars_format::fixed, 0); // "%0.0f"
 }
 
 double ReadAngle(const QString& text)
@@ -29,7 +38,7 @@ double ReadAngle(const QString& text)
 
 QString FormatFrequency(double frequency)
 {
-    return QString::asprintf("%.*g", 15, frequency);
+    return PrintfFormat(frequency, std::chars_format::general, 15); // "%.*g", 15
 }
 
 std::optional<double> ReadFrequency(const QString& text)

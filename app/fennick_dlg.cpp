@@ -220,12 +220,23 @@ void CFennickDlg::OnRefresh()
 void CFennickDlg::OnTimer()
 {
     m_sequencer.Tick();
+    LetAboutBoxSeeReply();
 }
 
 // A reply need not wait for the next tick: the transfer runs at the speed of the line.
 void CFennickDlg::OnBytesArrived()
 {
     m_sequencer.Advance();
+    LetAboutBoxSeeReply();
+}
+
+// The master keeps the frame it parsed only until its next poll, and the ticks and arriving
+// bytes poll far more often than the About box's own timer looks: it looks right after every
+// poll, so that its reply is not parsed and dropped unseen.
+void CFennickDlg::LetAboutBoxSeeReply()
+{
+    if (m_pAboutBox != nullptr)
+        m_pAboutBox->OnTimer();
 }
 
 bool CFennickDlg::IsF4Down() const
@@ -287,7 +298,9 @@ void CFennickDlg::OpenAboutBox()
     CAboutDlg about(this);
     EnsurePortOpen();
     about.SetModbus(m_pModbus.get());
+    m_pAboutBox = &about;
     about.exec();
+    m_pAboutBox = nullptr;
 }
 
 void CFennickDlg::SetControlsEnabled(std::initializer_list<int> ids, bool bEnabled)

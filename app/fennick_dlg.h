@@ -16,12 +16,14 @@
 #include "waveform/waveform_synthesizer.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
 #include <array>
 #include <memory>
 
+class CAboutDlg;
 class CF4KeyWatch;
 class CGraphView;
 class CMFCListCtrlEx;
@@ -201,6 +203,7 @@ private:
     void StartTickTimer();
     void CleanUp();
     void OpenAboutBox();
+    void LetAboutBoxSeeReply();
     void SetControlsEnabled(std::initializer_list<int> ids, bool bEnabled);
     void SetOperatorControlsEnabled(bool bEnabled);
     void SetStatusText(const QString& strStatus);
@@ -237,6 +240,7 @@ private:
     QTimer m_tickTimer;
     int m_nTimerId = 0; // kTickTimerId while the tick runs
     CF4KeyWatch* m_pF4Watch = nullptr;
+    QPointer<CAboutDlg> m_pAboutBox; // while the About box is open
     PortList m_portList;
     QString m_strStatus;
     bool m_bGeneratorFound = false;

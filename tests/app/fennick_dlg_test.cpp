@@ -1,0 +1,657 @@
+// The main dialog against the virtual generator on a real pseudo-terminal: start-up with and
+// without a generator, device operations with their frames and status texts, the enabling
+// rules, the data exchange, F4 and the calibration hand-back, Escape, About and the files.
+#include "app/calibrate_dlg.h"
+#include "app/default_calibration.h"
+#include "app/dialog_template.h"
+#include "app/fennick_dlg.h"
+#include "app/graph_view.h"
+#include "app/mfc_list_ctrl_ex.h"
+#include "device/calibration_block.h"
+#include "device/preset_block.h"
+#include "device/register_map.h"
+#include "modal_driver.h"
+#include "qstring_printer.h"
+#include "sim/pty_server.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+
+namespace {
+
+constexpr int kDeadlineMs = 10000;
+const QString kConnectText = "Connect Quarvex to get firmware version information.";
+
+// Every control that starts something; Paste is among them but follows the copy buffer.
+const int kOperatorControls[] = {1012, 1169, 1170, 1191, 1171, 1172, 1176, 1178, 1016, 1017, 1018,
+                                 1019, 1020, 1021, 1022, 1167, 1193, 1194, 1014, 1011, 1168, 1166,
+                                 1211, 1212, 1189, 1190, 1173, 1023, 1024, 1025, 1026, 1027, 1174,
+                                 1028, 1029, 1030, 1031, 1032, 1192, 1197, 1199};
+// What no operation disables: the lists and the channel boxes.
+const int kAlwaysEnabled[] = {1187, 1188, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186};
+
+class CNoAdapters : public CAdapterSource
+{
+public:
+    std::vector<AdapterRecord> ListDevices() override { return {}; }
+    std::string LookUpComPort(std::uint16_t, std::uint16_t, const std::string&) override
+    {
+        return {};
+    }
+    std::vector<PortChoice> PlainPorts() override { return {}; }
+};
+
+std::string Hex4(int value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04X", value);
+    return text;
+}
+
+// The page register write and the data-window transfer of each page of an area.
+std::vector<std::string> PageTransfers(int area, int pages, const char* transfer)
+{
+    std::vector<std::string> requests;
+    for (int page = 0; page < pages; ++page) {
+        requests.push_back("W 0F04=" + Hex4(PageNumber(area, page)));
+        requests.push_back(transfer);
+    }
+    return requests;
+}
+
+std::vector<std::string> PageReads(int area, int pages)
+{
+    return PageTransfers(area, pages, "R 1000 x128");
+}
+
+std::vector<std::string> PageWrites(int area, int pages)
+{
+    return PageTransfers(area, pages, "W 1000 x128");
+}
+
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+class MainDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        // The settings, the documents folder and the file dialogs' folder stay in the test's
+        // own folder.
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_home.filePath("settings"));
+        std::string error;
+        ASSERT_TRUE(m_server.Open(error)) << error;
+        ASSERT_TRUE(m_server.Start());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure()) {
+            std::cerr << "requests:\n";
+            for (const std::string& request : m_generator.DescribeLog())
+                std::cerr << "  " << request << "\n";
+            for (const QString& status : m_statuses)
+                std::cerr << "status: " << status.toStdString() << "\n";
+            for (const QString& message : m_messages)
+                std::cerr << "message: " << message.toStdString() << "\n";
+        }
+        m_pDlg.reset();
+        m_server.Close();
+    }
+
+    DevType GeneratorAdapter() const
+    {
+        DevType adapter;
+        adapter.m_strProductId = "6001";
+        adapter.m_strVendorId = "0403";
+        adapter.m_strDescription = "Quarvex virtual generator";
+        adapter.m_strPortName = m_server.SlavePath();
+        return adapter;
+    }
+
+    OperatorPrompts RecordingPrompts()
+    {
+        OperatorPrompts prompts;
+        prompts.fnMessageBox = [this](QWidget*, const QString& text) { m_messages << text; };
+        prompts.fnSaveFile = [this](QWidget*, const FileDialogRequest& request) {
+            m_fileRequests.push_back(request);
+            return m_strFileAnswer;
+        };
+        prompts.fnOpenFile = prompts.fnSaveFile;
+        prompts.fnCalibrationDialog = [this](QWidget* parent, CalibrationTable& cal) {
+            ++m_nCalibrationDialogs;
+            m_calibrationShown = cal;
+            m_frequencyTextAtCalibration = Edit(1166)->text();
+            return m_fnCalibration ? m_fnCalibration(parent, cal) : false;
+        };
+        return prompts;
+    }
+
+    CFennickDlg& Open(bool withGenerator, const PortId& preselected = {})
+    {
+        FennickDlgOptions options;
+        options.pAdapterSource = &m_noAdapters;
+        if (withGenerator)
+            options.extras.m_arAdapters.push_back(GeneratorAdapter());
+        options.preselectedPort = preselected;
+        m_pDlg = std::make_unique<CFennickDlg>(options);
+        m_pDlg->SetPrompts(RecordingPrompts());
+        QObject::connect(m_pDlg.get(), &CFennickDlg::StatusChanged,
+                         [this](const QString& status) { m_statuses << status; });
+        m_pDlg->show();
+        return *m_pDlg;
+    }
+
+    // Opens the dialog on the generator and waits for the start-up read to end.
+    CFennickDlg& OpenOnGenerator()
+    {
+        CFennickDlg& dlg = Open(true);
+        EXPECT_TRUE(WaitIdle());
+        EXPECT_EQ(dlg.Status(), "Done");
+        return dlg;
+    }
+
+    bool WaitIdle()
+    {
+        return QTest::qWaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); }, kDeadlineMs);
+    }
+
+    void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
+    QLineEdit* Edit(int id) const { return FindControl<QLineEdit>(m_pDlg.get(), id); }
+    bool Enabled(int id) const { return FindControl<QWidget>(m_pDlg.get(), id)->isEnabled(); }
+    bool Checked(int id) const
+    {
+        return FindControl<QAbstractButton>(m_pDlg.get(), id)->isChecked();
+    }
+    QString Caption1210() const { return FindControl<QGroupBox>(m_pDlg.get(), 1210)->title(); }
+    QString VersionLabel(QWidget* about) const { return FindControl<QLabel>(about, 1209)->text(); }
+
+    // Replaces the text as the operator's typing would, one change notification per key.
+    static void Type(QLineEdit* edit, const QString& text)
+    {
+        edit->clear();
+        QTest::keyClicks(edit, text);
+    }
+
+    void StorePreset(int preset, const WaveformDefinition& def)
+    {
+        BlockBuffer buffer;
+        FillAbsent(buffer);
+        EncodePresetBlock(def, buffer);
+        StorePages(PresetBlockArea(PresetArea(preset)), kPresetBlockPages, buffer);
+    }
+
+    void StorePages(int area, int pages, const BlockBuffer& buffer)
+    {
+        m_generator.WithModel([&](CDeviceModel& model) {
+            for (int page = 0; page < pages; ++page) {
+                PageWords words;
+                std::copy_n(buffer.begin() + page * kPageWords, kPageWords, words.begin());
+                model.SetPage(PageNumber(area, page), words);
+            }
+        });
+    }
+
+    std::vector<std::uint16_t> StoredWords(int area, int count)
+    {
+        std::vector<std::uint16_t> words;
+        m_generator.WithModel([&](CDeviceModel& model) {
+            for (int page = 0; page * kPageWords < count; ++page) {
+                const PageWords stored = model.Page(PageNumber(area, page));
+                words.insert(words.end(), stored.begin(), stored.end());
+            }
+        });
+        words.resize(static_cast<std::size_t>(count));
+        return words;
+    }
+
+    QTemporaryDir m_home;
+    CVirtualGenerator m_generator;
+    CPtyServer m_server{m_generator};
+    CNoAdapters m_noAdapters;
+    std::unique_ptr<CFennickDlg> m_pDlg;
+
+    QStringList m_messages;
+    QStringList m_statuses;
+    QString m_strFileAnswer;
+    std::vector<FileDialogRequest> m_fileRequests;
+    std::function<bool(QWidget*, CalibrationTable&)> m_fnCalibration; // unset: Cancel
+    int m_nCalibrationDialogs = 0;
+    CalibrationTable m_calibrationShown;
+    QString m_frequencyTextAtCalibration;
+};
+
+TEST_F(MainDialogTest, StartsWithoutAGeneratorReadyToEditAndSendsNothing)
+{
+    CFennickDlg& dlg = Open(false);
+    QCoreApplication::processEvents();
+    for (int id : kOperatorControls)
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(Enabled(1198)) << "Paste before any Copy";
+    EXPECT_TRUE(dlg.Status().isEmpty());
+    EXPECT_TRUE(FindControl<QLabel>(&dlg, 1013)->text().isEmpty());
+    EXPECT_EQ(dlg.Definition().m_nPreset, -1);
+    for (int id : {1016, 1017, 1018, 1019, 1020, 1021, 1022, 1167})
+        EXPECT_FALSE(Checked(id)) << id;
+    EXPECT_EQ(Caption1210(), "Transient");
+    EXPECT_EQ(Edit(1166)->text(), "60");
+    EXPECT_EQ(Edit(1168)->text(), "1");
+    EXPECT_EQ(Edit(1023)->text(), "120");
+    EXPECT_EQ(Edit(1189)->text(), "55");
+    EXPECT_EQ(Edit(1196)->text(), "1000");
+    EXPECT_TRUE(dlg.TickRunning());
+    EXPECT_FALSE(dlg.Modbus().IsOpen());
+    EXPECT_TRUE(m_generator.RequestLog().empty());
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
+{
+    WaveformDefinition stored;
+    stored.m_fFrequency = 50;
+    stored.m_fV12Angle = 100;
+    stored.m_fNormalScale[chV1][2] = 10;
+    StorePreset(3, stored);
+    m_generator.WithModel([](CDeviceModel& model) { model.SetRegister(0x0F03, 2); });
+
+    CFennickDlg& dlg = Open(true);
+    EXPECT_TRUE(dlg.GeneratorFound());
+    EXPECT_EQ(dlg.Status(), "Reading preset selection");
+    for (int id : kOperatorControls)
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : kAlwaysEnabled)
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dlg.Status(), "Done");
+    EXPECT_EQ(m_statuses.front(), "Reading preset selection");
+    EXPECT_TRUE(Checked(1019)) << "the radio of preset 3";
+    EXPECT_EQ(dlg.Definition().m_nPreset, 3);
+    EXPECT_EQ(Edit(1166)->text(), "50");
+    EXPECT_EQ(Edit(1023)->text(), "100");
+    EXPECT_EQ(FindControl<CMFCListCtrlEx>(&dlg, 1187)->GetItemText(2, 1), "10.0/0.0\u00B0");
+    for (int id : kOperatorControls)
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(dlg.findChild<QProgressBar*>("progress")->isVisible());
+    EXPECT_EQ(m_generator.DescribeLog(),
+              (PageReads(kCalibrationArea, kCalibrationBlockPages) +
+               std::vector<std::string>{"R 0F00 x6", "W 0F05=0001", "W 0F03=0002"} +
+               PageReads(19, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
+}
+
+TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
+{
+    OpenOnGenerator();
+    Click(1018); // preset 2
+    ASSERT_TRUE(WaitIdle());
+    Type(Edit(1023), "90");
+    m_generator.ClearLog();
+    m_statuses.clear();
+
+    Click(1012);
+    for (int id : kOperatorControls)
+        EXPECT_FALSE(Enabled(id)) << id;
+    for (int id : kAlwaysEnabled)
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_TRUE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(m_generator.DescribeLog(),
+              (std::vector<std::string>{"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"} +
+               PageWrites(2, kSamplePages) +
+               std::vector<std::string>{"W 0F03=0001", "W 0F01=0012"} +
+               PageWrites(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
+    QStringList expected;
+    for (int dots = 0; dots <= 31; ++dots)
+        expected << "Sending waveform data" + QString(dots, '.');
+    expected << "Done";
+    EXPECT_EQ(m_statuses, expected);
+    for (int id : kOperatorControls)
+        EXPECT_TRUE(Enabled(id)) << id;
+    EXPECT_FALSE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
+
+    BlockBuffer sent;
+    const int words = EncodePresetBlock(m_pDlg->Definition(), sent);
+    EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90);
+    EXPECT_EQ(StoredWords(18, words),
+              std::vector<std::uint16_t>(sent.begin(), sent.begin() + words));
+}
+
+TEST_F(MainDialogTest, InrushPresetRetitlesTheTransientGroupAndDisablesTheDuration)
+{
+    OpenOnGenerator();
+    const struct
+    {
+        int radio;
+        const char* caption;
+        bool durationEnabled;
+    } cases[] = {{1167, "Inrush", false}, {1017, "Transient", true}, {1016, "Transient", true}};
+    for (const auto& step : cases) {
+        Click(step.radio);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(m_pDlg->Status(), "Done");
+        EXPECT_EQ(Caption1210(), step.caption) << step.radio;
+        for (int id : {1168, 1211, 1212})
+            EXPECT_EQ(Enabled(id), step.durationEnabled) << step.radio << " " << id;
+        EXPECT_TRUE(Enabled(1169)) << "Trigger";
+    }
+}
+
+TEST_F(MainDialogTest, PasteWaitsForCopyAndLoadsNeverStoreHalfShownValues)
+{
+    CFennickDlg& dlg = Open(false);
+    EXPECT_FALSE(Enabled(1198));
+    Type(Edit(1023), "100");
+    Edit(1166)->setText("50");
+    Click(1197); // Copy
+    EXPECT_TRUE(Enabled(1198));
+
+    Click(1199); // Reset
+    EXPECT_EQ(Edit(1023)->text(), "120");
+    EXPECT_EQ(Edit(1166)->text(), "60");
+
+    // Paste shows the angles before the frequency: a store set off by showing them would
+    // read the old frequency back over the pasted one.
+    Click(1198);
+    EXPECT_EQ(Edit(1023)->text(), "100");
+    EXPECT_EQ(Edit(1166)->text(), "50");
+    EXPECT_EQ(dlg.Definition().m_fFrequency, 50);
+    EXPECT_EQ(dlg.Definition().m_fV12Angle, 100);
+}
+
+TEST_F(MainDialogTest, TypingAnAngleRecomputesWithoutReformattingTheEdit)
+{
+    CFennickDlg& dlg = Open(false);
+    auto* normal = FindControl<CGraphView>(&dlg, 1175);
+    const std::vector<double> before = normal->Plot().Points(chV2);
+
+    Type(Edit(1023), "90.6");
+    EXPECT_EQ(dlg.Definition().m_fV12Angle, 90.6);
+    EXPECT_EQ(Edit(1023)->text(), "90.6");
+    EXPECT_NE(normal->Plot().Points(chV2), before);
+    EXPECT_EQ(normal->Plot().Points(chV2).size(), before.size());
+
+    // Enter runs the hidden default button: read, recompute and show; the dialog stays.
+    QTest::keyClick(Edit(1023), Qt::Key_Return);
+    EXPECT_EQ(Edit(1023)->text(), "91");
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+
+    Type(Edit(1166), "50");
+    EXPECT_EQ(dlg.Definition().m_fFrequency, 60) << "the frequency is taken on Enter or Set";
+    QTest::keyClick(Edit(1166), Qt::Key_Enter);
+    EXPECT_EQ(dlg.Definition().m_fFrequency, 50);
+    EXPECT_TRUE(dlg.isVisible());
+}
+
+TEST_F(MainDialogTest, UnreadableNumbersPromptAndKeepWhatIsBoundAfterThem)
+{
+    const struct
+    {
+        int badEdit;
+        const char* text;
+        const char* prompt;
+        double frequency; // after the store
+    } cases[] = {{1166, "abc", "Enter a number.", 60},
+                 {1166, "inf", "Enter a number.", 60},
+                 {1168, "x1", "Enter an integer.", 55}};
+    for (const auto& test : cases) {
+        m_messages.clear();
+        CFennickDlg& dlg = Open(false);
+        Edit(1166)->setText("55");
+        Edit(test.badEdit)->setText(test.text);
+        FindControl<QAbstractButton>(&dlg, 1179)->setChecked(false); // V1 no longer shown
+        Type(Edit(1024), "33"); // each change stores the controls
+
+        EXPECT_EQ(m_messages.value(0), test.prompt) << test.text;
+        EXPECT_EQ(dlg.Definition().m_fV23Angle, 33) << "angles come first";
+        EXPECT_EQ(dlg.Definition().m_fFrequency, test.frequency) << test.text;
+        EXPECT_EQ(dlg.Definition().m_nTransientCycles, 1) << test.text;
+        EXPECT_EQ(dlg.ShowFlags().m_bShowChannel[chV1], 1) << "bound after the failure";
+        EXPECT_EQ(dlg.focusWidget(), Edit(test.badEdit)) << test.text;
+    }
+}
+
+TEST_F(MainDialogTest, F4ReadsTheCalibrationOnReleaseAndRevertsAnUnsetFrequency)
+{
+    OpenOnGenerator();
+    CalibrationTable held;
+    held.m_nOffset[chV3] = 7;
+    held.m_fAmplitude[chI1][0] = 1.25;
+    held.m_fPhase[chV2][4] = -3.5;
+    BlockBuffer buffer;
+    FillAbsent(buffer);
+    EncodeCalibrationBlock(held, buffer);
+    StorePages(kCalibrationArea, kCalibrationBlockPages, buffer);
+    DecodeCalibrationBlock(buffer, held); // as the generator's words carry it
+    m_generator.ClearLog();
+    Edit(1166)->setText("50"); // typed, not yet Set
+
+    QTest::keyPress(m_pDlg.get(), Qt::Key_F4);
+    QTest::qWait(50); // some ticks with the key held
+    EXPECT_TRUE(m_generator.RequestLog().empty());
+    EXPECT_EQ(m_nCalibrationDialogs, 0);
+
+    QTest::keyRelease(m_pDlg.get(), Qt::Key_F4);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_nCalibrationDialogs == 1; }, kDeadlineMs));
+    EXPECT_EQ(m_calibrationShown, held);
+    EXPECT_EQ(m_frequencyTextAtCalibration, "60");
+    EXPECT_EQ(m_pDlg->Definition().m_fFrequency, 60);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_pDlg->Status(), "Done");
+    EXPECT_TRUE(m_statuses.contains("Reading calibration"));
+    EXPECT_EQ(m_generator.DescribeLog(), (PageReads(kCalibrationArea, kCalibrationBlockPages)));
+    EXPECT_EQ(m_pDlg->Calibration(), held) << "Cancel keeps the table read";
+    for (int id : kOperatorControls)
+        EXPECT_TRUE(Enabled(id)) << id;
+}
+
+TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
+{
+    OpenOnGenerator();
+    m_fnCalibration = [this](QWidget* parent, CalibrationTable& cal) {
+        CalibrateDlg dialog(parent);
+        dialog.SetTable(cal);
+        dialog.SetMessageBox([this](QWidget*, const QString& text) { m_messages << text; });
+        dialog.show();
+        FindControl<QPushButton>(&dialog, 1208)->click();
+        dialog.accept();
+        if (dialog.result() != QDialog::Accepted)
+            return false;
+        cal = dialog.Table();
+        return true;
+    };
+    m_generator.ClearLog();
+    Click(1191); // the hidden Calibrate button, as F4
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_nCalibrationDialogs == 1; }, kDeadlineMs));
+    ASSERT_TRUE(WaitIdle());
+
+    CalibrationTable expected;
+    SetDefaultCalibration(expected);
+    EXPECT_EQ(m_pDlg->Status(), "Done");
+    EXPECT_TRUE(m_statuses.contains("Writing calibration"));
+    EXPECT_EQ(m_pDlg->Calibration(), expected);
+    EXPECT_EQ(m_generator.DescribeLog(), (PageReads(kCalibrationArea, kCalibrationBlockPages) +
+                                          std::vector<std::string>{"W 0F05=0001", "W 0F01=001F"} +
+                                          PageWrites(kCalibrationArea, kCalibrationBlockPages) +
+                                          std::vector<std::string>{"W 0F05=0000"}));
+    BlockBuffer written;
+    const int words = EncodeCalibrationBlock(expected, written);
+    EXPECT_EQ(StoredWords(kCalibrationArea, words),
+              std::vector<std::uint16_t>(written.begin(), written.begin() + words));
+}
+
+TEST_F(MainDialogTest, EscapeInTheMiddleOfAWriteEndsTheProgramWithThePortClosed)
+{
+    CFennickDlg& dlg = OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    // Replies that take a little time, as on a real line, so that the event loop runs
+    // between the pages; Escape arrives through it once a few pages have gone out.
+    FaultPlan slow;
+    slow.m_nDelayMs = 2;
+    m_generator.SetFaults(slow);
+    bool pressed = false;
+    QObject::connect(&dlg, &CFennickDlg::StatusChanged, [&](const QString& status) {
+        if (!pressed && status.endsWith(".....")) {
+            pressed = true;
+            QTimer::singleShot(0, &dlg, [&dlg] { QTest::keyClick(&dlg, Qt::Key_Escape); });
+        }
+    });
+    m_generator.ClearLog();
+    Click(1012);
+    ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.isVisible(); }, kDeadlineMs));
+    EXPECT_EQ(dlg.result(), QDialog::Rejected);
+    EXPECT_FALSE(dlg.Modbus().IsOpen());
+    EXPECT_FALSE(dlg.TickRunning());
+    EXPECT_FALSE(dlg.Sequencer().IsBusy());
+    const std::vector<std::string> sent = m_generator.DescribeLog();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_NE(sent.back(), "W 0F05=0000") << "the write was cut short";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_generator.DescribeLog(), sent);
+}
+
+TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
+{
+    const struct
+    {
+        bool generator;
+        QString text;
+    } cases[] = {{false, kConnectText}, {true, "Firmware version 1.5"}};
+    for (const auto& test : cases) {
+        CFennickDlg& dlg = test.generator ? OpenOnGenerator() : Open(false);
+        auto* about = dlg.findChild<QAction*>("16");
+        ASSERT_NE(about, nullptr);
+        EXPECT_EQ(about->text(), "&About Quarvex...");
+        QString shown;
+        CModalDriver driver([&](QWidget* box) {
+            EXPECT_EQ(box->windowTitle(), "About Quarvex");
+            (void)QTest::qWaitFor([&] { return VersionLabel(box) == test.text; }, 2000);
+            shown = VersionLabel(box);
+            static_cast<QDialog*>(box)->accept();
+        });
+        about->trigger();
+        EXPECT_TRUE(driver.Ran());
+        EXPECT_EQ(shown, test.text);
+        if (!test.generator) {
+            EXPECT_TRUE(m_generator.RequestLog().empty());
+        }
+    }
+}
+
+TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
+{
+    const QString port = "/nonexistent/quarvex-port";
+    CFennickDlg& dlg = Open(false, PortId::FromName(port.toStdString()));
+    EXPECT_EQ(FindControl<QComboBox>(&dlg, 1011)->currentText(), port);
+    EXPECT_TRUE(dlg.Status().startsWith("Unable to open " + port + ": "))
+        << dlg.Status().toStdString();
+    for (int id : kOperatorControls)
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    m_statuses.clear();
+    Click(1017);
+    EXPECT_FALSE(dlg.Sequencer().IsBusy());
+    EXPECT_TRUE(dlg.Status().startsWith("Unable to open " + port)) << dlg.Status().toStdString();
+    EXPECT_TRUE(Enabled(1011));
+    EXPECT_TRUE(Enabled(1012));
+    EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(MainDialogTest, RefreshClosesThePortAndListsThePortsAgain)
+{
+    CFennickDlg& dlg = OpenOnGenerator();
+    EXPECT_TRUE(dlg.Modbus().IsOpen());
+    Click(1014);
+    EXPECT_FALSE(dlg.Modbus().IsOpen());
+    auto* combo = FindControl<QComboBox>(&dlg, 1011);
+    EXPECT_EQ(combo->currentText(), "Quarvex virtual generator");
+    EXPECT_EQ(combo->count(), 1);
+}
+
+TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
+{
+    CFennickDlg& dlg = Open(false);
+    Type(Edit(1025), "15"); // VI1
+    m_strFileAnswer = m_home.filePath("one.ini");
+    Click(1171);
+    ASSERT_EQ(m_fileRequests.size(), 1u);
+    const FileDialogRequest& request = m_fileRequests.front();
+    EXPECT_EQ(request.m_strFilter, "Waveform Definition Files (*.ini)");
+    EXPECT_EQ(request.m_strDefaultSuffix, "ini");
+    EXPECT_EQ(request.m_strFolder, QDir(m_home.path()).filePath("Documents/Quarvex"));
+    EXPECT_TRUE(QDir(request.m_strFolder).exists());
+    QFile saved(m_strFileAnswer);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.read(2) == QByteArray("\xFF\xFE", 2));
+
+    Click(1199); // Reset
+    EXPECT_EQ(Edit(1025)->text(), "0");
+    Click(1172);
+    EXPECT_EQ(Edit(1025)->text(), "15");
+    EXPECT_EQ(dlg.Definition().m_fVI1Angle, 15);
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    QFile notUnicode(m_home.filePath("ascii.ini"));
+    ASSERT_TRUE(notUnicode.open(QIODevice::WriteOnly));
+    notUnicode.write("m_fVI1Angle=40.000000\r\n");
+    notUnicode.close();
+    m_strFileAnswer = notUnicode.fileName();
+    Click(1172);
+    EXPECT_EQ(m_messages, QStringList{"Waveform definition file is not a Uncode file."});
+    EXPECT_EQ(dlg.Definition().m_fVI1Angle, 15);
+
+    m_strFileAnswer.clear(); // Cancel
+    Click(1171);
+    EXPECT_EQ(m_messages.size(), 1);
+}
+
+TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)
+{
+    OpenOnGenerator();
+    m_strFileAnswer = m_home.filePath("all.inx");
+    Click(1193);
+    ASSERT_EQ(m_fileRequests.size(), 1u);
+    EXPECT_EQ(m_fileRequests.front().m_strFilter, "Waveform Definition Files (*.inx)");
+    EXPECT_EQ(m_fileRequests.front().m_strDefaultSuffix, "inx");
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_pDlg->Status(), "Done");
+    QFile exported(m_strFileAnswer);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray bytes = exported.readAll();
+    ASSERT_TRUE(bytes.startsWith(QByteArray("\xFF\xFE", 2)));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2),
+                                            (bytes.size() - 2) / 2);
+    EXPECT_EQ(text.count("[Waveform"), 7);
+    EXPECT_TRUE(text.contains("[Waveform7]\r\nm_fV12Angle="));
+    EXPECT_TRUE(Checked(1167)) << "the last preset read";
+    EXPECT_TRUE(Enabled(1012));
+    EXPECT_FALSE(Enabled(1168)) << "the duration of the inrush preset";
+}
+
+} // namespace

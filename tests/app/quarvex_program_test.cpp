@@ -1,0 +1,80 @@
+// The quarvex program as the operator starts it: its command line, and a run on the
+// in-process virtual generator that ends by itself after saving a picture of the window.
+#include "qstring_printer.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr int kDeadlineMs = 30000;
+
+struct RunResult
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class QuarvexProgramTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_home.isValid()); }
+
+    // Runs the program with its settings, documents and data in the test's folder.
+    RunResult Run(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("HOME", m_home.path());
+        environment.insert("XDG_CONFIG_HOME", m_home.filePath("config"));
+        environment.insert("XDG_DATA_HOME", m_home.filePath("data"));
+        process.setProcessEnvironment(environment);
+        process.start(QUARVEX_PROGRAM, arguments);
+        RunResult result;
+        if (!process.waitForFinished(kDeadlineMs)) {
+            process.kill();
+            process.waitForFinished();
+            ADD_FAILURE() << "quarvex did not end";
+            return result;
+        }
+        result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        result.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return result;
+    }
+
+    QTemporaryDir m_home;
+};
+
+TEST_F(QuarvexProgramTest, AnswersHelpVersionAndUsageErrorsWithoutADisplay)
+{
+    const RunResult help = Run({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith("usage: quarvex [--simulate]")) << help.out.toStdString();
+    const RunResult version = Run({"--version"});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, "quarvex " QUARVEX_TEST_VERSION "\n");
+    for (const QStringList& wrong : {QStringList{"--bogus"}, QStringList{"extra"},
+                                     QStringList{"--port="}, QStringList{"--screenshot"}}) {
+        const RunResult error = Run(wrong);
+        EXPECT_EQ(error.exitCode, 2) << wrong.join(' ').toStdString();
+        EXPECT_TRUE(error.err.startsWith("quarvex: ")) << error.err.toStdString();
+    }
+}
+
+TEST_F(QuarvexProgramTest, RunsOnTheVirtualGeneratorAndKeepsItsState)
+{
+    const QString picture = m_home.filePath("window.png");
+    const RunResult run = Run({"--simulate", "--screenshot", picture});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QImage image(picture);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 1000);
+    EXPECT_TRUE(QFile::exists(m_home.filePath("data/Tamberlin/quarvex/virtual-generator.state")));
+}
+
+} // namespace
