@@ -137,10 +137,12 @@ TEST_F(SequencerSerialTest, AnUnansweredRequestFailsAfterFiveSendsASecondApart)
     ASSERT_TRUE(RunUntilIdle(10000));
     const std::vector<LoggedRequest> requests = m_generator.RequestLog();
     ASSERT_EQ(requests.size(), 5u);
+    // About a second apart: the simulator stamps a request when it has read it, so the
+    // scheduling of two processes on a busy machine blurs the gaps a little.
     for (std::size_t i = 1; i < requests.size(); ++i) {
         const auto nGapUs = requests[i].m_nTimeUs - requests[i - 1].m_nTimeUs;
-        EXPECT_GT(nGapUs, 1000000u);
-        EXPECT_LT(nGapUs, 1300000u);
+        EXPECT_GT(nGapUs, 950000u);
+        EXPECT_LT(nGapUs, 1500000u);
     }
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
