@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <iostream>
 
 namespace {
@@ -505,35 +506,45 @@ TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
               std::vector<std::uint16_t>(written.begin(), written.begin() + words));
 }
 
-TEST_F(MainDialogTest, EscapeInTheMiddleOfAWriteEndsTheProgramWithThePortClosed)
+TEST_F(MainDialogTest, EscapeOrTheCloseBoxInTheMiddleOfAWriteEndTheProgramWithThePortClosed)
 {
-    CFennickDlg& dlg = OpenOnGenerator();
-    Click(1018);
-    ASSERT_TRUE(WaitIdle());
-    // Replies that take a little time, as on a real line, so that the event loop runs
-    // between the pages; Escape arrives through it once a few pages have gone out.
-    FaultPlan slow;
-    slow.m_nDelayMs = 2;
-    m_generator.SetFaults(slow);
-    bool pressed = false;
-    QObject::connect(&dlg, &CFennickDlg::StatusChanged, [&](const QString& status) {
-        if (!pressed && status.endsWith(".....")) {
-            pressed = true;
-            QTimer::singleShot(0, &dlg, [&dlg] { QTest::keyClick(&dlg, Qt::Key_Escape); });
-        }
-    });
-    m_generator.ClearLog();
-    Click(1012);
-    ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.isVisible(); }, kDeadlineMs));
-    EXPECT_EQ(dlg.result(), QDialog::Rejected);
-    EXPECT_FALSE(dlg.Modbus().IsOpen());
-    EXPECT_FALSE(dlg.TickRunning());
-    EXPECT_FALSE(dlg.Sequencer().IsBusy());
-    const std::vector<std::string> sent = m_generator.DescribeLog();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_NE(sent.back(), "W 0F05=0000") << "the write was cut short";
-    QCoreApplication::processEvents();
-    EXPECT_EQ(m_generator.DescribeLog(), sent);
+    const struct
+    {
+        const char* way;
+        std::function<void(QDialog&)> end;
+    } ways[] = {{"Escape", [](QDialog& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); }},
+                {"close box", [](QDialog& dlg) { dlg.close(); }}};
+    for (const auto& way : ways) {
+        CFennickDlg& dlg = OpenOnGenerator();
+        Click(1018);
+        ASSERT_TRUE(WaitIdle());
+        // Replies that take a little time, as on a real line, so that the event loop runs
+        // between the pages; the operator's action arrives through it once a few pages have
+        // gone out.
+        FaultPlan slow;
+        slow.m_nDelayMs = 2;
+        m_generator.SetFaults(slow);
+        bool ended = false;
+        QObject::connect(&dlg, &CFennickDlg::StatusChanged, [&](const QString& status) {
+            if (!ended && status.endsWith(".....")) {
+                ended = true;
+                QTimer::singleShot(0, &dlg, [&] { way.end(dlg); });
+            }
+        });
+        m_generator.ClearLog();
+        Click(1012);
+        ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.isVisible(); }, kDeadlineMs)) << way.way;
+        EXPECT_EQ(dlg.result(), QDialog::Rejected) << way.way;
+        EXPECT_FALSE(dlg.Modbus().IsOpen()) << way.way;
+        EXPECT_FALSE(dlg.TickRunning()) << way.way;
+        EXPECT_FALSE(dlg.Sequencer().IsBusy()) << way.way;
+        const std::vector<std::string> sent = m_generator.DescribeLog();
+        ASSERT_FALSE(sent.empty());
+        EXPECT_NE(sent.back(), "W 0F05=0000") << way.way << ": the write was cut short";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_generator.DescribeLog(), sent) << way.way;
+        m_generator.SetFaults({});
+    }
 }
 
 TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
@@ -574,16 +585,27 @@ TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
     for (int id : kOperatorControls)
         EXPECT_TRUE(Enabled(id)) << id;
 
-    m_statuses.clear();
-    Click(1017);
-    EXPECT_FALSE(dlg.Sequencer().IsBusy());
-    EXPECT_TRUE(dlg.Status().startsWith("Unable to open " + port)) << dlg.Status().toStdString();
-    EXPECT_TRUE(Enabled(1011));
-    EXPECT_TRUE(Enabled(1012));
+    // A preset radio, and F4 even with no port open: each tries the port and says why not.
+    const std::function<void()> attempts[] = {[this] { Click(1017); },
+                                              [this] {
+                                                  QTest::keyPress(m_pDlg.get(), Qt::Key_F4);
+                                                  QTest::keyRelease(m_pDlg.get(), Qt::Key_F4);
+                                              }};
+    for (const auto& attempt : attempts) {
+        m_statuses.clear();
+        attempt();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_statuses.isEmpty(); }, kDeadlineMs));
+        EXPECT_FALSE(dlg.Sequencer().IsBusy());
+        EXPECT_TRUE(dlg.Status().startsWith("Unable to open " + port))
+            << dlg.Status().toStdString();
+        EXPECT_TRUE(Enabled(1011));
+        EXPECT_TRUE(Enabled(1012));
+    }
+    EXPECT_EQ(m_nCalibrationDialogs, 0);
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
-TEST_F(MainDialogTest, RefreshClosesThePortAndListsThePortsAgain)
+TEST_F(MainDialogTest, RefreshClosesThePortAndAChosenPortIsRemembered)
 {
     CFennickDlg& dlg = OpenOnGenerator();
     EXPECT_TRUE(dlg.Modbus().IsOpen());
@@ -592,6 +614,14 @@ TEST_F(MainDialogTest, RefreshClosesThePortAndListsThePortsAgain)
     auto* combo = FindControl<QComboBox>(&dlg, 1011);
     EXPECT_EQ(combo->currentText(), "Quarvex virtual generator");
     EXPECT_EQ(combo->count(), 1);
+
+    // Only the operator's choice is remembered for the next run.
+    QSettings settings("Tamberlin", "quarvex");
+    EXPECT_FALSE(settings.contains("Settings/CommPortPath"));
+    emit combo->activated(0);
+    settings.sync();
+    EXPECT_EQ(settings.value("Settings/CommPortPath").toString().toStdString(),
+              m_server.SlavePath());
 }
 
 TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
