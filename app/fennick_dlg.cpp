@@ -105,6 +105,11 @@ CFennickDlg::CFennickDlg(FennickDlgOptions options, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     setFixedSize(DialogUnitSize(831, 387));
+    // The template's 8-point font, for which its dialog units and the lists' pixel widths
+    // are made; the family stays the system's.
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
     CreateControls();
     ConnectControls();
     m_pF4Watch = new CF4KeyWatch(this);

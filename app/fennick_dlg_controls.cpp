@@ -153,6 +153,7 @@ void CFennickDlg::CreateHarmonicGroup(int y, bool transient)
     for (QLineEdit* edit : {volts, amps}) {
         edit->setReadOnly(true);
         edit->setAlignment(Qt::AlignCenter);
+        edit->setFocusPolicy(Qt::NoFocus); // fixed texts: nothing to type or select
     }
     auto* list = new CMFCListCtrlEx(this);
     PlaceControl(list, transient ? IDC_TRANSIENT_LIST : IDC_NORMAL_LIST, x - 1, y + 28,
