@@ -4,6 +4,7 @@
 #include "files/definition_file.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
+#include "tools/graph_picture.h"
 #include "tools/point_series_sink.h"
 #include "waveform/waveform_synthesizer.h"
 
@@ -11,12 +12,13 @@
 #include <QFile>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
 
 const char* const kUsageLine =
-    "usage: quarvexctl render [--preset N] [--format words|csv] [-o FILE] "
+    "usage: quarvexctl render [--preset N] [--format words|csv|png|svg] [-o FILE] "
     "[--calibration FILE] [DEFINITION.ini]\n";
 const char* const kOptions =
     "\n"
@@ -34,6 +36,9 @@ const char* const kOptions =
     "  --format csv    a header naming the channels, then one row per sample instant with\n"
     "                  the eight uncalibrated values: the normal cycle, then the transient\n"
     "                  cycle (for preset 7 the 2048 instants of the inrush sequence)\n"
+    "  --format png    the main program's two graph views, drawn by its own code: the\n"
+    "                  normal graph above the transient graph, each with its legend\n"
+    "  --format svg    the same picture as SVG\n"
     "  -o, --output FILE  write to FILE instead of standard output\n"
     "A file that cannot be used stops the command with exit status 2 and writes nothing.\n";
 
@@ -41,6 +46,7 @@ struct RenderOptions
 {
     int m_nPreset = -1;
     bool m_bCsv = false;
+    std::optional<PictureFormat> m_picture; // the graph views instead of numbers
     QString m_strOutput;
     QString m_strCalibration; // empty: neutral calibration
     QString m_strDefinition;  // empty: the default definition
@@ -80,9 +86,14 @@ QString ParseOptions(const QStringList& arguments, RenderOptions& options, bool&
             return QString("--preset takes -1 to 7, not '%1'").arg(parser.value(presetOption));
     }
     const QString format = parser.value(formatOption);
-    if (!format.isEmpty() && format != "words" && format != "csv")
-        return QString("--format takes words or csv, not '%1'").arg(format);
+    if (!format.isEmpty() && format != "words" && format != "csv" && format != "png" &&
+        format != "svg")
+        return QString("--format takes words, csv, png or svg, not '%1'").arg(format);
     options.m_bCsv = format == "csv";
+    if (format == "png" || format == "svg")
+        options.m_picture = format == "png" ? PictureFormat::png : PictureFormat::svg;
+    if (options.m_picture && !CanDrawPicture(*options.m_picture))
+        return QString("--format %1 is not available in this build").arg(format);
     options.m_strOutput = parser.value(outputOption);
     if (parser.isSet(outputOption) && options.m_strOutput.isEmpty())
         return "-o needs a file name";
@@ -166,6 +177,21 @@ QByteArray CsvRows(const CPointSeriesSink& normal, const CPointSeriesSink& trans
 
 } // namespace
 
+bool RenderDrawsPicture(const QStringList& allArguments)
+{
+    if (allArguments.value(0) != "render")
+        return false;
+    for (int i = 1; i < allArguments.size(); ++i) {
+        const QString& argument = allArguments[i];
+        const QString value =
+            argument == "--format" ? allArguments.value(i + 1) : argument.section('=', 1);
+        if ((argument == "--format" || argument.startsWith("--format=")) &&
+            (value == "png" || value == "svg"))
+            return true;
+    }
+    return false;
+}
+
 int RunRenderCommand(const QStringList& arguments)
 {
     RenderOptions options;
@@ -194,10 +220,18 @@ int RunRenderCommand(const QStringList& arguments)
     CWaveformSynthesizer synthesizer;
     synthesizer.RecomputeWaveforms(def, calibration, show, normal, transient);
 
-    const QByteArray text = options.m_bCsv
-                                ? CsvRows(normal, transient)
-                                : WordLines(synthesizer.Block(), SentWordCount(def.m_nPreset));
     QString error;
+    QByteArray text;
+    if (options.m_picture) {
+        text = DrawGraphPicture(normal, transient, *options.m_picture, error);
+        if (text.isEmpty()) {
+            PrintError("quarvexctl render: " + error + "\n");
+            return kExitFailure;
+        }
+    } else {
+        text = options.m_bCsv ? CsvRows(normal, transient)
+                              : WordLines(synthesizer.Block(), SentWordCount(def.m_nPreset));
+    }
     if (!WriteResult(options.m_strOutput, text, error)) {
         PrintError("quarvexctl render: " + error + "\n");
         return kExitFailure;
