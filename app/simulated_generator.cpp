@@ -4,6 +4,11 @@
 
 #ifndef _WIN32
 #include "sim/pty_server.h"
+#else
+// No pseudo-terminals on this system: the server is never made.
+class CPtyServer
+{
+};
 #endif
 
 #include <cstdio>

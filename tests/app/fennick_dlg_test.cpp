@@ -661,6 +661,53 @@ TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
     EXPECT_EQ(m_messages.size(), 1);
 }
 
+TEST_F(MainDialogTest, ListsSubcycleAndImportReachTheirTablesAndFiles)
+{
+    CFennickDlg& dlg = Open(false);
+    const struct
+    {
+        int list;
+        const HarmonicArray WaveformDefinition::*edited;
+        const HarmonicArray WaveformDefinition::*other;
+    } lists[] = {
+        {1187, &WaveformDefinition::m_fNormalScale, &WaveformDefinition::m_fTransientScale},
+        {1188, &WaveformDefinition::m_fTransientScale, &WaveformDefinition::m_fNormalScale}};
+    for (const auto& list : lists) {
+        CModalDriver driver([](QWidget* value) {
+            FindControl<QLineEdit>(value, 1189)->setText("25"); // V1
+            static_cast<QDialog*>(value)->accept();
+        });
+        emit FindControl<CMFCListCtrlEx>(&dlg, list.list)->cellDoubleClicked(2, 1);
+        EXPECT_TRUE(driver.Ran());
+        EXPECT_EQ((dlg.Definition().*list.edited)[chV1][2], 25) << list.list;
+        EXPECT_EQ((dlg.Definition().*list.other)[chV1][2], 0) << list.list;
+        Click(1199); // Reset
+    }
+
+    auto* transient = FindControl<CGraphView>(&dlg, 1177);
+    const std::vector<double> before = transient->Plot().Points(chV1);
+    CModalDriver subcycle([](QWidget* box) {
+        FindControl<QAbstractButton>(box, 1179)->setChecked(true); // the burst on V1
+        static_cast<QDialog*>(box)->accept();
+    });
+    Click(1192);
+    EXPECT_TRUE(subcycle.Ran());
+    EXPECT_EQ(dlg.Definition().m_wSubcycleChannelMask, 1);
+    EXPECT_NE(transient->Plot().Points(chV1), before);
+
+    QFile notUnicode(m_home.filePath("ascii.inx"));
+    ASSERT_TRUE(notUnicode.open(QIODevice::WriteOnly));
+    notUnicode.write("[Waveform1]\r\n");
+    notUnicode.close();
+    m_strFileAnswer = notUnicode.fileName();
+    Click(1194);
+    ASSERT_EQ(m_fileRequests.size(), 1u);
+    EXPECT_EQ(m_fileRequests.front().m_strDefaultSuffix, "inx");
+    EXPECT_EQ(m_messages, QStringList{"Waveform definition file is not a Uncode file."});
+    EXPECT_FALSE(dlg.Sequencer().IsBusy());
+    EXPECT_TRUE(m_generator.RequestLog().empty());
+}
+
 TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)
 {
     OpenOnGenerator();
