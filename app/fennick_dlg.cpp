@@ -165,10 +165,8 @@ void CFennickDlg::OnInitDialog()
 void CFennickDlg::StartTickTimer()
 {
     m_tickTimer.start();
-    if (m_tickTimer.isActive()) {
-        m_nTimerId = kTickTimerId;
+    if (m_tickTimer.isActive())
         return;
-    }
     m_prompts.fnMessageBox(this, QString::fromLatin1(OperationTexts::kNoTimer));
     m_sequencer.SetTickAvailable(false);
 }
@@ -259,7 +257,6 @@ void CFennickDlg::done(int result)
 void CFennickDlg::CleanUp()
 {
     m_tickTimer.stop();
-    m_nTimerId = 0;
     m_sequencer.Cancel(); // an export not yet complete is dropped
     m_pModbus->Close();
 }
@@ -281,7 +278,7 @@ bool CFennickDlg::nativeEvent(const QByteArray& eventType, void* message, qintpt
 {
 #ifdef Q_OS_WIN
     const auto* msg = static_cast<const MSG*>(message);
-    if (msg->message == WM_SYSCOMMAND && (msg->wParam & 0xFFF0) == kAboutCommand) {
+    if (msg->message == WM_SYSCOMMAND && static_cast<int>(msg->wParam & 0xFFF0) == kAboutCommand) {
         OnSysCommand(static_cast<int>(msg->wParam));
         *result = 0;
         return true;

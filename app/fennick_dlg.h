@@ -97,7 +97,6 @@ public:
         IDC_DURATION_LABEL = 1211,
         IDC_CYCLES_LABEL = 1212
     };
-    static constexpr int kTickTimerId = 1;
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
     static constexpr int kPresetCount = 8;   // the radios "None", "1" ... "6", "7 - Inrush"
@@ -238,7 +237,6 @@ private:
     std::unique_ptr<CModBusMaster> m_pModbus;
     COperationSequencer m_sequencer;
     QTimer m_tickTimer;
-    int m_nTimerId = 0; // kTickTimerId while the tick runs
     CF4KeyWatch* m_pF4Watch = nullptr;
     QPointer<CAboutDlg> m_pAboutBox; // while the About box is open
     PortList m_portList;
