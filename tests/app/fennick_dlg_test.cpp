@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -45,6 +46,20 @@ const int kOperatorControls[] = {1012, 1169, 1170, 1191, 1171, 1172, 1176, 1178,
                                  1028, 1029, 1030, 1031, 1032, 1192, 1197, 1199};
 // What no operation disables: the lists and the channel boxes.
 const int kAlwaysEnabled[] = {1187, 1188, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186};
+
+// Runs the event loop until the condition holds or the deadline passes. Unlike
+// QTest::qWaitFor it never sleeps between events, so transfers run at their own pace.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        // The dialog's 1 ms tick wakes this at the latest.
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
 
 class CNoAdapters : public CAdapterSource
 {
@@ -178,7 +193,7 @@ protected:
 
     bool WaitIdle()
     {
-        return QTest::qWaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); }, kDeadlineMs);
+        return WaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); });
     }
 
     void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
@@ -458,7 +473,7 @@ TEST_F(MainDialogTest, F4ReadsTheCalibrationOnReleaseAndRevertsAnUnsetFrequency)
     EXPECT_EQ(m_nCalibrationDialogs, 0);
 
     QTest::keyRelease(m_pDlg.get(), Qt::Key_F4);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_nCalibrationDialogs == 1; }, kDeadlineMs));
+    ASSERT_TRUE(WaitFor([this] { return m_nCalibrationDialogs == 1; }));
     EXPECT_EQ(m_calibrationShown, held);
     EXPECT_EQ(m_frequencyTextAtCalibration, "60");
     EXPECT_EQ(m_pDlg->Definition().m_fFrequency, 60);
@@ -488,7 +503,7 @@ TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
     };
     m_generator.ClearLog();
     Click(1191); // the hidden Calibrate button, as F4
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_nCalibrationDialogs == 1; }, kDeadlineMs));
+    ASSERT_TRUE(WaitFor([this] { return m_nCalibrationDialogs == 1; }));
     ASSERT_TRUE(WaitIdle());
 
     CalibrationTable expected;
@@ -533,7 +548,7 @@ TEST_F(MainDialogTest, EscapeOrTheCloseBoxInTheMiddleOfAWriteEndTheProgramWithTh
         });
         m_generator.ClearLog();
         Click(1012);
-        ASSERT_TRUE(QTest::qWaitFor([&dlg] { return !dlg.isVisible(); }, kDeadlineMs)) << way.way;
+        ASSERT_TRUE(WaitFor([&dlg] { return !dlg.isVisible(); })) << way.way;
         EXPECT_EQ(dlg.result(), QDialog::Rejected) << way.way;
         EXPECT_FALSE(dlg.Modbus().IsOpen()) << way.way;
         EXPECT_FALSE(dlg.TickRunning()) << way.way;
@@ -562,7 +577,7 @@ TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
         QString shown;
         CModalDriver driver([&](QWidget* box) {
             EXPECT_EQ(box->windowTitle(), "About Quarvex");
-            (void)QTest::qWaitFor([&] { return VersionLabel(box) == test.text; }, 2000);
+            WaitFor([&] { return VersionLabel(box) == test.text; }, 2000);
             shown = VersionLabel(box);
             static_cast<QDialog*>(box)->accept();
         });
@@ -594,7 +609,7 @@ TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
     for (const auto& attempt : attempts) {
         m_statuses.clear();
         attempt();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return !m_statuses.isEmpty(); }, kDeadlineMs));
+        ASSERT_TRUE(WaitFor([this] { return !m_statuses.isEmpty(); }));
         EXPECT_FALSE(dlg.Sequencer().IsBusy());
         EXPECT_TRUE(dlg.Status().startsWith("Unable to open " + port))
             << dlg.Status().toStdString();
