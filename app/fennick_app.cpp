@@ -2,6 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/fennick_dlg.h"
+#include "app/message_box.h"
 #include "app/simulated_generator.h"
 
 #include <QDir>
@@ -42,8 +43,11 @@ int CFennickApp::Run(const ProgramOptions& options)
         generator.emplace(SimulatorStateFile().toStdString());
         std::string strError;
         if (!generator->Start(strError)) {
-            std::fprintf(stderr, "quarvex: the virtual generator cannot start: %s\n",
-                         strError.c_str());
+            const QString text = QStringLiteral("The virtual generator cannot start: ") +
+                                 QString::fromStdString(strError);
+            std::fprintf(stderr, "quarvex: %s\n", qPrintable(text));
+            if (options.m_strScreenshot.isEmpty()) // nobody to click OK in a picture run
+                ShowMessageBox(nullptr, text);
             return 1;
         }
         dialogOptions.extras.m_arAdapters.push_back(generator->Adapter());

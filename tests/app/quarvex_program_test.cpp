@@ -2,6 +2,8 @@
 // in-process virtual generator that ends by itself after saving a picture of the window.
 #include "qstring_printer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -66,7 +68,7 @@ TEST_F(QuarvexProgramTest, AnswersHelpVersionAndUsageErrorsWithoutADisplay)
     }
 }
 
-TEST_F(QuarvexProgramTest, RunsOnTheVirtualGeneratorAndKeepsItsState)
+TEST_F(QuarvexProgramTest, RunsOnTheVirtualGeneratorAndCreatesItsStateFile)
 {
     const QString picture = m_home.filePath("window.png");
     const RunResult run = Run({"--simulate", "--screenshot", picture});
@@ -75,6 +77,24 @@ TEST_F(QuarvexProgramTest, RunsOnTheVirtualGeneratorAndKeepsItsState)
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(image.width(), 1000);
     EXPECT_TRUE(QFile::exists(m_home.filePath("data/Tamberlin/quarvex/virtual-generator.state")));
+}
+
+TEST_F(QuarvexProgramTest, ADamagedVirtualGeneratorStateIsNamedAndKept)
+{
+    ASSERT_TRUE(QDir().mkpath(m_home.filePath("data/Tamberlin/quarvex")));
+    const QString state = m_home.filePath("data/Tamberlin/quarvex/virtual-generator.state");
+    QFile damaged(state);
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a state file\n");
+    damaged.close();
+
+    const RunResult run = Run({"--simulate", "--screenshot", m_home.filePath("window.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("The virtual generator cannot start: " + state))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFile::exists(m_home.filePath("window.png")));
+    ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(damaged.readAll(), "not a state file\n");
 }
 
 } // namespace
