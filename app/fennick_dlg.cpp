@@ -33,48 +33,14 @@ namespace {
 
 // Every control that the operator can start something with; DisableAllControls disables them
 // all. The lists, the channel boxes, the graphs, group 1210 and the status line stay as they are.
-constexpr int kOperatorControls[] = {CFennickDlg::IDC_WRITE_WAVEFORMS,
-                                     CFennickDlg::IDC_TRIGGER,
-                                     CFennickDlg::IDC_SET,
-                                     CFennickDlg::IDC_CALIBRATE,
-                                     CFennickDlg::IDC_SAVE,
-                                     CFennickDlg::IDC_LOAD,
-                                     CFennickDlg::IDC_MAKE_WAVEFORM,
-                                     CFennickDlg::IDC_MAKE_TRANSIENT_WAVEFORM,
-                                     CFennickDlg::IDC_PRESET_NONE,
-                                     1017,
-                                     1018,
-                                     1019,
-                                     1020,
-                                     1021,
-                                     1022,
-                                     CFennickDlg::IDC_PRESET_7,
-                                     CFennickDlg::IDC_EXPORT,
-                                     CFennickDlg::IDC_IMPORT,
-                                     CFennickDlg::IDC_REFRESH,
-                                     CFennickDlg::IDC_COMM_PORT,
-                                     CFennickDlg::IDC_TRANSIENT_CYCLES,
-                                     CFennickDlg::IDC_FREQUENCY,
-                                     CFennickDlg::IDC_DURATION_LABEL,
-                                     CFennickDlg::IDC_CYCLES_LABEL,
-                                     CFennickDlg::IDC_NORMAL_VOLTS,
-                                     CFennickDlg::IDC_TRANSIENT_VOLTS,
-                                     CFennickDlg::IDC_V1N_ANGLE,
-                                     1023,
-                                     1024,
-                                     1025,
-                                     1026,
-                                     1027,
-                                     CFennickDlg::IDC_TRANSIENT_V1N_ANGLE,
-                                     1028,
-                                     1029,
-                                     1030,
-                                     1031,
-                                     1032,
-                                     CFennickDlg::IDC_SUBCYCLE,
-                                     CFennickDlg::IDC_PASTE,
-                                     CFennickDlg::IDC_COPY,
-                                     CFennickDlg::IDC_RESET};
+constexpr int kOperatorControls[] = {
+    1012, 1169, 1170, 1191, 1171, 1172, 1176, 1178, // the push buttons
+    1016, 1017, 1018, 1019, 1020, 1021, 1022, 1167, // the preset radios
+    1193, 1194, 1014, 1011,                         // Export, Import, Refresh, port
+    1168, 1166, 1211, 1212,                         // duration, frequency, labels
+    1189, 1190, 1173, 1023, 1024, 1025, 1026, 1027, // full scale, normal angles
+    1174, 1028, 1029, 1030, 1031, 1032,             // transient angles
+    1192, 1198, 1197, 1199};                        // Subcycle, Paste, Copy, Reset
 
 const char* const kTransientCaption = "Transient"; // 1004
 const char* const kInrushCaption = "Inrush";       // 1005
