@@ -4,8 +4,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 bash scripts/build.sh
-if [ -x build/app/quarvex ]; then
-  exec build/app/quarvex --simulate "$@"
+if [ "$(uname)" = Linux ] && [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] \
+   && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "No display to show the window on. Run this from a desktop session, or take a" >&2
+  echo "picture of the window without one:" >&2
+  echo "  QT_QPA_PLATFORM=offscreen build/app/quarvex --simulate --screenshot quarvex.png" >&2
+  exit 1
 fi
-# Until the main program exists: render the default definition's sample words.
-exec build/tools/quarvexctl render --format csv "$@"
+exec build/app/quarvex --simulate "$@"
