@@ -873,13 +873,23 @@ void COperationSequencer::Fail(const std::string& strStatus)
     m_host.ShowMembers();
 }
 
+// F4 pressed while the dialog is open waits for it to close. After Cancel it reads the
+// calibration again; after OK the write of the edited table is its answer, and it is dropped.
+void COperationSequencer::OpenCalibrationDialog()
+{
+    const bool bDeferredBefore = m_bCalibrateDeferred;
+    m_host.OpenCalibrationDialog();
+    if (m_nOperation == opWriteCalibration)
+        m_bCalibrateDeferred = bDeferredBefore;
+}
+
 void COperationSequencer::ContinueAfterCalibration()
 {
     switch (m_nAfterCalibration) {
     case acOpenCalibrationDialog:
         SetStatus(OperationTexts::kDone);
         m_host.ShowMembers();
-        m_host.OpenCalibrationDialog();
+        OpenCalibrationDialog();
         break;
     case acWritePreset:
         StartWritePreset();

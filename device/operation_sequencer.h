@@ -131,6 +131,7 @@ private:
     void Done();
     void Fail(const std::string& strStatus);
     void ContinueAfterCalibration();
+    void OpenCalibrationDialog();
     void ContinueBatch(int nEndedOperation);
     void ContinueExport();
     void ContinueImport(int nEndedOperation);

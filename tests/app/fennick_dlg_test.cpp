@@ -521,6 +521,50 @@ TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
               std::vector<std::uint16_t>(written.begin(), written.begin() + words));
 }
 
+TEST_F(MainDialogTest, F4PressedWhileTheCalibrationDialogIsOpenRereadsOnlyAfterCancel)
+{
+    const struct
+    {
+        const char* close;
+        bool ok;
+        int dialogs;
+        std::vector<std::string> requests;
+    } closes[] = {
+        {"Cancel", false, 2,
+         PageReads(kCalibrationArea, kCalibrationBlockPages) +
+             PageReads(kCalibrationArea, kCalibrationBlockPages)},
+        {"OK", true, 1,
+         PageReads(kCalibrationArea, kCalibrationBlockPages) +
+             std::vector<std::string>{"W 0F05=0001", "W 0F01=001F"} +
+             PageWrites(kCalibrationArea, kCalibrationBlockPages) +
+             std::vector<std::string>{"W 0F05=0000"}},
+    };
+    OpenOnGenerator();
+    for (const auto& close : closes) {
+        m_nCalibrationDialogs = 0;
+        // The first dialog sees F4 pressed and released while it is open, then closes.
+        m_fnCalibration = [this, &close](QWidget*, CalibrationTable& cal) {
+            if (m_nCalibrationDialogs > 1)
+                return false;
+            QTest::keyPress(m_pDlg.get(), Qt::Key_F4);
+            QTest::keyRelease(m_pDlg.get(), Qt::Key_F4);
+            EXPECT_TRUE(WaitFor([this] { return m_pDlg->Sequencer().IsCalibrateDeferred(); }));
+            cal.m_nOffset[chI2] = 9;
+            return close.ok;
+        };
+        m_generator.ClearLog();
+        Click(1191);
+        ASSERT_TRUE(WaitFor([this] {
+            return m_nCalibrationDialogs >= 1 && !m_pDlg->Sequencer().IsBusy();
+        })) << close.close;
+        EXPECT_EQ(m_nCalibrationDialogs, close.dialogs) << close.close;
+        EXPECT_FALSE(m_pDlg->Sequencer().IsCalibrateDeferred()) << close.close;
+        EXPECT_EQ(m_generator.DescribeLog(), close.requests) << close.close;
+        EXPECT_EQ(m_pDlg->Calibration().m_nOffset[chI2], close.ok ? 9 : 0) << close.close;
+        EXPECT_EQ(m_pDlg->Status(), "Done") << close.close;
+    }
+}
+
 TEST_F(MainDialogTest, EscapeOrTheCloseBoxInTheMiddleOfAWriteEndTheProgramWithThePortClosed)
 {
     const struct
