@@ -3,9 +3,6 @@
 #include "app/app_icon.h"
 #include "app/dialog_template.h"
 #include "app/string_table.h"
-#include "device/register_map.h"
-#include "link/modbus_codec.h"
-#include "link/modbus_master.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -71,41 +68,21 @@ void CAboutDlg::done(int result)
     QDialog::done(result);
 }
 
+void CAboutDlg::SetModbus(CModBusMaster* pModbus)
+{
+    m_read.reset();
+    if (pModbus != nullptr)
+        m_read.emplace(*pModbus); // no limit: resent every second until the box is closed
+}
+
 // Nothing is sent while no port is open; the first text then stays.
 void CAboutDlg::OnTimer()
 {
-    if (m_pModbus == nullptr || !m_pModbus->IsOpen())
+    if (!m_read || m_read->IsRead())
         return;
-    switch (m_nStep) {
-    case 0:
-        SendRead();
-        m_nStep = 1;
-        break;
-    case 1:
-        TakeReply();
-        break;
-    default:
-        break;
-    }
-}
-
-void CAboutDlg::SendRead()
-{
-    m_pModbus->ReadRegisters(kDeviceAddress, kRegIdentity, kIdentityRegisterCount);
-}
-
-// A generator that does not answer gets the read again after every second, without limit.
-void CAboutDlg::TakeReply()
-{
-    const ReplyStatus status = m_pModbus->CheckReply(kDeviceAddress, modbus::kReadHoldingRegisters,
-                                                     kRegIdentity, kIdentityRegisterCount);
-    if (!status.m_bArrived) {
-        if (status.m_dwElapsed > kResendAfterMs)
-            SendRead();
+    m_read->Step();
+    if (!m_read->IsRead())
         return;
-    }
-    const std::uint16_t version = m_pModbus->ReplyRegister(kRegFirmwareVersion - kRegIdentity);
-    m_strVersion = QString::asprintf(Strings::kFirmwareVersion, version >> 8, version & 0xFF);
+    m_strVersion = QString::fromStdString(m_read->VersionText());
     m_pVersionLabel->setText(m_strVersion);
-    m_nStep = 2;
 }

@@ -3,10 +3,12 @@
 // main dialog's tick polls the master; this box only sends its read and checks for the reply.
 #pragma once
 
+#include "device/firmware_version_read.h"
+
 #include <QDialog>
 #include <QString>
 
-#include <cstdint>
+#include <optional>
 
 class CModBusMaster;
 class QLabel;
@@ -23,16 +25,14 @@ public:
         IDC_VERSION = 1209,
         kTimerId = 100
     };
-    static constexpr std::uint32_t kResendAfterMs = 1000; // the read is resent after this
-
     explicit CAboutDlg(QWidget* parent = nullptr);
 
     // Borrowed from the main dialog; may be null, and may have no port open.
-    void SetModbus(CModBusMaster* pModbus) { m_pModbus = pModbus; }
+    void SetModbus(CModBusMaster* pModbus);
 
     const QString& VersionText() const { return m_strVersion; }
     // 0 send, 1 await the reply, 2 finished.
-    int Step() const { return m_nStep; }
+    int Step() const { return m_read ? m_read->StepNumber() : 0; }
     bool TimerRunning() const;
 
     void setVisible(bool visible) override;
@@ -44,12 +44,9 @@ public slots:
 private:
     void CreateControls();
     void OnInitDialog();
-    void SendRead();
-    void TakeReply();
 
     QString m_strVersion;
-    CModBusMaster* m_pModbus = nullptr; // borrowed
-    QTimer* m_pTimer = nullptr;         // null until the box is first shown
-    int m_nStep = 0;
+    std::optional<CFirmwareVersionRead> m_read; // none without a master
+    QTimer* m_pTimer = nullptr;                 // null until the box is first shown
     QLabel* m_pVersionLabel = nullptr;
 };

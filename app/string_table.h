@@ -7,9 +7,9 @@ inline constexpr const char* kScaler = "Scaler";           // 1000
 inline constexpr const char* kUnityHint = "(Unity = 1.0)"; // 1001
 inline constexpr const char* kConnectForFirmware =         // 1002
     "Connect Quarvex to get firmware version information.";
-inline constexpr const char* kFirmwareVersion = "Firmware version %d.%d"; // 1003
-inline constexpr const char* kFundamental = "Fundamental";                // 1006
-inline constexpr const char* kHarmonic = "Harmonic %d";                   // 1007
+// 1003 "Firmware version %d.%d" is CFirmwareVersionRead::VersionText (device/).
+inline constexpr const char* kFundamental = "Fundamental"; // 1006
+inline constexpr const char* kHarmonic = "Harmonic %d";    // 1007
 
 // Texts of the platform's data exchange and our own checks, not in the string table.
 inline constexpr const char* kEnterInteger = "Enter an integer.";

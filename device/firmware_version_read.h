@@ -27,6 +27,8 @@ public:
     // "Firmware version %d.%d" (0x0105 gives "Firmware version 1.5").
     std::string VersionText() const;
     int Attempts() const { return m_nAttempts; }
+    // 0 send, 1 await the reply, 2 read, 3 given up.
+    int StepNumber() const { return m_nStep; }
 
 private:
     enum Steps
