@@ -67,7 +67,10 @@ TEST_P(StatusRead, AdoptsTheGeneratorsPresetAndReadsItsBlock)
 
 INSTANTIATE_TEST_SUITE_P(Registers, StatusRead,
                          ::testing::Values(StatusCase{7, 0, 8}, StatusCase{0xFFFF, 0, 8},
-                                           StatusCase{0, 1, 1}, StatusCase{6, 7, 7}));
+                                           StatusCase{0, 1, 1}, StatusCase{6, 7, 7}),
+                         [](const auto& info) {
+                             return "Register" + std::to_string(info.param.m_wRegister);
+                         });
 
 TEST_F(SequencerTest, WritingPresetTwoSendsItsFramesWithADotPerPage)
 {
@@ -118,7 +121,10 @@ TEST_P(PresetAreas, WriteStoresTheSamplesAndBlockInThePresetsAreas)
 
 INSTANTIATE_TEST_SUITE_P(Presets, PresetAreas,
                          ::testing::Values(AreaCase{0, 8, 16}, AreaCase{3, 3, 16},
-                                           AreaCase{7, 7, 128}));
+                                           AreaCase{7, 7, 128}),
+                         [](const auto& info) {
+                             return "Preset" + std::to_string(info.param.m_nPreset);
+                         });
 
 TEST_F(SequencerTest, WriteAfterChoosingAnotherPortReadsTheCalibrationFirst)
 {
@@ -173,7 +179,8 @@ TEST_P(UnansweredRequest, IsSentFiveTimesASecondApartThenFails)
     EXPECT_TRUE(m_host.m_bControlsEnabled);
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadAndWrite, UnansweredRequest, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ReadAndWrite, UnansweredRequest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Read" : "Write"; });
 
 TEST_F(SequencerTest, AResentPageCarriesTheSameWordsAndTheTransferGoesOn)
 {
@@ -216,12 +223,16 @@ TEST_P(TriggerValue, PresetsSixAndSevenAlwaysRunSixteenCycles)
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
 }
 
-INSTANTIATE_TEST_SUITE_P(Presets, TriggerValue,
-                         ::testing::Values(TriggerCase{2, 5, "W 0F02=0005"},
-                                           TriggerCase{6, 5, "W 0F02=0010"},
-                                           TriggerCase{7, 70000, "W 0F02=0010"},
-                                           TriggerCase{-1, 3, "W 0F02=0003"},
-                                           TriggerCase{0, 0, "W 0F02=0000"}));
+INSTANTIATE_TEST_SUITE_P(
+    Presets, TriggerValue,
+    ::testing::Values(TriggerCase{2, 5, "W 0F02=0005"}, TriggerCase{6, 5, "W 0F02=0010"},
+                      TriggerCase{7, 70000, "W 0F02=0010"}, TriggerCase{-1, 3, "W 0F02=0003"},
+                      TriggerCase{0, 0, "W 0F02=0000"}),
+    [](const auto& info) {
+        const int nPreset = info.param.m_nPreset;
+        return (nPreset < 0 ? "NoPreset" : "Preset" + std::to_string(nPreset)) + "Cycles" +
+               std::to_string(info.param.m_nCycles);
+    });
 
 TEST_F(SequencerTest, SetWritesTheFrequencyTimes128)
 {
@@ -293,7 +304,12 @@ TEST_P(CrcCheck, OneMismatchIsReadAgainSilentlyTheSecondIsShown)
 INSTANTIATE_TEST_SUITE_P(Blocks, CrcCheck,
                          ::testing::Values(CrcCase{false, 0, 1, 0}, CrcCase{false, 1, 2, 0},
                                            CrcCase{false, 2, 2, 1}, CrcCase{true, 1, 2, 0},
-                                           CrcCase{true, 2, 2, 1}));
+                                           CrcCase{true, 2, 2, 1}),
+                         [](const auto& info) {
+                             return (info.param.m_bCalibration ? "Calibration" : "Preset") +
+                                    std::string("BadReads") +
+                                    std::to_string(info.param.m_nBadReads);
+                         });
 
 TEST_F(SequencerTest, WriteThenSelectGivesTheDefinitionBack)
 {

@@ -260,7 +260,8 @@ TEST_P(BatchFileError, StartsNothing)
 INSTANTIATE_TEST_SUITE_P(
     Files, BatchFileError,
     ::testing::Values(FileErrorCase{false, "Unable to create the specified file."},
-                      FileErrorCase{true, "Waveform definition file is not a Uncode file."}));
+                      FileErrorCase{true, "Waveform definition file is not a Uncode file."}),
+    [](const auto& info) { return info.param.m_bImport ? "Import" : "Export"; });
 
 TEST_F(BatchTest, APortThatCannotBeOpenedLeavesNoExportFile)
 {
