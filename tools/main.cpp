@@ -3,9 +3,34 @@
 #include "tools/render_command.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
+#include <QTemporaryDir>
 
 #include <memory>
+
+namespace {
+
+// The GUI application wants the session's runtime folder and warns when none is named (a
+// script run from cron, ssh or a container): such a run gets a private folder of its own,
+// removed when the program ends. Only freedesktop systems have that folder.
+std::unique_ptr<QTemporaryDir> ProvideRuntimeFolder()
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return nullptr;
+    auto pFolder =
+        std::make_unique<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quarvexctl-XXXXXX"));
+    if (pFolder->isValid()) // created for this user alone (0700), as the folder must be
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(pFolder->path()));
+    return pFolder;
+#else
+    return nullptr;
+#endif
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -13,10 +38,12 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
     // Pictures need fonts, and so the GUI application, but never a display.
+    std::unique_ptr<QTemporaryDir> pRuntimeFolder; // outlives the application
     std::unique_ptr<QCoreApplication> app;
     if (RenderDrawsPicture(arguments)) {
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        pRuntimeFolder = ProvideRuntimeFolder();
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);

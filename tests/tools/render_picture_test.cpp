@@ -9,13 +9,15 @@
 
 namespace {
 
-int RunRender(const QStringList& arguments)
+int RunRender(const QStringList& arguments, QByteArray* pErrors = nullptr)
 {
     QProcess process;
-    // No display is needed: the program chooses the offscreen platform itself.
+    // No display and no login session are needed: the program chooses the offscreen platform
+    // itself and says nothing about what it does not need.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("QT_QPA_PLATFORM");
     environment.remove("DISPLAY");
+    environment.remove("XDG_RUNTIME_DIR");
     process.setProcessEnvironment(environment);
     process.start(QUARVEXCTL_PATH, QStringList{"render"} + arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit) {
@@ -23,6 +25,8 @@ int RunRender(const QStringList& arguments)
         process.waitForFinished(5000);
         return -1;
     }
+    if (pErrors != nullptr)
+        *pErrors = process.readAllStandardError();
     return process.exitCode();
 }
 
@@ -36,7 +40,9 @@ protected:
 TEST_F(RenderPictureTest, DrawsBothGraphViewsWithTheirLegendsIntoAPng)
 {
     const QString path = m_dir.filePath("graphs.png");
-    ASSERT_EQ(RunRender({"--format", "png", "-o", path}), 0);
+    QByteArray errors;
+    ASSERT_EQ(RunRender({"--format", "png", "-o", path}, &errors), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     const QImage image(path);
     ASSERT_FALSE(image.isNull());
     EXPECT_EQ(image.width(), 313); // the dialog's graph frame
@@ -56,7 +62,9 @@ TEST_F(RenderPictureTest, DrawsBothGraphViewsWithTheirLegendsIntoAPng)
 TEST_F(RenderPictureTest, WritesTheSamePictureAsSvgAndRefusesOtherFormats)
 {
     const QString path = m_dir.filePath("graphs.svg");
-    ASSERT_EQ(RunRender({"--format=svg", "-o", path}), 0);
+    QByteArray errors;
+    ASSERT_EQ(RunRender({"--format=svg", "-o", path}, &errors), 0);
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
     QFile svg(path);
     ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
     const QByteArray text = svg.readAll();
