@@ -13,14 +13,12 @@
 #include "link/system_adapter_source.h"
 
 #include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSettings>
 
 #ifdef Q_OS_WIN
@@ -157,10 +155,6 @@ void CFennickDlg::FillPortCombo()
     for (const PortChoice& entry : m_portList.m_arEntries)
         m_pPortCombo->addItem(QString::fromStdString(entry.m_strText));
     m_pPortCombo->setCurrentIndex(m_portList.m_nSelection);
-    // The drop-down list is as wide as its longest entry, which the box itself may cut.
-    m_pPortCombo->view()->setMinimumWidth(
-        m_pPortCombo->view()->sizeHintForColumn(0) +
-        m_pPortCombo->view()->verticalScrollBar()->sizeHint().width());
 }
 
 PortId CFennickDlg::ChosenPort() const

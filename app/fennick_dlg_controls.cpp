@@ -7,6 +7,7 @@
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/port_combo_box.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -95,7 +96,7 @@ void CFennickDlg::CreateControls()
 void CFennickDlg::CreatePortAndPresetControls()
 {
     AddLabel(0, QStringLiteral("Port"), kLeftX, 7, kLeftWidth);
-    m_pPortCombo = new QComboBox(this);
+    m_pPortCombo = new CPortComboBox(this);
     PlaceControl(m_pPortCombo, IDC_COMM_PORT, kLeftX, 17, kLeftWidth, kButtonHeight);
     AddButton(IDC_REFRESH, "Refresh", kLeftX, 34, kLeftWidth);
 

@@ -7,6 +7,7 @@
 #include "app/fennick_dlg.h"
 #include "app/graph_view.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/port_combo_box.h"
 #include "device/calibration_block.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
@@ -14,6 +15,7 @@
 #include "qstring_printer.h"
 #include "sim/pty_server.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -26,6 +28,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -681,6 +685,34 @@ TEST_F(MainDialogTest, RefreshClosesThePortAndAChosenPortIsRemembered)
     settings.sync();
     EXPECT_EQ(settings.value("Settings/CommPortPath").toString().toStdString(),
               m_server.SlavePath());
+}
+
+TEST_F(MainDialogTest, ALongPortNameIsShortenedInTheBoxAndWholeInItsTooltipAndList)
+{
+    CFennickDlg& dlg = OpenOnGenerator();
+    auto* combo = FindControl<CPortComboBox>(&dlg, 1011);
+    const QString name = "Quarvex virtual generator";
+    ASSERT_EQ(combo->currentText(), name);
+    EXPECT_EQ(combo->toolTip(), name);
+    const QString shown = combo->DisplayedText();
+    EXPECT_LT(shown.size(), name.size()) << "the left column is narrower than the name";
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(name.startsWith(shown.chopped(1))) << shown.toStdString();
+
+    // Also where the style drops the list down at the box's own width.
+    for (const char* styleName : {"Fusion", "Windows"}) {
+        std::unique_ptr<QStyle> style(QStyleFactory::create(styleName));
+        ASSERT_NE(style, nullptr) << styleName;
+        combo->setStyle(style.get());
+        combo->showPopup();
+        QWidget* list = combo->view()->window();
+        EXPECT_TRUE(list->isVisible()) << styleName;
+        EXPECT_GT(list->width(), combo->width()) << styleName;
+        EXPECT_GE(combo->view()->viewport()->width(), combo->view()->sizeHintForColumn(0))
+            << styleName;
+        combo->hidePopup();
+        combo->setStyle(nullptr);
+    }
 }
 
 TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
