@@ -1,5 +1,5 @@
-// A path chosen in a file dialog as the standard library's file functions take it, whatever
-// characters it holds.
+// A path chosen in a file dialog or named on a command line, as the standard library's file
+// functions take it, whatever characters it holds.
 #pragma once
 
 #include <QString>

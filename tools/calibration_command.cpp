@@ -1,5 +1,6 @@
 #include "tools/calibration_command.h"
 
+#include "app/native_path.h"
 #include "files/calibration_file.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
@@ -19,11 +20,6 @@ const DeviceCommandSpec kCalibration = {
     "Calibration files: see tools/readme.md.\n",
     1, 2};
 
-std::filesystem::path FilePath(const QString& strPath)
-{
-    return std::filesystem::path(strPath.toStdU16String());
-}
-
 int ReadCalibration(CDeviceSession& session, const QString& strOutput)
 {
     COperationSequencer& sequencer = session.Sequencer();
@@ -39,7 +35,7 @@ int ReadCalibration(CDeviceSession& session, const QString& strOutput)
             return kExitFailure;
         }
         PrintOutput(QString::fromStdString(strText));
-    } else if (!SaveCalibration(FilePath(strOutput), session.Calibration(), strError)) {
+    } else if (!SaveCalibration(NativePath(strOutput), session.Calibration(), strError)) {
         session.PrintError(strOutput + ": " + QString::fromStdString(strError));
         return kExitUsage;
     }
@@ -49,7 +45,7 @@ int ReadCalibration(CDeviceSession& session, const QString& strOutput)
 int WriteCalibration(CDeviceSession& session, const QString& strInput)
 {
     std::string strError;
-    if (!LoadCalibration(FilePath(strInput), session.Calibration(), strError)) {
+    if (!LoadCalibration(NativePath(strInput), session.Calibration(), strError)) {
         session.PrintError(strInput + ": " + QString::fromStdString(strError));
         return kExitUsage;
     }

@@ -1,12 +1,13 @@
 #include "tools/device_commands.h"
 
+#include "app/native_path.h"
 #include "device/operation_texts.h"
 #include "files/definition_file.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
 
-#include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -66,9 +67,15 @@ QString PresetCaption(int nPreset)
     return QString::number(nPreset);
 }
 
-std::filesystem::path FilePath(const QString& strPath)
+// The commands that run one operation and print nothing of their own: the session on the
+// chosen port, the operation that fnStart starts on it, and its exit status.
+int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
+                 const std::function<bool(CDeviceSession&)>& fnStart)
 {
-    return std::filesystem::path(strPath.toStdU16String());
+    CDeviceSession session(spec.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    return session.Finish(fnStart(session));
 }
 
 } // namespace
@@ -129,7 +136,7 @@ int RunSelectCommand(const QStringList& arguments)
     if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
         return nExit;
     // Read with a CRC error twice, the definition is still what came back: saved, and said so.
-    const FileResult nResult = SaveDefinitionFile(FilePath(strOutput), session.Definition());
+    const FileResult nResult = SaveDefinitionFile(NativePath(strOutput), session.Definition());
     if (nResult != frOk) {
         session.PrintError(FileResultMessage(nResult));
         return kExitUsage;
@@ -149,7 +156,7 @@ int RunWriteCommand(const QStringList& arguments)
 
     CDeviceSession session(kWrite.m_szName, args.m_options);
     CLineList lines;
-    const FileResult nResult = ReadDefinitionFile(FilePath(args.m_arPositional[1]), lines);
+    const FileResult nResult = ReadDefinitionFile(NativePath(args.m_arPositional[1]), lines);
     if (nResult != frOk) {
         session.PrintError(FileResultMessage(nResult));
         return kExitUsage;
@@ -181,12 +188,11 @@ int RunTriggerCommand(const QStringList& arguments)
     if (!bOk)
         return DeviceUsageError(kTrigger, "--cycles takes a whole number");
 
-    CDeviceSession session(kTrigger.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    session.Definition().m_nPreset = *nPreset;
-    session.Definition().m_nTransientCycles = nCycles;
-    return session.Finish(session.Sequencer().StartTrigger());
+    return RunOperation(kTrigger, args, [&](CDeviceSession& session) {
+        session.Definition().m_nPreset = *nPreset;
+        session.Definition().m_nTransientCycles = nCycles;
+        return session.Sequencer().StartTrigger();
+    });
 }
 
 int RunFrequencyCommand(const QStringList& arguments)
@@ -200,11 +206,10 @@ int RunFrequencyCommand(const QStringList& arguments)
     if (!bOk)
         return DeviceUsageError(kFrequency, "HZ must be a number");
 
-    CDeviceSession session(kFrequency.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    session.Definition().m_fFrequency = fFrequency;
-    return session.Finish(session.Sequencer().StartSetFrequency());
+    return RunOperation(kFrequency, args, [&](CDeviceSession& session) {
+        session.Definition().m_fFrequency = fFrequency;
+        return session.Sequencer().StartSetFrequency();
+    });
 }
 
 int RunExportCommand(const QStringList& arguments)
@@ -213,10 +218,9 @@ int RunExportCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kExport, parser, arguments, args))
         return *nExit;
-    CDeviceSession session(kExport.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    return session.Finish(session.Sequencer().StartExport(FilePath(args.m_arPositional[0])));
+    return RunOperation(kExport, args, [&](CDeviceSession& session) {
+        return session.Sequencer().StartExport(NativePath(args.m_arPositional[0]));
+    });
 }
 
 int RunImportCommand(const QStringList& arguments)
@@ -225,8 +229,7 @@ int RunImportCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kImport, parser, arguments, args))
         return *nExit;
-    CDeviceSession session(kImport.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    return session.Finish(session.Sequencer().StartImport(FilePath(args.m_arPositional[0])));
+    return RunOperation(kImport, args, [&](CDeviceSession& session) {
+        return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]));
+    });
 }

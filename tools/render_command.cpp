@@ -1,5 +1,6 @@
 #include "tools/render_command.h"
 
+#include "app/native_path.h"
 #include "files/calibration_file.h"
 #include "files/definition_file.h"
 #include "tools/command_output.h"
@@ -9,7 +10,6 @@
 #include "waveform/waveform_synthesizer.h"
 
 #include <QCommandLineParser>
-#include <QFile>
 
 #include <filesystem>
 #include <optional>
@@ -101,16 +101,6 @@ QString ParseOptions(const QStringList& arguments, RenderOptions& options, bool&
     if (parser.isSet(calibrationOption) && options.m_strCalibration.isEmpty())
         return "--calibration needs a file name";
     return {};
-}
-
-// The path as the system's file functions take it, whatever characters it holds.
-std::filesystem::path NativePath(const QString& path)
-{
-#ifdef _WIN32
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
 }
 
 // A file named on the command line that cannot be used: nothing is computed or written.
