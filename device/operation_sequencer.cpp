@@ -874,13 +874,18 @@ void COperationSequencer::Fail(const std::string& strStatus)
 }
 
 // F4 pressed while the dialog is open waits for it to close. After Cancel it reads the
-// calibration again; after OK the write of the edited table is its answer, and it is dropped.
+// calibration again; after OK the write of the edited table is its answer, and it is dropped:
+// whether a tick saw it while the dialog was open (deferred) or, the ticks having waited for
+// the dialog, the host still holds the press. A key still down counts again from the next tick.
 void COperationSequencer::OpenCalibrationDialog()
 {
     const bool bDeferredBefore = m_bCalibrateDeferred;
     m_host.OpenCalibrationDialog();
-    if (m_nOperation == opWriteCalibration)
-        m_bCalibrateDeferred = bDeferredBefore;
+    if (m_nOperation != opWriteCalibration)
+        return;
+    m_bCalibrateDeferred = bDeferredBefore;
+    m_host.IsF4Down(); // takes the press that no tick has seen
+    m_bF4Down = false;
 }
 
 void COperationSequencer::ContinueAfterCalibration()

@@ -39,7 +39,8 @@ public:
     // The sample block of the last recomputation.
     virtual const SampleBlock& Samples() const = 0;
 
-    // Whether the key that starts the hidden calibration action is down now.
+    // Whether the key that starts the hidden calibration action is down now, or has been
+    // pressed since the last call (a tap between two calls counts once).
     virtual bool IsF4Down() const { return false; }
     // Pages of the running operation's block transfers acknowledged so far, out of a total
     // (for a progress bar or line); called after every page and at the start of a transfer.

@@ -552,17 +552,17 @@ TEST_F(MainDialogTest, F4PressedWhileTheCalibrationDialogIsOpenRereadsOnlyAfterC
                 return false;
             QTest::keyPress(m_pDlg.get(), Qt::Key_F4);
             QTest::keyRelease(m_pDlg.get(), Qt::Key_F4);
-            EXPECT_TRUE(WaitFor([this] { return m_pDlg->Sequencer().IsCalibrateDeferred(); }));
             cal.m_nOffset[chI2] = 9;
             return close.ok;
         };
         m_generator.ClearLog();
         Click(1191);
-        ASSERT_TRUE(WaitFor([this] {
-            return m_nCalibrationDialogs >= 1 && !m_pDlg->Sequencer().IsBusy();
+        ASSERT_TRUE(WaitFor([this, &close] {
+            return m_nCalibrationDialogs >= close.dialogs && !m_pDlg->Sequencer().IsBusy();
         })) << close.close;
         EXPECT_EQ(m_nCalibrationDialogs, close.dialogs) << close.close;
         EXPECT_FALSE(m_pDlg->Sequencer().IsCalibrateDeferred()) << close.close;
+        EXPECT_FALSE(m_pDlg->IsF4Down()) << close.close << ": a press left for a later tick";
         EXPECT_EQ(m_generator.DescribeLog(), close.requests) << close.close;
         EXPECT_EQ(m_pDlg->Calibration().m_nOffset[chI2], close.ok ? 9 : 0) << close.close;
         EXPECT_EQ(m_pDlg->Status(), "Done") << close.close;

@@ -392,6 +392,41 @@ TEST_F(SequencerTest, F4DuringABlockWriteWaitsUntilTheWriteHasEnded)
     EXPECT_FALSE(Sequencer().IsBusy());
 }
 
+// The dialog runs inside a step; ticks that arrive while it is open test F4 and defer it.
+TEST_F(SequencerTest, F4SeenWhileTheCalibrationDialogIsOpenRereadsOnlyAfterCancel)
+{
+    for (const bool bOk : {false, true}) {
+        m_host.m_nCalibrationDialogs = 0;
+        m_host.m_fnCalibrationDialog = [this, bOk] {
+            if (m_host.m_nCalibrationDialogs > 1)
+                return;
+            m_host.m_bF4Down = true;
+            Sequencer().Tick();
+            m_host.m_bF4Down = false;
+            Sequencer().Tick();
+            EXPECT_TRUE(Sequencer().IsCalibrateDeferred());
+            if (bOk) {
+                EXPECT_TRUE(Sequencer().StartWriteCalibration());
+            }
+        };
+        m_generator.ClearLog();
+        Sequencer().StartCalibrate();
+        ASSERT_TRUE(TickUntilIdle()) << bOk;
+
+        RequestList expected = CalibrationRead();
+        if (bOk) {
+            Append(expected, {"W 0F05=0001", "W 0F01=001F"});
+            Append(expected, PageTransfers(kCalibrationArea, kCalibrationBlockPages, true));
+            expected.push_back("W 0F05=0000");
+        } else {
+            Append(expected, CalibrationRead());
+        }
+        EXPECT_EQ(Log(), expected) << bOk;
+        EXPECT_EQ(m_host.m_nCalibrationDialogs, bOk ? 1 : 2) << bOk;
+        EXPECT_FALSE(Sequencer().IsCalibrateDeferred()) << bOk;
+    }
+}
+
 TEST_F(SequencerTest, NoPresetChosenRefusesWithoutSending)
 {
     m_def.m_nPreset = -1;
