@@ -1,6 +1,8 @@
 #include "definition_test_support.h"
 #include "files/calibration_file.h"
 
+#include "support/decimal_comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -186,27 +188,17 @@ TEST(CalibrationText, NumbersIgnoreTheCppGlobalLocale)
 
 TEST(CalibrationText, NumbersIgnoreADecimalCommaProcessLocale)
 {
-    const char* pszPrevious = std::setlocale(LC_ALL, nullptr);
-    const std::string previous = pszPrevious ? pszPrevious : "C";
-    const char* pszComma = nullptr;
-    for (const char* pszName : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                                "German_Germany.1252"}) {
-        if (std::setlocale(LC_ALL, pszName) && *std::localeconv()->decimal_point == ',') {
-            pszComma = pszName;
-            break;
-        }
-    }
-    if (!pszComma) {
-        std::setlocale(LC_ALL, previous.c_str());
+    CDecimalCommaLocale comma;
+    const char* pszComma = comma.Name();
+    if (!pszComma)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
     CalibrationTable cal;
     cal.m_fPhase[1][1] = -2.25;
     const std::string text = SavedText(cal);
     CalibrationTable loaded;
     std::string error;
     const bool bLoaded = LoadCalibrationText("m_fPhase101=-2.25\nm_fPhase102=0.5", loaded, error);
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.Restore();
     EXPECT_EQ(SplitCrLf(text)[520 + 65], "m_fPhase101=-2.250000") << pszComma;
     ASSERT_TRUE(bLoaded) << error;
     EXPECT_EQ(loaded.m_fPhase[1][1], -2.25);

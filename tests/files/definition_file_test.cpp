@@ -2,6 +2,8 @@
 #include "files/definition_file.h"
 #include "files/memory_source.h"
 
+#include "support/decimal_comma_locale.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -282,25 +284,15 @@ TEST(DefinitionText, NumbersIgnoreTheCppGlobalLocale)
 
 TEST(DefinitionText, NumbersIgnoreADecimalCommaProcessLocale)
 {
-    const char* pszPrevious = std::setlocale(LC_ALL, nullptr);
-    const std::string previous = pszPrevious ? pszPrevious : "C";
-    const char* pszComma = nullptr;
-    for (const char* pszName : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "fr_FR.utf8",
-                                "German_Germany.1252"}) {
-        if (std::setlocale(LC_ALL, pszName) && *std::localeconv()->decimal_point == ',') {
-            pszComma = pszName;
-            break;
-        }
-    }
-    if (!pszComma) {
-        std::setlocale(LC_ALL, previous.c_str());
+    CDecimalCommaLocale comma;
+    const char* pszComma = comma.Name();
+    if (!pszComma)
         GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
     WaveformDefinition def;
     def.m_fFrequency = 50.25;
     const std::u16string text = SavedText(def);
     const WaveformDefinition loaded = LoadText(text);
-    std::setlocale(LC_ALL, previous.c_str());
+    comma.Restore();
     EXPECT_EQ(SplitCrLf(text)[0], u"m_fV12Angle=120.000000") << pszComma;
     EXPECT_EQ(loaded.m_fFrequency, 50.25);
 }
