@@ -278,7 +278,7 @@ bool COperationSequencer::OpenPortForStart()
     PortId port = m_host.ChosenPort();
     std::string strStatus = OperationTexts::kNoPortChosen;
     if (port.IsValid()) {
-        strStatus = OperationTexts::kUnableToOpen + port.DisplayName();
+        strStatus = OperationTexts::kUnableToOpen + port.OpenedName();
         if (!m_modbus.LastError().empty())
             strStatus += ": " + m_modbus.LastError();
     }
@@ -384,7 +384,7 @@ void COperationSequencer::EndOnClosedPort()
 {
     if (m_nOperation == opNone)
         return;
-    std::string strStatus = OperationTexts::kConnectionLost + m_portInUse.DisplayName();
+    std::string strStatus = OperationTexts::kConnectionLost + m_portInUse.OpenedName();
     if (!m_modbus.LastError().empty())
         strStatus += ": " + m_modbus.LastError();
     Fail(strStatus);

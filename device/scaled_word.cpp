@@ -12,11 +12,18 @@ bool FitsWord(std::int64_t value)
     return value >= -32768 && value <= 32767 && value != -1;
 }
 
+// The rounding offset points away from zero on either side, so a negative value is stored
+// as the mirror image of its magnitude (-30.00 as -3000, not -2999) and reads back as itself.
+double Scale(double value, double factor, double bias)
+{
+    return value < 0 ? (value - bias) * factor : (value + bias) * factor;
+}
+
 } // namespace
 
 std::uint16_t EncodeScaled(double value, double factor, double bias)
 {
-    return LowWord(TruncateToInt64((value + bias) * factor));
+    return LowWord(TruncateToInt64(Scale(value, factor, bias)));
 }
 
 double DecodeScaled(std::uint16_t word, double factor)
@@ -26,7 +33,7 @@ double DecodeScaled(std::uint16_t word, double factor)
 
 bool ScaledFits(double value, double factor, double bias)
 {
-    const double scaled = (value + bias) * factor;
+    const double scaled = Scale(value, factor, bias);
     return std::isfinite(scaled) && FitsWord(TruncateToInt64(scaled));
 }
 

@@ -1,13 +1,14 @@
 // How the blocks store numbers in 16-bit words. A real x is stored as the integer part,
-// truncated toward zero, of (x + bias) x factor, as a two's-complement word, and read back
-// by sign extension and division by the factor. Integers are stored as their low 16 bits.
+// truncated toward zero, of (x + bias) x factor, or (x - bias) x factor when x is negative,
+// as a two's-complement word, and read back by sign extension and division by the factor.
+// Integers are stored as their low 16 bits.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-// Preset block: (x + 0.005) x 100 (x 10 for the subcycle frequency); calibration block:
-// (x + 0.0005) x 1000.
+// Preset block: (x ± 0.005) x 100 (x 10 for the subcycle frequency); calibration block:
+// (x ± 0.0005) x 1000.
 constexpr double kPresetBias = 0.005;
 constexpr double kCalibrationBias = 0.0005;
 

@@ -353,7 +353,7 @@ bool SaveCalibration(const std::filesystem::path& path, const CalibrationTable& 
     }
     const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!file.Write(std::span(pBytes, text.size())) || !file.Commit()) {
-        error = FileResultMessage(frWriteFailed);
+        error = FileResultMessage(file.Failure());
         return false;
     }
     return true;

@@ -130,7 +130,7 @@ FileResult SaveDefinitionFile(const std::filesystem::path& path, const WaveformD
     std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
     AppendUtf16Le(bytes, text);
     if (!file.Write(bytes) || !file.Commit())
-        return frWriteFailed;
+        return file.Failure();
     return frOk;
 }
 

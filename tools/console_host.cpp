@@ -32,7 +32,8 @@ CConsoleHost::MessageKind KindOf(const std::string& strText)
 {
     if (strText == OperationTexts::kCrcError)
         return CConsoleHost::mkCrcError;
-    for (FileResult nResult : {frCannotCreate, frNotUnicode, frReadFailed, frWriteFailed})
+    for (FileResult nResult :
+         {frCannotCreate, frNotUnicode, frReadFailed, frWriteFailed, frWriteFailedInPlace})
         if (strText == FileResultMessage(nResult))
             return CConsoleHost::mkInputRefused;
     if (strText.rfind(OperationTexts::kValuesDoNotFit, 0) == 0)

@@ -13,7 +13,8 @@ const char* const kSharedOptions =
     "  --timing     the transfer time against the wire time of its characters, on standard\n"
     "               error\n"
     "Exit status: 0 done, 1 the generator or port failed, 2 a wrong command line or a file or\n"
-    "value that cannot be used, 3 data read back failed its CRC twice, 130 interrupted.\n";
+    "value that cannot be used, 3 data read back failed its CRC twice, 128 + the signal when\n"
+    "interrupted (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 } // namespace
 
@@ -46,6 +47,15 @@ std::optional<int> ParseDeviceCommand(const DeviceCommandSpec& spec, QCommandLin
             spec,
             QString("unexpected argument '%1'").arg(out.m_arPositional[spec.m_nMaxArguments]));
     return std::nullopt;
+}
+
+std::optional<int> RefuseUnreadableFile(const DeviceCommandSpec& spec, const QString& strPath)
+{
+    const QString strProblem = InputFileProblem(strPath);
+    if (strProblem.isEmpty())
+        return std::nullopt;
+    PrintError(QString("quarvexctl %1: %2\n").arg(spec.m_szName, strProblem));
+    return kExitUsage;
 }
 
 std::optional<int> ParsePresetNumber(const QString& strText)

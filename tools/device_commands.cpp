@@ -154,6 +154,8 @@ int RunWriteCommand(const QStringList& arguments)
     if (!nPreset)
         return DeviceUsageError(kWrite, "N is 0 (None) or a preset 1 ... 7");
 
+    if (auto nExit = RefuseUnreadableFile(kWrite, args.m_arPositional[1]))
+        return *nExit;
     CDeviceSession session(kWrite.m_szName, args.m_options);
     CLineList lines;
     const FileResult nResult = ReadDefinitionFile(NativePath(args.m_arPositional[1]), lines);
@@ -228,6 +230,8 @@ int RunImportCommand(const QStringList& arguments)
     QCommandLineParser parser;
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kImport, parser, arguments, args))
+        return *nExit;
+    if (auto nExit = RefuseUnreadableFile(kImport, args.m_arPositional[0]))
         return *nExit;
     return RunOperation(kImport, args, [&](CDeviceSession& session) {
         return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]));

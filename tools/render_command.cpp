@@ -39,7 +39,8 @@ const char* const kOptions =
     "  --format png    the main program's two graph views, drawn by its own code: the\n"
     "                  normal graph above the transient graph, each with its legend\n"
     "  --format svg    the same picture as SVG\n"
-    "  -o, --output FILE  write to FILE instead of standard output\n"
+    "  -o, --output FILE  write to FILE instead of standard output (- or /dev/stdout: standard\n"
+    "                  output)\n"
     "A file that cannot be used stops the command with exit status 2 and writes nothing.\n";
 
 struct RenderOptions
@@ -194,6 +195,13 @@ int RunRenderCommand(const QStringList& arguments)
     if (!problem.isEmpty())
         return UsageError(problem);
 
+    for (const QString& path : {options.m_strDefinition, options.m_strCalibration}) {
+        const QString unreadable = path.isEmpty() ? QString() : InputFileProblem(path);
+        if (!unreadable.isEmpty()) {
+            PrintError("quarvexctl render: " + unreadable + "\n");
+            return kExitUsage;
+        }
+    }
     WaveformDefinition def;
     QString message;
     if (!options.m_strDefinition.isEmpty() &&

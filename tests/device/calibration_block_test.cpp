@@ -14,7 +14,7 @@ CalibrationTable Busy()
         cal.m_nOffset[c] = 37 * c - 150; // raw integers keep their sign
         for (int h = 0; h < kSlotCount; ++h) {
             cal.m_fAmplitude[c][h] = 0.95 + 0.001 * (c + h);
-            cal.m_fPhase[c][h] = 0.007 * (c * 64 + h);
+            cal.m_fPhase[c][h] = 0.007 * (c * 64 + h) - 1.5; // negative ones too
         }
     }
     return cal;
@@ -45,7 +45,7 @@ TEST(CalibrationBlock, EncodesTheLayout)
         {129 * 1, 0},                          // offset of V2
         {129 * 2 + 1 + 2 * 63, 1000},          // 0.9995 + 0.0005 -> 1000
         {129 * 7, 25},
-        {129 * 7 + 2 + 2 * 63, static_cast<std::uint16_t>(-2249)},
+        {129 * 7 + 2 + 2 * 63, static_cast<std::uint16_t>(-2250)}, // -2.2505 x 1000
     };
     for (const Expected& e : table)
         EXPECT_EQ(block[e.m_nWord], e.m_wValue) << "word " << e.m_nWord;

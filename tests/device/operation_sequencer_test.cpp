@@ -372,6 +372,31 @@ TEST_F(SequencerTest, CalibrateReadsOpensTheDialogAndWritesWhatItReturns)
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
 }
 
+// Negative factors and corrections survive any number of reads and writes unchanged.
+TEST_F(SequencerTest, CalibrationReadWriteReadGivesTheSameTable)
+{
+    CalibrationTable stored;
+    stored.m_nOffset[5] = -40;
+    stored.m_fPhase[1][0] = -12.345;
+    stored.m_fPhase[6][9] = -0.002;
+    stored.m_fAmplitude[3][2] = -0.5;
+    stored.m_fPhase[0][63] = 7.125;
+    StoreCalibration(stored);
+    const BlockBuffer storedWords = LoadBlock(kCalibrationArea, kCalibrationBlockPages);
+    ReadCalibrationFirst();
+    EXPECT_EQ(m_cal, stored);
+    const CalibrationTable first = m_cal;
+
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        ASSERT_TRUE(Sequencer().StartWriteCalibration());
+        ASSERT_TRUE(TickUntilIdle());
+        m_cal = CalibrationTable();
+        ReadCalibrationFirst();
+        EXPECT_EQ(m_cal, first) << "round " << nRound;
+        EXPECT_EQ(LoadBlock(kCalibrationArea, kCalibrationBlockPages), storedWords);
+    }
+}
+
 TEST_F(SequencerTest, F4DuringABlockWriteWaitsUntilTheWriteHasEnded)
 {
     ReadCalibrationFirst();

@@ -263,7 +263,7 @@ struct ExitCase
 {
     QStringList m_arArguments;
     int m_nExitCode;
-    const char* m_szMessage; // on standard error
+    QString m_strMessage; // on standard error
 };
 
 TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
@@ -282,7 +282,13 @@ TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
         {{"frequency", "fast"}, 2, "HZ must be a number"},
         {{"frequency", "600"}, 2, "m_fFrequency = 600 does not fit register 0x0F00"},
         {{"trigger", "--cycles", "70000"}, 2, "m_nTransientCycles = 70000"},
-        {{"write", "2", Path("missing.ini")}, 2, "Unable to create the specified file."},
+        {{"write", "2", Path("missing.ini")},
+         2,
+         "write: cannot read " + Path("missing.ini") + ": No such file or directory"},
+        {{"import", Path("missing.inx")}, 2, "import: cannot read " + Path("missing.inx") + ": "},
+        {{"calibration", "write", Path("missing.cal")},
+         2,
+         "calibration: cannot read " + Path("missing.cal") + ": "},
         {{"import", Path("plain.inx")}, 2, "Waveform definition file is not a Uncode file."},
         {{"export", Path("no/such/folder.inx")}, 2, "Unable to create the specified file."},
         {{"calibration", "write", Path("phase.cal")}, 2, "m_fPhase[3][0] = 40"},
@@ -290,17 +296,32 @@ TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
         {{"calibration", "erase"}, 2, "read or write"},
         {{"--port", "/dev/quarvex-missing", "version"}, 1, "Unable to open /dev/quarvex-missing"},
         {{"--port", "/dev/quarvex-missing", "trigger"}, 1, "Unable to open /dev/quarvex-missing"},
+        // COMn outside Windows is /dev/ttyS<n-1>: the message names what was opened.
+        {{"--port", "COM200", "version"}, 1, "Unable to open /dev/ttyS199: "},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
         const bool bOwnPort = c.m_arArguments.contains("--port");
         const ToolRun run = Run(c.m_arArguments, !bOwnPort);
         EXPECT_EQ(run.m_nExitCode, c.m_nExitCode);
-        EXPECT_TRUE(run.m_err.contains(c.m_szMessage)) << run.m_err.toStdString();
+        EXPECT_TRUE(run.m_err.contains(c.m_strMessage.toUtf8())) << run.m_err.toStdString();
         EXPECT_TRUE(run.m_out.isEmpty());
     }
     EXPECT_TRUE(Log().empty());
-    EXPECT_EQ(Run({"version"}, false).m_nExitCode, 2) << "no port given and none found";
+    const ToolRun none = Run({"version"}, false);
+    EXPECT_EQ(none.m_nExitCode, 2) << "no port given and none found";
+    EXPECT_TRUE(none.m_err.contains("no port remembered")) << none.m_err.toStdString();
+
+    // A port the main program remembered that is not there now is named.
+    QDir(m_dir.path()).mkpath("config/Tamberlin");
+    QFile settings(Path("config/Tamberlin/quarvex.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nCommPort=-1\nCommPortPath=/dev/quarvex-gone\n");
+    settings.close();
+    const ToolRun gone = Run({"version"}, false);
+    EXPECT_EQ(gone.m_nExitCode, 2);
+    EXPECT_TRUE(gone.m_err.contains("the port remembered, /dev/quarvex-gone, is not there"))
+        << gone.m_err.toStdString();
 }
 
 TEST_F(QuarvexctlDevice, ABlockThatFailsItsCrcTwiceExitsWith3AndIsStillSaved)
@@ -327,27 +348,44 @@ TEST_F(QuarvexctlDevice, VersionGivesUpAfterFiveAttempts)
     EXPECT_EQ(Log(), std::vector<std::string>(5, "R 0000 x8"));
 }
 
-TEST_F(QuarvexctlDevice, CtrlCStopsAnExportWithoutLeavingTheFile)
+struct StopSignal
+{
+    int m_nSignal;
+    const char* m_szName;
+};
+
+class QuarvexctlSignal : public QuarvexctlDevice, public ::testing::WithParamInterface<StopSignal>
+{
+};
+
+// Ctrl-C, a service manager's SIGTERM and a closed terminal's SIGHUP all stop an export
+// between two steps: no temporary file beside the export file, 128 + the signal as status.
+TEST_P(QuarvexctlSignal, StopsAnExportWithoutLeavingAFile)
 {
     FaultPlan plan;
-    plan.m_nDelayMs = 5; // an export of about 1.3 s
+    plan.m_nDelayMs = 20; // an export of about 5 s, stopped long before its end
     m_generator.SetFaults(plan);
     QDir(m_dir.path()).mkdir("out");
     QProcess process;
     StartTool(process, {"--port", m_strPort, "export", Path("out/all.inx")});
     ASSERT_TRUE(process.waitForStarted(10000));
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(20000);
     while (m_generator.DescribeLog().size() < 40 && !deadline.hasExpired())
         process.waitForFinished(5);
     ASSERT_EQ(process.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().m_nSignal);
+    ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.exitCode(), 128 + GetParam().m_nSignal);
     EXPECT_TRUE(process.readAllStandardError().contains("interrupted"));
     EXPECT_TRUE(QDir(Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     // The port was closed: the generator serves the next client at once.
     EXPECT_EQ(Run({"status"}).m_nExitCode, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuarvexctlSignal,
+                         ::testing::Values(StopSignal{SIGINT, "CtrlC"}, StopSignal{SIGTERM, "Term"},
+                                           StopSignal{SIGHUP, "HangUp"}),
+                         [](const auto& info) { return std::string(info.param.m_szName); });
 
 } // namespace

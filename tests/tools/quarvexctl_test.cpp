@@ -1,7 +1,9 @@
 #include "waveform/waveform_synthesizer.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -152,6 +154,42 @@ TEST(QuarvexctlRender, OutputFile)
     EXPECT_TRUE(failed.m_err.contains("cannot write")) << failed.m_err.toStdString();
 }
 
+TEST(QuarvexctlRender, DashAndDevStdoutMeanStandardOutput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ToolRun plain = RunTool({"render"});
+    ASSERT_EQ(plain.Lines().size(), 2048);
+    for (const QString& output : {QString("-"), QString("/dev/stdout")}) {
+        SCOPED_TRACE(output.toStdString());
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QUARVEXCTL_PATH, {"render", "-o", output});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.readAllStandardOutput(), plain.m_out);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// Saving through a symbolic link writes the file it points to; the link stays a link.
+TEST(QuarvexctlRender, OutputThroughASymbolicLink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile real(dir.filePath("real.txt"));
+    ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+    real.write("old\n");
+    real.close();
+    ASSERT_TRUE(QFile::link("real.txt", dir.filePath("link.txt")));
+    const ToolRun run = RunTool({"render", "-o", dir.filePath("link.txt")});
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.txt")).isSymLink());
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_EQ(real.readAll().count('\n'), 2048);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+}
+
 TEST(QuarvexctlRender, UsageErrorsExitWith2)
 {
     const QList<QStringList> cases = {
@@ -260,15 +298,17 @@ TEST(QuarvexctlRender, UnusableFilesExitWith2AndWriteNothing)
         QString m_strFile;
         QString m_strMessage;
     };
+    // A file that cannot be opened says so in the system's words; one that can be opened but
+    // not used, in the texts the main program shows for it.
     const QList<Case> cases = {
         {{dir.filePath("missing.ini")},
-         dir.filePath("missing.ini"),
-         "Unable to create the specified file."},
-        {{dir.path()}, dir.path(), "Unable to create the specified file."},
+         "cannot read " + dir.filePath("missing.ini"),
+         "No such file or directory"},
+        {{dir.path()}, "cannot read " + dir.path(), "Is a directory"},
         {{ascii}, ascii, "Waveform definition file is not a Uncode file."},
         {{"--calibration", dir.filePath("missing.cal")},
-         dir.filePath("missing.cal"),
-         "Unable to create the specified file."},
+         "cannot read " + dir.filePath("missing.cal"),
+         "No such file or directory"},
         {{"--calibration", badCal}, badCal, "line 2: unknown key \"m_nOffset9\""},
         {{"--calibration", ascii, ascii}, ascii, "Waveform definition file is not a Uncode file."},
     };

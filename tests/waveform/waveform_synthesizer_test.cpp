@@ -264,6 +264,33 @@ TEST(WaveformSynthesizer, SubcycleBurstCoversInstants27To30At60Hz)
                 9000 * std::sin(28 * kSampleStepAngle * 1000 / 60), 1.0);
 }
 
+// Frequencies of powers of two put instants 8 and 24 exactly on the window's start and end
+// (tau = i / 8192 s; start = 0.25 / 256 s; end = 0.5 / 256 s + start), where the burst is at
+// its peaks (+1 at a quarter period, -1 at three quarters): both edges belong to the window,
+// and the instants just outside it are untouched.
+TEST(WaveformSynthesizer, SubcycleWindowIncludesItsStartAndItsEnd)
+{
+    Synthesis plain;
+    plain.m_def.m_fFrequency = 64;
+    plain.Recompute();
+    Synthesis burst;
+    burst.m_def.m_fFrequency = 64;
+    burst.m_def.m_fSubcycleFrequency = 256;
+    burst.m_def.m_fSubcycleDelay = 0.25;
+    burst.m_def.m_fSubcycleDuration = 0.5;
+    burst.m_def.m_wSubcycleChannelMask = 1 << chV1;
+    burst.Recompute();
+    for (int i = 0; i < 128; ++i) {
+        if (i >= 8 && i <= 24)
+            continue;
+        EXPECT_EQ(burst.Sample(chV1, i, true, false), plain.Sample(chV1, i, true, false)) << i;
+    }
+    // 30 % of 30000 counts: the whole burst, not a rounding crumb of it.
+    EXPECT_NEAR(burst.Sample(chV1, 8, true, false) - plain.Sample(chV1, 8, true, false), 9000, 1);
+    EXPECT_NEAR(burst.Sample(chV1, 24, true, false) - plain.Sample(chV1, 24, true, false), -9000,
+                1);
+}
+
 TEST(WaveformSynthesizer, ZeroFrequenciesGiveNoBurst)
 {
     Synthesis plain;
