@@ -1,8 +1,13 @@
 # Helpers shared by every folder of the project.
+include(GNUInstallDirs)
 
-# Warnings as errors on our own targets only.
+# Warnings on our own targets only; as errors where QUARVEX_WERROR asks for it (the scripts,
+# CI, developers), so that a packager's compiler with a new warning still builds the programs.
 function(quarvex_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+  if(QUARVEX_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # quarvex_library(name SOURCES ... [LIBS ...] [QT]): a static library of one folder.
@@ -32,6 +37,11 @@ function(quarvex_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main GTest::gmock)
   endif()
   quarvex_warnings(${name})
+  if(CMAKE_CROSSCOMPILING)
+    # Under an emulator (wine) every start is costly: one ctest test per program.
+    add_test(NAME ${name} COMMAND ${name})
+    return()
+  endif()
   # Parameterised cases are named by their name generators, never by their parameter's bytes.
   # A case that calls GTEST_SKIP exits with 0; ctest reports it as skipped, never as passed.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
@@ -47,4 +57,5 @@ function(quarvex_program name)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   quarvex_warnings(${name})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()

@@ -1,5 +1,7 @@
 #include "link/serial_transport.h"
 
+#include "link/port_access.h"
+
 #include <QDeadlineTimer>
 
 #include <algorithm>
@@ -41,6 +43,7 @@ bool CSerialTransport::Open(const PortId& port, int nBaudRate)
     m_port.setPortName(QString::fromStdString(port.DeviceName()));
     if (!m_port.open(QIODevice::ReadWrite)) {
         KeepError();
+        AddAccessHint(port.DeviceName());
         return false;
     }
     bool bOk = m_port.setBaudRate(nBaudRate) && m_port.setDataBits(QSerialPort::Data8) &&
@@ -53,6 +56,14 @@ bool CSerialTransport::Open(const PortId& port, int nBaudRate)
         return false;
     }
     return true;
+}
+
+// A port refused for its permissions (not one held by another program, which QSerialPort reports
+// as a permission error too) leaves the operator stuck without knowing the group to join.
+void CSerialTransport::AddAccessHint(const std::string& strDevicePath)
+{
+    if (m_port.error() == QSerialPort::PermissionError && PortAccessDenied(strDevicePath))
+        m_strError += ". " + PortAccessHint(PortGroup(strDevicePath));
 }
 
 bool CSerialTransport::SetLine(int nBaudRate, bool bRts, bool bDtr)

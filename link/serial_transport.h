@@ -36,6 +36,7 @@ private:
     // True when the port has failed for good; the error text is kept.
     bool CheckVanished();
     void KeepError();
+    void AddAccessHint(const std::string& strDevicePath);
 
     QSerialPort m_port;
     std::string m_strError;

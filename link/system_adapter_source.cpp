@@ -1,5 +1,7 @@
 #include "link/system_adapter_source.h"
 
+#include "link/port_devices.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSerialPortInfo>
@@ -30,6 +32,10 @@ std::vector<AdapterRecord> CSystemAdapterSource::ListDevices()
 #endif
         arRecords.push_back(std::move(record));
     }
+#ifdef _WIN32
+    // The driver's description hides the adapter's own, which is the one naming the generator.
+    ApplyBusDescriptions(arRecords, ListPortDevices());
+#endif
     return arRecords;
 }
 

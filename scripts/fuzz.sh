@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${QUARVEX_FUZZ_SECONDS:-10}
 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUARVEX_WITH_QT=OFF -DQUARVEX_FUZZ=ON -DQUARVEX_TESTS=OFF -DQUARVEX_BENCH=OFF >/dev/null
+  -DQUARVEX_WITH_QT=OFF -DQUARVEX_FUZZ=ON -DQUARVEX_TESTS=OFF -DQUARVEX_BENCH=OFF -DQUARVEX_WERROR=ON >/dev/null
 cmake --build build-fuzz -j "$(nproc)"
 shopt -s nullglob
 for fuzzer in build-fuzz/fuzz/*_fuzz; do

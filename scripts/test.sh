@@ -10,6 +10,6 @@ bash scripts/build.sh
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 bash scripts/fuzz.sh
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUARVEX_WITH_QT=OFF \
-  -DQUARVEX_SANITIZE=ON -DQUARVEX_BENCH=OFF >/dev/null
+  -DQUARVEX_SANITIZE=ON -DQUARVEX_BENCH=OFF -DQUARVEX_WERROR=ON >/dev/null
 cmake --build build-asan -j "$(nproc)"
 ctest --test-dir build-asan --output-on-failure -j "$(nproc)"

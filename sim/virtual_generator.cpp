@@ -66,8 +66,13 @@ std::uint16_t LoggedRequest::Value(int nIndex) const
 std::string LoggedRequest::Describe() const
 {
     std::string strOut;
-    if (!m_abyPdu.empty() && m_abyPdu[0] != CDeviceModel::kAddress)
-        strOut = "@" + std::to_string(m_abyPdu[0]) + " ";
+    if (!m_abyPdu.empty() && m_abyPdu[0] != CDeviceModel::kAddress) {
+        // Appended piece by piece: "@" + std::to_string(...) inserts at the front of the
+        // temporary, which g++ 12 at -O3 takes for an overlapping copy (a false -Wrestrict).
+        strOut = "@";
+        strOut += std::to_string(m_abyPdu[0]);
+        strOut += ' ';
+    }
     if (Function() == modbus::kReadHoldingRegisters)
         return strOut + "R " + Hex4(Start()) + " x" + std::to_string(Count());
     if (Function() == modbus::kWriteMultipleRegisters && Count() == 1)

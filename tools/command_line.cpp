@@ -42,7 +42,8 @@ QString Usage()
                    "commands:\n";
     for (const ToolCommand& command : kCommands)
         text += QString("  %1  %2\n").arg(command.m_strName, -11).arg(command.m_strSummary);
-    text += "\nquarvexctl <command> --help shows the options of a command.\n";
+    text += "\nquarvexctl <command> --help shows the options of a command;\n"
+            "quarvexctl --version shows the program's version.\n";
     return text;
 }
 
@@ -64,6 +65,10 @@ int RunCommandLine(const QStringList& allArguments)
     const QString name = arguments.first();
     if (name == "--help" || name == "-h" || name == "help") {
         PrintOutput(Usage());
+        return kExitOk;
+    }
+    if (name == "--version") {
+        PrintOutput(QStringLiteral("quarvexctl " QUARVEX_VERSION "\n"));
         return kExitOk;
     }
     for (const ToolCommand& command : kCommands)

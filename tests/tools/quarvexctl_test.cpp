@@ -322,3 +322,11 @@ TEST(QuarvexctlRender, UnusableFilesExitWith2AndWriteNothing)
         EXPECT_FALSE(QFile::exists(output));
     }
 }
+
+TEST(Quarvexctl, VersionOptionPrintsTheProgramsVersionWithoutAGenerator)
+{
+    const ToolRun run = RunTool({"--version"});
+    EXPECT_EQ(run.m_nExitCode, 0);
+    EXPECT_EQ(run.m_out, QByteArray("quarvexctl " QUARVEX_TEST_VERSION "\n"));
+    EXPECT_TRUE(run.m_err.isEmpty()) << run.m_err.toStdString();
+}

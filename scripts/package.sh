@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# Builds the Debian package quarvex_<version>_<arch>.deb: an optimised build of the four
+# programs (no tests, no benchmarks, warnings as errors) into build-package/, packed by CPack
+# with dependencies from dpkg-shlibdeps, then checked by lintian when it is installed.
+# Prints the package's path on the last line.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${QUARVEX_PACKAGE_DIR:-build-package}
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DQUARVEX_TESTS=OFF -DQUARVEX_BENCH=OFF -DQUARVEX_WERROR=ON "$@" >/dev/null
+cmake --build "$dir" -j "$(nproc)"
+rm -f "$dir"/quarvex_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+package=$(ls "$dir"/quarvex_*.deb)
+if command -v lintian >/dev/null; then
+  # Errors fail the build; warnings are shown. Running as root is lintian's own concern.
+  lintian --fail-on error --suppress-tags running-with-root-privileges "$package"
+fi
+echo "$package"
