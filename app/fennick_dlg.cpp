@@ -100,6 +100,7 @@ void CFennickDlg::setVisible(bool visible)
 void CFennickDlg::OnInitDialog()
 {
     LoadControls();
+    FitLabelsToText(this);
 #ifdef Q_OS_WIN
     HMENU hMenu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     if (hMenu != nullptr) {
@@ -207,6 +208,11 @@ bool CFennickDlg::IsF4Down() const
     return m_pF4Watch->TakeIsDown();
 }
 
+void CFennickDlg::ForgetF4Press()
+{
+    m_pF4Watch->ForgetPress();
+}
+
 void CFennickDlg::done(int result)
 {
     CleanUp();
@@ -299,6 +305,10 @@ void CFennickDlg::EnableControls()
 
 void CFennickDlg::ShowStatus(const std::string& strStatus)
 {
+    // A finished transfer leaves no bar behind, also when the sequencer is still busy because
+    // the calibration dialog opens on the table just read.
+    if (strStatus == OperationTexts::kDone)
+        m_pProgress->hide();
     SetStatusText(QString::fromStdString(strStatus));
 }
 
@@ -313,7 +323,7 @@ void CFennickDlg::ShowProgress(int nPagesDone, int nPagesTotal)
 {
     m_pProgress->setRange(0, nPagesTotal);
     m_pProgress->setValue(nPagesDone);
-    m_pProgress->setVisible(m_sequencer.IsBusy());
+    m_pProgress->setVisible(m_sequencer.IsBusy() && m_strStatus != OperationTexts::kDone);
 }
 
 void CFennickDlg::FillHarmonicList()

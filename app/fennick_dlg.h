@@ -121,6 +121,7 @@ public:
     void RecomputeWaveforms() override;
     const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
     bool IsF4Down() const override;
+    void ForgetF4Press() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
@@ -224,6 +225,7 @@ private:
     void ShowDefinitionChanged();
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
     void OnHarmonicDoubleClick(bool transient, int row);
+    bool ConfirmImportResets(const QString& path);
 
     FennickDlgOptions m_options;
     OperatorPrompts m_prompts;

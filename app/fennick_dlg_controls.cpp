@@ -219,10 +219,15 @@ void CFennickDlg::CreateStatusLine()
     m_pProgress->hide();
 }
 
-// Qt offers no system menu on every platform: the entry is on the window's context menu
-// everywhere, and on Windows also on the system menu itself (OnInitDialog).
+// Qt offers no system menu on every platform, and a context menu is found only by those who
+// look for it: a button under the angle groups opens the box on every platform. The entry is
+// also on the window's context menu everywhere, and on Windows on the system menu itself
+// (OnInitDialog). Nothing disables it: the box only reads, also while a transfer runs.
 void CFennickDlg::CreateAboutEntry()
 {
+    QPushButton* button = AddButton(0, "About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth);
+    button->setObjectName(QStringLiteral("about"));
+    connect(button, &QPushButton::clicked, this, [this] { OnSysCommand(kAboutCommand); });
     auto* about = new QAction(QStringLiteral("&About Quarvex..."), this);
     about->setObjectName(ControlName(kAboutCommand));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });

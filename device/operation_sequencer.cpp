@@ -126,13 +126,9 @@ bool COperationSequencer::StartExport(const std::filesystem::path& path)
     m_host.StoreMembers();
     if (FileResult nResult = m_fileExport.Create(path); nResult != frOk) {
         m_fileExport.Abandon();
-        return Refuse(FileResultMessage(nResult));
+        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
     }
-    m_nBatchMode = bmExport;
-    m_nBatchStep = 0;
-    m_nBatchPreset = 1;
-    m_def.m_nPreset = 1;
-    m_host.ShowMembers();
+    BeginBatch(bmExport);
     return BeginSelect(OperationTexts::kDisablingPreset);
 }
 
@@ -143,14 +139,39 @@ bool COperationSequencer::StartImport(const std::filesystem::path& path)
     m_host.StoreMembers();
     CLineList lines;
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
-        return Refuse(FileResultMessage(nResult));
+        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
     m_arImportLines = std::move(lines);
-    m_nBatchMode = bmImport;
+    BeginBatch(bmImport);
+    return BeginSelect(OperationTexts::kDisablingPreset);
+}
+
+// One progress bar over the whole batch: an export reads the seven presets, an import reads
+// and writes each (and reads the calibration first when the port is new, BeginSelect).
+void COperationSequencer::BeginBatch(int nMode)
+{
+    m_nBatchMode = nMode;
     m_nBatchStep = 0;
     m_nBatchPreset = 1;
+    m_nPagesDone = 0;
+    m_nBatchPagesDone = 0;
+    m_nBatchPagesTotal = 0;
+    for (int nPreset = 1; nPreset <= kExportPresetCount; ++nPreset) {
+        m_nBatchPagesTotal += kPresetBlockPages;
+        if (nMode == bmImport)
+            m_nBatchPagesTotal += SamplePageCount(nPreset) + kPresetBlockPages;
+    }
     m_def.m_nPreset = 1;
     m_host.ShowMembers();
-    return BeginSelect(OperationTexts::kDisablingPreset);
+}
+
+// The status line of an operation; within an export or import it names the preset in work.
+std::string COperationSequencer::OperationStatus(const char* szStatus) const
+{
+    if (m_nBatchMode == bmNone)
+        return szStatus;
+    return (m_nBatchMode == bmExport ? OperationTexts::kExportingPreset
+                                     : OperationTexts::kImportingPreset) +
+           std::to_string(m_nBatchPreset) + OperationTexts::kOfSevenPresets;
 }
 
 bool COperationSequencer::StartReadStatus()
@@ -172,7 +193,10 @@ bool COperationSequencer::BeginSelect(const char* szStatus)
         return Refuse(OperationTexts::kChoosePresetFirst);
     if (!OpenPortForStart())
         return false;
-    SetStatus(szStatus);
+    // A port opened just now has its calibration read before the first preset is written.
+    if (m_nBatchMode == bmImport && m_nBatchPreset == 1 && m_bCalibrationUnread)
+        m_nBatchPagesTotal += kCalibrationBlockPages;
+    SetStatus(OperationStatus(szStatus));
     BeginOperation(opSelectPreset);
     return true;
 }
@@ -192,7 +216,7 @@ bool COperationSequencer::BeginWriteWaveforms()
     // Tested after the port check: a port opened just now has its calibration read first.
     if (m_bCalibrationUnread) {
         m_nAfterCalibration = acWritePreset;
-        SetStatus(OperationTexts::kReadingCalibration);
+        SetStatus(OperationStatus(OperationTexts::kReadingCalibration));
         BeginOperation(opReadCalibration);
     } else {
         StartWritePreset();
@@ -213,7 +237,7 @@ bool COperationSequencer::BeginCalibrate()
 void COperationSequencer::StartWritePreset()
 {
     m_host.RecomputeWaveforms();
-    SetStatus(OperationTexts::kSendingWaveformData);
+    SetStatus(OperationStatus(OperationTexts::kSendingWaveformData));
     BeginOperation(opWritePreset);
 }
 
@@ -222,6 +246,7 @@ void COperationSequencer::BeginOperation(int nOperation)
     m_nOperation = nOperation;
     m_nStep = 0;
     m_nCrcFailures = 0;
+    m_nBatchPagesDone += m_nBatchMode != bmNone ? m_nPagesDone : 0;
     m_nPagesDone = 0;
     switch (nOperation) {
     case opWritePreset:
@@ -241,7 +266,7 @@ void COperationSequencer::BeginOperation(int nOperation)
     m_host.DisableAllControls();
     m_host.ShowMembers();
     if (m_nPagesTotal > 0)
-        m_host.ShowProgress(0, m_nPagesTotal);
+        ShowProgress();
 }
 
 bool COperationSequencer::PrepareStart()
@@ -251,9 +276,9 @@ bool COperationSequencer::PrepareStart()
     return Refuse(OperationTexts::kNoTimer);
 }
 
-bool COperationSequencer::Refuse(const std::string& strText)
+bool COperationSequencer::Refuse(const std::string& strText, MessageKind nKind)
 {
-    m_host.MessageBox(strText);
+    m_host.ShowMessage(strText, nKind);
     if (m_nBatchMode != bmNone)
         StopBatch((m_nBatchMode == bmExport ? OperationTexts::kExportStopped
                                             : OperationTexts::kImportStopped) +
@@ -266,7 +291,7 @@ bool COperationSequencer::RefuseProblems(const std::vector<std::string>& arProbl
     std::string strText = OperationTexts::kValuesDoNotFit;
     for (const std::string& strProblem : arProblems)
         strText += "\n" + strProblem;
-    return Refuse(strText);
+    return Refuse(strText, MessageKind::valuesRefused);
 }
 
 // A port that cannot be opened ends the operation at once: the status line names the port and
@@ -552,7 +577,7 @@ void COperationSequencer::StepSelectPreset()
         }
         CountCrc(DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed);
         if (m_bCrcFailed && m_nCrcFailures < 2) {
-            m_nPagesTotal += kPresetBlockPages; // read once more, silently
+            AddRereadPages(kPresetBlockPages); // read once more, silently
             m_nStep = 0;
         } else {
             m_host.RecomputeWaveforms();
@@ -620,7 +645,7 @@ void COperationSequencer::StepReadCalibration()
         }
         CountCrc(DecodeCalibrationBlock(m_BlockBuffer, m_cal).m_bCrcFailed);
         if (m_bCrcFailed && m_nCrcFailures < 2) {
-            m_nPagesTotal += kCalibrationBlockPages; // read once more, silently
+            AddRereadPages(kCalibrationBlockPages); // read once more, silently
             m_nStep = 0;
         } else {
             m_nStep = 4;
@@ -709,7 +734,7 @@ void COperationSequencer::StepQueryStatus()
     m_nCrcFailures = 0;
     m_nPagesDone = 0;
     m_nPagesTotal = kPresetBlockPages;
-    m_host.ShowProgress(0, m_nPagesTotal);
+    ShowProgress();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -835,13 +860,30 @@ void COperationSequencer::CountCrc(bool bFailed)
     if (!bFailed)
         return;
     if (++m_nCrcFailures >= 2)
-        m_host.MessageBox(OperationTexts::kCrcError);
+        m_host.ShowMessage(OperationTexts::kCrcError, MessageKind::crcError);
 }
 
 void COperationSequencer::PageDone()
 {
     ++m_nPagesDone;
-    m_host.ShowProgress(m_nPagesDone, m_nPagesTotal);
+    ShowProgress();
+}
+
+// A block read again after a CRC mismatch counts its pages again, in the batch's bar too.
+void COperationSequencer::AddRereadPages(int nPages)
+{
+    m_nPagesTotal += nPages;
+    if (m_nBatchMode != bmNone)
+        m_nBatchPagesTotal += nPages;
+}
+
+void COperationSequencer::ShowProgress()
+{
+    if (m_nBatchMode == bmNone) {
+        m_host.ShowProgress(m_nPagesDone, m_nPagesTotal);
+        return;
+    }
+    m_host.ShowProgress(m_nBatchPagesDone + m_nPagesDone, m_nBatchPagesTotal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -884,7 +926,7 @@ void COperationSequencer::OpenCalibrationDialog()
     if (m_nOperation != opWriteCalibration)
         return;
     m_bCalibrateDeferred = bDeferredBefore;
-    m_host.IsF4Down(); // takes the press that no tick has seen
+    m_host.ForgetF4Press();
     m_bF4Down = false;
 }
 

@@ -95,7 +95,11 @@ private:
     void StartWritePreset();
     void BeginOperation(int nOperation);
     bool PrepareStart();
-    bool Refuse(const std::string& strText);
+    bool Refuse(const std::string& strText, MessageKind nKind = MessageKind::plain);
+    void BeginBatch(int nMode);
+    std::string OperationStatus(const char* szStatus) const;
+    void AddRereadPages(int nPages);
+    void ShowProgress();
     bool RefuseProblems(const std::vector<std::string>& arProblems);
     bool OpenPortForStart();
     bool HasPresetArea() const;
@@ -181,4 +185,6 @@ private:
     int m_nRequestsSent = 0; // tells Advance that a step sent something
     int m_nPagesDone = 0;    // progress of the running operation's page transfers
     int m_nPagesTotal = 0;
+    int m_nBatchPagesDone = 0; // of the operations of an export or import that have ended
+    int m_nBatchPagesTotal = 0;
 };

@@ -44,6 +44,12 @@ std::optional<std::u16string_view> CLineList::Take(int nKey)
     return std::u16string_view(m_strValues).substr(text.m_nOffset, text.m_nLength);
 }
 
+std::size_t CLineList::Count(int nKey) const
+{
+    const KeyQueue& queue = m_arQueues[static_cast<std::size_t>(nKey)];
+    return queue.m_arValues.size() - queue.m_nHead;
+}
+
 void CLineList::Clear()
 {
     m_strValues.clear();

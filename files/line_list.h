@@ -23,6 +23,9 @@ public:
     // stays valid until the next Append or Clear.
     std::optional<std::u16string_view> Take(int nKey);
 
+    // Lines left for the key (an index into DefinitionKeys()).
+    std::size_t Count(int nKey) const;
+
     // Lines left, those that match no key included.
     std::size_t Count() const { return m_nCount; }
 

@@ -1,5 +1,6 @@
 #include "tools/device_command_line.h"
 
+#include "files/number_text.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
 
@@ -60,9 +61,8 @@ std::optional<int> RefuseUnreadableFile(const DeviceCommandSpec& spec, const QSt
 
 std::optional<int> ParsePresetNumber(const QString& strText)
 {
-    bool bOk = false;
-    const int nPreset = strText.toInt(&bOk);
-    if (!bOk || nPreset < 0 || nPreset > 7)
+    const std::optional<int> nPreset = ParseWholeInt(strText.toStdU16String());
+    if (!nPreset || *nPreset < 0 || *nPreset > 7)
         return std::nullopt;
     return nPreset;
 }

@@ -3,6 +3,7 @@
 #include "app/native_path.h"
 #include "device/operation_texts.h"
 #include "files/definition_file.h"
+#include "files/number_text.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
@@ -185,14 +186,15 @@ int RunTriggerCommand(const QStringList& arguments)
         nPreset = ParsePresetNumber(parser.value(presetOption));
     if (!nPreset)
         return DeviceUsageError(kTrigger, "--preset takes 0 (None) or a preset 1 ... 7");
-    bool bOk = true;
-    const int nCycles = parser.isSet(cyclesOption) ? parser.value(cyclesOption).toInt(&bOk) : 1;
-    if (!bOk)
+    const std::optional<int> nCycles =
+        parser.isSet(cyclesOption) ? ParseWholeInt(parser.value(cyclesOption).toStdU16String())
+                                   : std::optional<int>(1);
+    if (!nCycles)
         return DeviceUsageError(kTrigger, "--cycles takes a whole number");
 
     return RunOperation(kTrigger, args, [&](CDeviceSession& session) {
         session.Definition().m_nPreset = *nPreset;
-        session.Definition().m_nTransientCycles = nCycles;
+        session.Definition().m_nTransientCycles = *nCycles;
         return session.Sequencer().StartTrigger();
     });
 }
@@ -203,13 +205,13 @@ int RunFrequencyCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kFrequency, parser, arguments, args))
         return *nExit;
-    bool bOk = false;
-    const double fFrequency = args.m_arPositional[0].toDouble(&bOk);
-    if (!bOk)
+    const std::optional<double> fFrequency =
+        ParseWholeDouble(args.m_arPositional[0].toStdU16String());
+    if (!fFrequency)
         return DeviceUsageError(kFrequency, "HZ must be a number");
 
     return RunOperation(kFrequency, args, [&](CDeviceSession& session) {
-        session.Definition().m_fFrequency = fFrequency;
+        session.Definition().m_fFrequency = *fFrequency;
         return session.Sequencer().StartSetFrequency();
     });
 }

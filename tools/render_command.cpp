@@ -3,6 +3,7 @@
 #include "app/native_path.h"
 #include "files/calibration_file.h"
 #include "files/definition_file.h"
+#include "files/number_text.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
 #include "tools/graph_picture.h"
@@ -81,9 +82,10 @@ QString ParseOptions(const QStringList& arguments, RenderOptions& options, bool&
     if (!positional.isEmpty())
         options.m_strDefinition = positional.first();
     if (parser.isSet(presetOption)) {
-        bool ok = false;
-        options.m_nPreset = parser.value(presetOption).toInt(&ok);
-        if (!ok || options.m_nPreset < -1 || options.m_nPreset > 7)
+        const std::optional<int> preset =
+            ParseWholeInt(parser.value(presetOption).toStdU16String());
+        options.m_nPreset = preset.value_or(-2);
+        if (options.m_nPreset < -1 || options.m_nPreset > 7)
             return QString("--preset takes -1 to 7, not '%1'").arg(parser.value(presetOption));
     }
     const QString format = parser.value(formatOption);

@@ -98,10 +98,12 @@ TEST(CalibrationBlock, ProblemsNameEveryValueThatDoesNotFit)
     cal.m_fPhase[2][0] = 40; // 40000
     cal.m_fAmplitude[6][9] = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::string> expected = {
-        "m_nOffset[1] = -1 does not fit the calibration block",
-        "m_fPhase[2][0] = 40 does not fit the calibration block",
-        "m_nOffset[4] = 40000 does not fit the calibration block",
-        "m_fAmplitude[6][9] = nan does not fit the calibration block",
+        "V2 Offset -1 counts is stored as the word the generator reads as \"no value\", so it "
+        "cannot be kept: use 0 or -2 counts.",
+        "Calibration V3 Fundamental phase correction 40\u00B0 is above the highest the "
+        "generator holds, 32.767\u00B0.",
+        "I1 Offset 40000 counts is above the highest the generator holds, 32767 counts.",
+        "Calibration I3 Harmonic 10 scaler nan is not a number the generator can hold.",
     };
     EXPECT_EQ(CalibrationBlockProblems(cal), expected);
     BlockBuffer block;

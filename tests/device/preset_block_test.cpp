@@ -264,14 +264,18 @@ TEST(PresetBlock, ProblemsNameEveryFieldThatDoesNotFit)
     def.m_wSubcycleChannelMask = 0xFFFF;
     def.m_fTransientLevel = -std::numeric_limits<double>::infinity();
     const std::vector<std::string> expected = {
-        "m_fTransientScale[7][63] = 400 does not fit the preset block",
-        "m_fV23Angle = nan does not fit the preset block",
-        "m_fFrequency = 1e+300 does not fit the preset block",
-        "m_nTransientCycles = 40000 does not fit the preset block",
-        "m_fNormalPhase[2][0] = -725 does not fit the preset block",
-        "m_fTransientLevel = -inf does not fit the preset block",
-        "m_fSubcycleDelay = -0.01 does not fit the preset block",
-        "m_wSubcycleChannelMask = 65535 does not fit the preset block",
+        "Transient IN Harmonic 64 amplitude 400 % is above the highest the generator holds, "
+        "327.67 %.",
+        "V23 angle nan is not a number the generator can hold.",
+        "Frequency 1e+300 Hz is above the highest the generator holds, 327.67 Hz.",
+        "Transient duration 40000 cycles is above the highest the generator holds, 32767 cycles.",
+        "Normal V3 Fundamental phase -725\u00B0 is below the lowest the generator holds, "
+        "-327.68\u00B0.",
+        "Transient waveform level -inf % is below the lowest the generator holds, -327.68 %.",
+        "Subcycle delay -0.01 cycles is stored as the word the generator reads as \"no value\", "
+        "so it cannot be kept: use 0 or -0.02 cycles.",
+        "Subcycle channels hold bits beyond the eight channels: open Subcycle and press OK to "
+        "clear them.",
     };
     EXPECT_EQ(PresetBlockProblems(def), expected);
 
