@@ -8,6 +8,7 @@
 #include "app/harmonic_value_dlg.h"
 #include "app/mfc_list_ctrl_ex.h"
 #include "app/subcycle_dlg.h"
+#include "no_adapters.h"
 #include "qstring_printer.h"
 
 #include <QFile>
@@ -24,17 +25,6 @@
 namespace {
 
 constexpr int kCellTextIndent = 2; // the rows draw each text this far into its column
-
-class CNoAdapters : public CAdapterSource
-{
-public:
-    std::vector<AdapterRecord> ListDevices() override { return {}; }
-    std::string LookUpComPort(std::uint16_t, std::uint16_t, const std::string&) override
-    {
-        return {};
-    }
-    std::vector<PortChoice> PlainPorts() override { return {}; }
-};
 
 void ExpectLabelsFit(const QWidget& dialog, const std::string& what)
 {
@@ -86,14 +76,26 @@ CalibrationTable WidestCalibration()
     return cal;
 }
 
-TEST(ReadableText, EveryLabelOfEveryDialogFitsItsText)
+// The main dialog's settings stay in the test's own folder; no generator is found.
+class ReadableText : public ::testing::Test
 {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-    CNoAdapters noAdapters;
-    FennickDlgOptions options;
-    options.pAdapterSource = &noAdapters;
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        m_options.pAdapterSource = &m_noAdapters;
+    }
+
+    QTemporaryDir m_home;
+    CNoAdapters m_noAdapters;
+    FennickDlgOptions m_options;
+};
+
+TEST_F(ReadableText, EveryLabelOfEveryDialogFitsItsText)
+{
+    const FennickDlgOptions& options = m_options;
 
     std::vector<std::pair<std::string, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
         {"main dialog", [&] { return std::make_unique<CFennickDlg>(options); }},
@@ -121,15 +123,9 @@ TEST(ReadableText, EveryLabelOfEveryDialogFitsItsText)
     }
 }
 
-TEST(ReadableText, EveryListCellFitsItsColumnWithTheWidestValues)
+TEST_F(ReadableText, EveryListCellFitsItsColumnWithTheWidestValues)
 {
-    QTemporaryDir home;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-    CNoAdapters noAdapters;
-    FennickDlgOptions options;
-    options.pAdapterSource = &noAdapters;
-    CFennickDlg main(options);
+    CFennickDlg main(m_options);
     main.show();
     WaveformDefinition widest;
     FillWithWidestValues(widest);
