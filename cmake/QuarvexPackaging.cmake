@@ -36,12 +36,13 @@ endforeach()
 add_custom_target(quarvex_manuals ALL DEPENDS ${manuals})
 install(FILES ${manuals} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
-# Debian wants a copyright file and a changelog with every package.
-configure_file(packaging/changelog.Debian.in changelog.Debian @ONLY)
-set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+# Debian wants a copyright file and a changelog with every package (changelog.gz: the
+# package is native, made here and nowhere else).
+configure_file(packaging/changelog.in changelog @ONLY)
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
 add_custom_command(OUTPUT ${changelog}
-  COMMAND ${QUARVEX_GZIP} -9nc ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian > ${changelog}
-  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian VERBATIM)
+  COMMAND ${QUARVEX_GZIP} -9nc ${CMAKE_CURRENT_BINARY_DIR}/changelog > ${changelog}
+  DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/changelog VERBATIM)
 add_custom_target(quarvex_changelog ALL DEPENDS ${changelog})
 install(FILES packaging/copyright ${changelog} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quarvex)
 
@@ -50,12 +51,13 @@ set(CPACK_PACKAGE_NAME quarvex)
 set(CPACK_PACKAGE_VENDOR Tamberlin)
 set(CPACK_PACKAGE_CONTACT "${QUARVEX_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "control software for the Quarvex power-waveform generator")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- The Quarvex is an eight-channel power-waveform generator used to test power-quality
- and energy meters. This package holds the main program (quarvex), the command-line
- tool for scripts and test rigs (quarvexctl), a virtual generator on a pseudo-terminal
- (quarvex-sim) and the setup launcher of a distribution medium (quarvex-setup), with
- a udev rule that gives the logged-in user the generator's USB adapter.")
+# The long description, one paragraph; CPack indents it and puts the summary above it.
+set(CPACK_PACKAGE_DESCRIPTION "The Quarvex is an eight-channel power-waveform generator used to
+test power-quality and energy meters. This package holds the main program
+(quarvex), the command-line tool for scripts and test rigs (quarvexctl), a
+virtual generator on a pseudo-terminal (quarvex-sim) and the setup launcher of
+a distribution medium (quarvex-setup), with a udev rule that gives the
+logged-in user the generator's USB adapter.")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

@@ -13,7 +13,7 @@ rm -f "$dir"/quarvex_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 package=$(ls "$dir"/quarvex_*.deb)
 if command -v lintian >/dev/null; then
-  # Errors fail the build; warnings are shown. Running as root is lintian's own concern.
-  lintian --fail-on error --suppress-tags running-with-root-privileges "$package"
+  # Errors fail the build; warnings are shown.
+  lintian --fail-on error "$package" 2> >(grep -v 'running with root privileges' >&2)
 fi
 echo "$package"

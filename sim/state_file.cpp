@@ -43,13 +43,23 @@ bool ParseHex4(const std::string& strText, std::uint16_t& w)
 std::string Serialise(const CDeviceModel& model)
 {
     std::string strOut = std::string(kHeader) + "\n";
-    for (std::uint16_t wRegister : kKeptRegisters)
-        strOut += "register " + Hex4(wRegister) + " " + Hex4(model.Register(wRegister)) + "\n";
+    // Appended piece by piece: "text" + a temporary string inserts at the temporary's front,
+    // which g++ 12 at -O3 takes for an overlapping copy (a false -Wrestrict).
+    for (std::uint16_t wRegister : kKeptRegisters) {
+        strOut += "register ";
+        strOut += Hex4(wRegister);
+        strOut += ' ';
+        strOut += Hex4(model.Register(wRegister));
+        strOut += '\n';
+    }
     for (const auto& [wPage, words] : model.WrittenPages()) {
-        strOut += "page " + Hex4(wPage);
-        for (std::uint16_t w : words)
-            strOut += " " + Hex4(w);
-        strOut += "\n";
+        strOut += "page ";
+        strOut += Hex4(wPage);
+        for (std::uint16_t w : words) {
+            strOut += ' ';
+            strOut += Hex4(w);
+        }
+        strOut += '\n';
     }
     return strOut;
 }
