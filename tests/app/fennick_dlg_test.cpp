@@ -47,7 +47,7 @@ const QString kConnectText = "Connect Quarvex to get firmware version informatio
 const int kOperatorControls[] = {1012, 1169, 1170, 1191, 1171, 1172, 1176, 1178, 1016, 1017, 1018,
                                  1019, 1020, 1021, 1022, 1167, 1193, 1194, 1014, 1011, 1168, 1166,
                                  1211, 1212, 1189, 1190, 1173, 1023, 1024, 1025, 1026, 1027, 1174,
-                                 1028, 1029, 1030, 1031, 1032, 1192, 1197, 1199};
+                                 1028, 1029, 1030, 1031, 1032, 1192, 1197, 1199, 1213};
 // What no operation disables: the lists and the channel boxes.
 const int kAlwaysEnabled[] = {1187, 1188, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186};
 
@@ -109,6 +109,21 @@ std::vector<std::string> operator+(std::vector<std::string> first,
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+// Write Waveforms into preset 2 at 60 Hz with the calibration read: samples, then the block.
+std::vector<std::string> WritePreset2Requests()
+{
+    return std::vector<std::string>{"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"} +
+           PageWrites(2, kSamplePages) + std::vector<std::string>{"W 0F03=0001", "W 0F01=0012"} +
+           PageWrites(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"};
+}
+
+// Preset 2 read back as its button reads it.
+std::vector<std::string> ReadPreset2Requests()
+{
+    return std::vector<std::string>{"W 0F05=0001", "W 0F03=0001"} +
+           PageReads(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"};
 }
 
 class MainDialogTest : public ::testing::Test
@@ -340,11 +355,7 @@ TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
     EXPECT_TRUE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_EQ(m_generator.DescribeLog(),
-              (std::vector<std::string>{"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"} +
-               PageWrites(2, kSamplePages) +
-               std::vector<std::string>{"W 0F03=0001", "W 0F01=0012"} +
-               PageWrites(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests());
     QStringList expected;
     for (int dots = 0; dots <= 31; ++dots)
         expected << "Sending waveform data" + QString(dots, '.');
@@ -820,6 +831,84 @@ TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)
     EXPECT_TRUE(Checked(1167)) << "the last preset read";
     EXPECT_TRUE(Enabled(1012));
     EXPECT_FALSE(Enabled(1168)) << "the duration of the inrush preset";
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteReadsThePresetBackAndIsRemembered)
+{
+    OpenOnGenerator();
+    EXPECT_FALSE(Checked(1213)) << "off until the operator turns it on";
+    Click(1018); // preset 2
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Type(Edit(1023), "90");
+    Type(Edit(1024), "-30"); // negative: the block keeps it only to its resolution
+    m_generator.ClearLog();
+    m_statuses.clear();
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests() + ReadPreset2Requests());
+    ASSERT_FALSE(m_statuses.isEmpty());
+    EXPECT_EQ(m_statuses.last(), "Done - Verified");
+    EXPECT_TRUE(m_statuses.contains("Verifying waveform data................"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    EXPECT_EQ(m_pDlg->Definition().m_fV23Angle, -30) << "the editor keeps what it wrote";
+    for (int id : kOperatorControls)
+        EXPECT_TRUE(Enabled(id)) << id;
+
+    // Remembered for the next run.
+    m_pDlg.reset();
+    Open(false);
+    EXPECT_TRUE(Checked(1213));
+    Click(1213);
+    m_pDlg.reset();
+    Open(false);
+    EXPECT_FALSE(Checked(1213));
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteShowsAFieldChangedBehindTheProgramsBack)
+{
+    OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Type(Edit(1023), "90");
+    // Between the write and the read-back the generator's preset changes.
+    QObject::connect(m_pDlg.get(), &CFennickDlg::StatusChanged, [this](const QString& status) {
+        if (status != "Verifying waveform data")
+            return;
+        WaveformDefinition changed = m_pDlg->Definition();
+        changed.m_fV12Angle = 95;
+        changed.m_fTransientScale[chI3][4] = 12.5;
+        StorePreset(2, changed);
+    });
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_pDlg->Status(), "Done - Read back differs");
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0], "The preset read back differs from what was written:\n"
+                             "V12 angle (m_fV12Angle): written 90.000000, read back 95.000000\n"
+                             "Transient waveform I3 Harmonic 5 amplitude (m_fTransientScale604): "
+                             "written 0.000000, read back 12.500000");
+    EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90) << "the editor keeps what it wrote";
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteOffSendsTheWriteAlone)
+{
+    OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Click(1213);
+    EXPECT_FALSE(Checked(1213));
+    m_generator.ClearLog();
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests());
+    EXPECT_EQ(m_pDlg->Status(), "Done");
+    EXPECT_FALSE(QSettings("Tamberlin", "quarvex").value("Settings/VerifyAfterWrite").toBool());
 }
 
 } // namespace
