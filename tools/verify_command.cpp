@@ -26,7 +26,7 @@ const DeviceCommandSpec kVerify = {
     "                   stored it; each line begins with the preset number\n"
     "  --format FORMAT  text (the default) or json: a list of objects {\"preset\", \"key\",\n"
     "                   \"a\", \"b\"}, a the file's value, b the generator's\n"
-    "Exit status 4: the generator holds something else than the file.\n",
+    "Exit status 4: the generator holds other values than the file.\n",
     1, 2};
 
 // A preset to read and what it must hold.
