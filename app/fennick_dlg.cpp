@@ -7,12 +7,14 @@
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/read_back_report.h"
 #include "device/operation_texts.h"
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
 #include "link/system_adapter_source.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -38,7 +40,8 @@ constexpr int kOperatorControls[] = {
     1168, 1166, 1211, 1212,                         // duration, frequency, labels
     1189, 1190, 1173, 1023, 1024, 1025, 1026, 1027, // full scale, normal angles
     1174, 1028, 1029, 1030, 1031, 1032,             // transient angles
-    1192, 1198, 1197, 1199};                        // Subcycle, Paste, Copy, Reset
+    1192, 1198, 1197, 1199,                         // Subcycle, Paste, Copy, Reset
+    1213};                                          // Verify after write
 
 const char* const kTransientCaption = "Transient"; // 1004
 const char* const kInrushCaption = "Inrush";       // 1005
@@ -48,6 +51,9 @@ QSettings ProgramSettings()
 {
     return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
 }
+
+// The "Verify after write" box, remembered between runs beside the port.
+const char* const kVerifyAfterWriteKey = "Settings/VerifyAfterWrite";
 
 std::unique_ptr<CModBusMaster> MakeMaster(CSerialTransport*& pTransport)
 {
@@ -75,6 +81,7 @@ CFennickDlg::CFennickDlg(FennickDlgOptions options, QWidget* parent)
     dialogFont.setPointSize(8);
     setFont(dialogFont);
     CreateControls();
+    LoadVerifyAfterWrite();
     ConnectControls();
     m_pF4Watch = new CF4KeyWatch(this);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
@@ -164,6 +171,19 @@ PortId CFennickDlg::ChosenPort() const
     if (index < 0 || index >= static_cast<int>(m_portList.m_arEntries.size()))
         return {};
     return m_portList.m_arEntries[static_cast<std::size_t>(index)].m_port;
+}
+
+void CFennickDlg::LoadVerifyAfterWrite()
+{
+    const bool bVerify = ProgramSettings().value(kVerifyAfterWriteKey, false).toBool();
+    m_pVerifyBox->setChecked(bVerify);
+    m_sequencer.SetVerifyAfterWrite(bVerify);
+}
+
+void CFennickDlg::OnVerifyAfterWriteToggled(bool bChecked)
+{
+    m_sequencer.SetVerifyAfterWrite(bChecked);
+    ProgramSettings().setValue(kVerifyAfterWriteKey, bChecked);
 }
 
 void CFennickDlg::OnPortActivated(int index)
@@ -346,6 +366,11 @@ void CFennickDlg::OpenCalibrationDialog()
         return;
     m_cal = copy;
     m_sequencer.StartWriteCalibration();
+}
+
+void CFennickDlg::ShowReadBackDifferences(const std::vector<FieldDifference>& differences)
+{
+    m_prompts.fnMessageBox(this, ReadBackDifferencesText(differences));
 }
 
 void CFennickDlg::MessageBox(const std::string& strText)

@@ -95,7 +95,8 @@ public:
         IDC_RESET = 1199,
         IDC_TRANSIENT_GROUP = 1210,
         IDC_DURATION_LABEL = 1211,
-        IDC_CYCLES_LABEL = 1212
+        IDC_CYCLES_LABEL = 1212,
+        IDC_VERIFY_AFTER_WRITE = 1213
     };
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
@@ -123,6 +124,7 @@ public:
     bool IsF4Down() const override;
     void ForgetF4Press() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
+    void ShowReadBackDifferences(const std::vector<FieldDifference>& differences) override;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
     bool EnsurePortOpen() { return m_sequencer.EnsurePortOpen(); }
@@ -177,6 +179,7 @@ private slots:
     void OnCopy();
     void OnPaste();
     void OnReset();
+    void OnVerifyAfterWriteToggled(bool bChecked);
 
 private:
     // Controls (fennick_dlg_controls.cpp).
@@ -201,6 +204,7 @@ private:
     void OnInitDialog();
     void FillPortCombo();
     void StartTickTimer();
+    void LoadVerifyAfterWrite();
     void CleanUp();
     void OpenAboutBox();
     void LetAboutBoxSeeReply();
@@ -255,6 +259,7 @@ private:
     CGraphView* m_pNormalView = nullptr;
     CGraphView* m_pTransientView = nullptr;
     std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};
+    QCheckBox* m_pVerifyBox = nullptr;
     QLabel* m_pStatusLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
 };

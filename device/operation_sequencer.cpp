@@ -3,7 +3,9 @@
 #include "device/calibration_block.h"
 #include "device/operation_texts.h"
 #include "device/preset_block.h"
+#include "device/preset_read_back.h"
 #include "device/register_map.h"
+#include "files/definition_compare.h"
 #include "files/definition_file.h"
 #include "link/modbus_codec.h"
 
@@ -206,9 +208,7 @@ bool COperationSequencer::BeginWriteWaveforms()
     m_host.StoreMembers();
     if (!HasPresetArea())
         return Refuse(OperationTexts::kChoosePresetFirst);
-    std::vector<std::string> arProblems = PresetBlockProblems(m_def);
-    if (auto problem = FrequencyRegisterProblem(m_def.m_fFrequency))
-        arProblems.insert(arProblems.begin(), *problem);
+    const std::vector<std::string> arProblems = PresetWriteProblems(m_def);
     if (!arProblems.empty())
         return RefuseProblems(arProblems);
     if (!OpenPortForStart())
@@ -243,6 +243,7 @@ void COperationSequencer::StartWritePreset()
 
 void COperationSequencer::BeginOperation(int nOperation)
 {
+    m_bReadingBack = false;
     m_nOperation = nOperation;
     m_nStep = 0;
     m_nCrcFailures = 0;
@@ -529,10 +530,14 @@ void COperationSequencer::StepWritePreset()
         WriteValue(kRegTransferMode, kTransferModeOff);
         break;
     case 301:
-        if (CheckWrite()) {
-            Done();
-            ContinueBatch(opWritePreset);
+        if (!CheckWrite())
+            break;
+        if (m_bVerifyAfterWrite && m_nBatchMode == bmNone) {
+            StartReadBack();
+            break;
         }
+        Done();
+        ContinueBatch(opWritePreset);
         break;
     default:
         break;
@@ -575,12 +580,16 @@ void COperationSequencer::StepSelectPreset()
             m_nStep = 4;
             break;
         }
-        CountCrc(DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed);
+        if (m_bReadingBack)
+            m_defReadBack = m_def; // the levels and the preset stay the editor's
+        CountCrc(
+            DecodePresetBlock(m_BlockBuffer, m_bReadingBack ? m_defReadBack : m_def).m_bCrcFailed);
         if (m_bCrcFailed && m_nCrcFailures < 2) {
             AddRereadPages(kPresetBlockPages); // read once more, silently
             m_nStep = 0;
         } else {
-            m_host.RecomputeWaveforms();
+            if (!m_bReadingBack)
+                m_host.RecomputeWaveforms();
             m_nStep = 7;
         }
         break;
@@ -592,6 +601,10 @@ void COperationSequencer::StepSelectPreset()
             m_nStep = 9;
         break;
     case 9:
+        if (m_bReadingBack) {
+            EndReadBack();
+            break;
+        }
         m_nOperation = opNone;
         SetStatus(OperationTexts::kDone);
         m_host.EnableControls();
@@ -928,6 +941,36 @@ void COperationSequencer::OpenCalibrationDialog()
     m_bCalibrateDeferred = bDeferredBefore;
     m_host.ForgetF4Press();
     m_bF4Down = false;
+}
+
+// The preset just written is read back with the frames of a preset button; the buffer still
+// holds the block that was sent, which is what the preset must give back.
+void COperationSequencer::StartReadBack()
+{
+    m_defWritten = DecodedFrom(m_BlockBuffer, m_def);
+    SetStatus(OperationTexts::kVerifyingWaveformData);
+    BeginOperation(opSelectPreset);
+    m_bReadingBack = true;
+}
+
+// A read-back that failed its CRC twice has been told ("CRC Error") and verifies nothing; the
+// fields that differ are shown either way.
+void COperationSequencer::EndReadBack()
+{
+    m_bReadingBack = false;
+    m_nOperation = opNone;
+    const std::vector<FieldDifference> differences =
+        CompareDefinitions(m_defWritten, m_defReadBack, m_def.m_nPreset);
+    if (!differences.empty())
+        SetStatus(OperationTexts::kDoneDiffers);
+    else if (m_bCrcFailed)
+        SetStatus(OperationTexts::kDoneNotVerified);
+    else
+        SetStatus(OperationTexts::kDoneVerified);
+    m_host.EnableControls();
+    m_host.ShowMembers();
+    if (!differences.empty())
+        m_host.ShowReadBackDifferences(differences);
 }
 
 void COperationSequencer::ContinueAfterCalibration()

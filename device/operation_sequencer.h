@@ -69,6 +69,13 @@ public:
     void Cancel();
     // With false, operations are refused with "Unable to create timer for data transfer".
     void SetTickAvailable(bool bAvailable) { m_bTickAvailable = bAvailable; }
+    // "Verify after write": once "Write Waveforms" has written the preset, it is read back as a
+    // preset button reads it (into a definition of its own, the editor keeps what it has) and
+    // compared with what was written; the status then ends with "Verified", or the host is
+    // shown the fields that differ. The writes of an import are not read back. Off, the write
+    // sends exactly what it sends without the option.
+    void SetVerifyAfterWrite(bool bVerify) { m_bVerifyAfterWrite = bVerify; }
+    bool VerifyAfterWrite() const { return m_bVerifyAfterWrite; }
 
     // Makes the chosen port the open one (the About box calls it too). On a switch the
     // calibration counts as unread. False, with no port open, when none can be opened.
@@ -136,6 +143,8 @@ private:
     void Fail(const std::string& strStatus);
     void ContinueAfterCalibration();
     void OpenCalibrationDialog();
+    void StartReadBack();
+    void EndReadBack();
     void ContinueBatch(int nEndedOperation);
     void ContinueExport();
     void ContinueImport(int nEndedOperation);
@@ -187,4 +196,8 @@ private:
     int m_nPagesTotal = 0;
     int m_nBatchPagesDone = 0; // of the operations of an export or import that have ended
     int m_nBatchPagesTotal = 0;
+    bool m_bVerifyAfterWrite = false;
+    bool m_bReadingBack = false;      // the running opSelectPreset reads back a written preset
+    WaveformDefinition m_defWritten;  // what the preset block just written holds
+    WaveformDefinition m_defReadBack; // what the preset gave back
 };

@@ -27,6 +27,13 @@ inline constexpr const char* kImportingPreset = "Importing preset ";  // + numbe
 inline constexpr const char* kOfSevenPresets = " of 7 ";              // the page dots follow
 inline constexpr const char* kExportStopped = "Export stopped at preset "; // + number
 inline constexpr const char* kImportStopped = "Import stopped at preset "; // + number
+// "Verify after write": the preset read back once written.
+inline constexpr const char* kVerifyingWaveformData = "Verifying waveform data";
+inline constexpr const char* kDoneVerified = "Done - Verified";
+inline constexpr const char* kDoneDiffers = "Done - Read back differs";
+inline constexpr const char* kDoneNotVerified = "Done - Not verified";
+inline constexpr const char* kReadBackDiffers =
+    "The preset read back differs from what was written:";
 inline constexpr const char* kNoTimer = "Unable to create timer for data transfer";
 
 } // namespace OperationTexts

@@ -3,10 +3,13 @@
 // from its steps, always on the host's own thread.
 #pragma once
 
+#include "device/operation_texts.h"
+#include "files/definition_compare.h"
 #include "link/port_id.h"
 #include "waveform/sample_block.h"
 
 #include <string>
+#include <vector>
 
 // What a message is about, for a host that acts on it (quarvexctl's exit status) and not only
 // shows it.
@@ -60,6 +63,17 @@ public:
     // The key's press has been answered (by the calibration write after OK): a press that no
     // call has seen is dropped, and a release the host was still weighing counts as made.
     virtual void ForgetF4Press() { IsF4Down(); }
+    // "Verify after write" found fields of the preset read back that differ from what was
+    // written (m_strA the written value, m_strB the one read back). By default a message box
+    // with one line per field, by its key.
+    virtual void ShowReadBackDifferences(const std::vector<FieldDifference>& differences)
+    {
+        std::string strText = OperationTexts::kReadBackDiffers;
+        for (const FieldDifference& difference : differences)
+            strText += "\n" + difference.m_strKey + ": written " + difference.m_strA +
+                       ", read back " + difference.m_strB;
+        MessageBox(strText);
+    }
     // Pages of the running operation's block transfers acknowledged so far, out of a total
     // (for a progress bar or line); called after every page and at the start of a transfer.
     virtual void ShowProgress(int /*nPagesDone*/, int /*nPagesTotal*/) {}

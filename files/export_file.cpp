@@ -14,6 +14,17 @@ void AppendExportSection(std::u16string& out, int nPreset, const WaveformDefinit
     SaveDefinitionAsPreset(def, nPreset, out);
 }
 
+std::vector<WaveformDefinition> LoadExportSections(CLineList& lines)
+{
+    std::vector<WaveformDefinition> sections(kExportPresetCount);
+    for (int nPreset = 1; nPreset <= kExportPresetCount; ++nPreset) {
+        WaveformDefinition& def = sections[static_cast<std::size_t>(nPreset - 1)];
+        def.m_nPreset = nPreset;
+        LoadDefinition(def, lines);
+    }
+    return sections;
+}
+
 FileResult CExportFile::Create(const std::filesystem::path& path)
 {
     static constexpr std::uint8_t kByteOrderMark[] = {0xFF, 0xFE};

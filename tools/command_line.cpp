@@ -3,8 +3,10 @@
 #include "tools/calibration_command.h"
 #include "tools/command_output.h"
 #include "tools/device_commands.h"
+#include "tools/diff_command.h"
 #include "tools/exit_codes.h"
 #include "tools/render_command.h"
+#include "tools/verify_command.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ const ToolCommand kCommands[] = {
     {"export", "read presets 1 to 7 into an export file", RunExportCommand},
     {"import", "write an export file into presets 1 to 7", RunImportCommand},
     {"calibration", "read or write the generator's calibration", RunCalibrationCommand},
+    {"verify", "compare a preset (or all seven) with a file", RunVerifyCommand},
+    {"diff", "compare two definition files or two export files", RunDiffCommand},
 };
 
 // The options of the device commands may also stand before the command's name.

@@ -130,10 +130,7 @@ int RunSelectCommand(const QStringList& arguments)
     CDeviceSession session(kSelect.m_szName, args.m_options);
     if (!session.ChoosePort())
         return kExitUsage;
-    session.Definition().m_nPreset = *nPreset;
-    COperationSequencer& sequencer = session.Sequencer();
-    const int nExit =
-        session.Finish(*nPreset == 0 ? sequencer.StartSelectNone() : sequencer.StartSelectPreset());
+    const int nExit = session.ReadPreset(*nPreset);
     if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
         return nExit;
     // Read with a CRC error twice, the definition is still what came back: saved, and said so.

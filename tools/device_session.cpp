@@ -119,6 +119,12 @@ int CDeviceSession::Finish(bool bStarted)
     return Outcome();
 }
 
+int CDeviceSession::ReadPreset(int nPreset)
+{
+    m_def.m_nPreset = nPreset;
+    return Finish(nPreset == 0 ? m_sequencer.StartSelectNone() : m_sequencer.StartSelectPreset());
+}
+
 int CDeviceSession::Interrupted()
 {
     m_sequencer.Cancel(); // drops an export file that is not complete

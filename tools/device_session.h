@@ -51,6 +51,10 @@ public:
     // 128 + the signal when interrupted; what went wrong is on standard error.
     int Finish(bool bStarted);
 
+    // Selects preset nPreset (0 None, 1 ... 7) and reads its definition back into
+    // Definition(), as the main program's preset buttons do. The exit status as Finish.
+    int ReadPreset(int nPreset);
+
     // The About box's read, given up after five attempts. The exit status as Finish.
     int ReadFirmwareVersion(QString& strVersion);
 

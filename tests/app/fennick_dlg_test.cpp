@@ -96,6 +96,21 @@ std::vector<std::string> operator+(std::vector<std::string> first,
     return first;
 }
 
+// Write Waveforms into preset 2 at 60 Hz with the calibration read: samples, then the block.
+std::vector<std::string> WritePreset2Requests()
+{
+    return std::vector<std::string>{"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"} +
+           PageWrites(2, kSamplePages) + std::vector<std::string>{"W 0F03=0001", "W 0F01=0012"} +
+           PageWrites(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"};
+}
+
+// Preset 2 read back as its button reads it.
+std::vector<std::string> ReadPreset2Requests()
+{
+    return std::vector<std::string>{"W 0F05=0001", "W 0F03=0001"} +
+           PageReads(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"};
+}
+
 class MainDialogTest : public ::testing::Test
 {
 protected:
@@ -193,8 +208,8 @@ protected:
     }
 
     // What the operator can start or change something with: every visible push button, radio,
-    // port box and edit that takes typing. The channel boxes only choose what is drawn, the
-    // About button only reads, and Paste follows the copy buffer.
+    // port box, edit that takes typing and the "Verify after write" box. The channel boxes only
+    // choose what is drawn, the About button only reads, and Paste follows the copy buffer.
     std::vector<QWidget*> OperatorInputs() const
     {
         std::vector<QWidget*> inputs;
@@ -202,7 +217,7 @@ protected:
             const auto* button = qobject_cast<QAbstractButton*>(widget);
             const auto* edit = qobject_cast<QLineEdit*>(widget);
             const bool input =
-                (button != nullptr && qobject_cast<QCheckBox*>(widget) == nullptr &&
+                (button != nullptr && !IsChannelBox(widget) &&
                  button->text() != "About Quarvex..." && button->objectName() != "1198") ||
                 (edit != nullptr && !edit->isReadOnly()) ||
                 qobject_cast<QComboBox*>(widget) != nullptr;
@@ -225,10 +240,20 @@ protected:
     {
         for (const QWidget* view : m_pDlg->findChildren<CMFCListCtrlEx*>())
             EXPECT_TRUE(view->isEnabled()) << view->objectName().toStdString();
-        const auto boxes = m_pDlg->findChildren<QCheckBox*>();
-        EXPECT_EQ(boxes.size(), 8);
-        for (const QWidget* box : boxes)
+        int nChannelBoxes = 0;
+        for (const QWidget* box : m_pDlg->findChildren<QCheckBox*>()) {
+            if (!IsChannelBox(box))
+                continue;
+            ++nChannelBoxes;
             EXPECT_TRUE(box->isEnabled()) << box->objectName().toStdString();
+        }
+        EXPECT_EQ(nChannelBoxes, 8);
+    }
+
+    static bool IsChannelBox(const QWidget* widget)
+    {
+        const auto* box = qobject_cast<const QCheckBox*>(widget);
+        return box != nullptr && box->text() != "Verify after write";
     }
 
     void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
@@ -375,11 +400,7 @@ TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
     EXPECT_TRUE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_EQ(m_generator.DescribeLog(),
-              (std::vector<std::string>{"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"} +
-               PageWrites(2, kSamplePages) +
-               std::vector<std::string>{"W 0F03=0001", "W 0F01=0012"} +
-               PageWrites(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests());
     QStringList expected;
     for (int dots = 0; dots <= 31; ++dots)
         expected << "Sending waveform data" + QString(dots, '.');
@@ -932,6 +953,83 @@ TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)
     EXPECT_TRUE(Checked(1167)) << "the last preset read";
     EXPECT_TRUE(Enabled(1012));
     EXPECT_FALSE(Enabled(1168)) << "the duration of the inrush preset";
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteReadsThePresetBackAndIsRemembered)
+{
+    OpenOnGenerator();
+    EXPECT_FALSE(Checked(1213)) << "off until the operator turns it on";
+    Click(1018); // preset 2
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Type(Edit(1023), "90");
+    Type(Edit(1024), "-30"); // negative: the block keeps it only to its resolution
+    m_generator.ClearLog();
+    m_statuses.clear();
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests() + ReadPreset2Requests());
+    ASSERT_FALSE(m_statuses.isEmpty());
+    EXPECT_EQ(m_statuses.last(), "Done - Verified");
+    EXPECT_TRUE(m_statuses.contains("Verifying waveform data................"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    EXPECT_EQ(m_pDlg->Definition().m_fV23Angle, -30) << "the editor keeps what it wrote";
+    ExpectOperatorInputs(true);
+
+    // Remembered for the next run.
+    m_pDlg.reset();
+    Open(false);
+    EXPECT_TRUE(Checked(1213));
+    Click(1213);
+    m_pDlg.reset();
+    Open(false);
+    EXPECT_FALSE(Checked(1213));
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteShowsAFieldChangedBehindTheProgramsBack)
+{
+    OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Type(Edit(1023), "90");
+    // Between the write and the read-back the generator's preset changes.
+    QObject::connect(m_pDlg.get(), &CFennickDlg::StatusChanged, [this](const QString& status) {
+        if (status != "Verifying waveform data")
+            return;
+        WaveformDefinition changed = m_pDlg->Definition();
+        changed.m_fV12Angle = 95;
+        changed.m_fTransientScale[chI3][4] = 12.5;
+        StorePreset(2, changed);
+    });
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_pDlg->Status(), "Done - Read back differs");
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0], "The preset read back differs from what was written:\n"
+                             "V12 angle (m_fV12Angle): written 90.000000, read back 95.000000\n"
+                             "Transient waveform I3 Harmonic 5 amplitude (m_fTransientScale604): "
+                             "written 0.000000, read back 12.500000");
+    EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90) << "the editor keeps what it wrote";
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteOffSendsTheWriteAlone)
+{
+    OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Click(1213);
+    EXPECT_FALSE(Checked(1213));
+    m_generator.ClearLog();
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests());
+    EXPECT_EQ(m_pDlg->Status(), "Done");
+    EXPECT_FALSE(QSettings("Tamberlin", "quarvex").value("Settings/VerifyAfterWrite").toBool());
 }
 
 } // namespace

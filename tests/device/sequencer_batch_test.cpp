@@ -159,6 +159,23 @@ TEST_F(BatchTest, ImportingAnExportWritesTheSamePresetsBack)
     EXPECT_EQ(ReadFile(second), ReadFile(first));
 }
 
+// "Verify after write" belongs to the operator's Write Waveforms: an import writes as before.
+TEST_F(BatchTest, VerifyAfterWriteLeavesTheWritesOfAnImportAlone)
+{
+    StoreDistinctPresets(10);
+    const std::filesystem::path path = Folder() / "all.inx";
+    ASSERT_TRUE(Export(path));
+    ASSERT_TRUE(Import(path)); // reads the calibration before its first write
+    m_generator.ClearLog();
+    ASSERT_TRUE(Import(path));
+    const RequestList withoutVerify = Log();
+    m_generator.ClearLog();
+    Sequencer().SetVerifyAfterWrite(true);
+    ASSERT_TRUE(Import(path));
+    EXPECT_EQ(Log(), withoutVerify);
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+}
+
 TEST_F(BatchTest, ImportTakesWholeDegreesAndNoTransientV1NAngle)
 {
     WaveformDefinition section = DistinctWaveform(1);

@@ -1,3 +1,5 @@
+#include "files/definition_file.h"
+#include "files/export_file.h"
 #include "waveform/waveform_synthesizer.h"
 
 #include <QByteArray>
@@ -329,4 +331,109 @@ TEST(Quarvexctl, VersionOptionPrintsTheProgramsVersionWithoutAGenerator)
     EXPECT_EQ(run.m_nExitCode, 0);
     EXPECT_EQ(run.m_out, QByteArray("quarvexctl " QUARVEX_TEST_VERSION "\n"));
     EXPECT_TRUE(run.m_err.isEmpty()) << run.m_err.toStdString();
+}
+
+// diff compares files as their Load or Import reads them.
+class QuarvexctlDiff : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString SaveDefinition(const QString& strName, const WaveformDefinition& def)
+    {
+        const QString strPath = m_dir.filePath(strName);
+        EXPECT_EQ(SaveDefinitionFile(strPath.toStdString(), def), frOk);
+        return strPath;
+    }
+
+    QString SaveExport(const QString& strName, const std::vector<WaveformDefinition>& presets)
+    {
+        const QString strPath = m_dir.filePath(strName);
+        CExportFile file;
+        EXPECT_EQ(file.Create(strPath.toStdString()), frOk);
+        for (int n = 1; n <= kExportPresetCount; ++n)
+            EXPECT_EQ(file.WriteSection(n, presets[static_cast<std::size_t>(n - 1)]), frOk);
+        EXPECT_EQ(file.Finish(), frOk);
+        return strPath;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(QuarvexctlDiff, DefinitionFilesValueByValue)
+{
+    WaveformDefinition def;
+    def.m_fV12Angle = 119.6; // compared as the file holds it, not in whole degrees
+    def.m_nPreset = 2;
+    const QString a = SaveDefinition("a.ini", def);
+    def.m_nPreset = 5; // not read by a load: no difference
+    const QString same = SaveDefinition("same.ini", def);
+    def.m_fV12Angle = 120;
+    def.m_fTransientPhase[7][63] = -0.5;
+    const QString b = SaveDefinition("b.ini", def);
+
+    const ToolRun equal = RunTool({"diff", a, same});
+    EXPECT_EQ(equal.m_nExitCode, 0) << equal.m_err.toStdString();
+    EXPECT_EQ(equal.m_out, "0 differences\n");
+
+    const ToolRun text = RunTool({"diff", a, b});
+    EXPECT_EQ(text.m_nExitCode, 4) << text.m_err.toStdString();
+    EXPECT_EQ(text.m_out, "m_fV12Angle 119.600000 120.000000\n"
+                          "m_fTransientPhase763 0.000000 -0.500000\n"
+                          "2 differences\n");
+    const ToolRun json = RunTool({"diff", "--format", "json", a, b});
+    EXPECT_EQ(json.m_nExitCode, 4);
+    EXPECT_EQ(json.m_out, "[\n"
+                          "  {\"preset\": null, \"key\": \"m_fV12Angle\", \"a\": 119.600000, "
+                          "\"b\": 120.000000},\n"
+                          "  {\"preset\": null, \"key\": \"m_fTransientPhase763\", \"a\": "
+                          "0.000000, \"b\": -0.500000}\n"
+                          "]\n");
+    EXPECT_EQ(RunTool({"diff", "--format", "json", a, same}).m_out, "[]\n");
+}
+
+TEST_F(QuarvexctlDiff, ExportFilesPresetByPreset)
+{
+    std::vector<WaveformDefinition> presets(kExportPresetCount);
+    const QString a = SaveExport("a.inx", presets);
+    presets[2].m_fFrequency = 50;
+    presets[6].m_wSubcycleChannelMask = 0x81;
+    const QString b = SaveExport("b.inx", presets);
+
+    EXPECT_EQ(RunTool({"diff", a, a}).m_nExitCode, 0);
+    const ToolRun text = RunTool({"diff", a, b});
+    EXPECT_EQ(text.m_nExitCode, 4) << text.m_err.toStdString();
+    EXPECT_EQ(text.m_out, "3 m_fFrequency 60.000000 50.000000\n"
+                          "7 m_wSubcycleChannelMask 0 129\n"
+                          "2 differences\n");
+    const ToolRun json = RunTool({"diff", "--format", "json", a, b});
+    EXPECT_TRUE(json.m_out.contains(
+        "{\"preset\": 3, \"key\": \"m_fFrequency\", \"a\": 60.000000, \"b\": 50.000000}"))
+        << json.m_out.toStdString();
+}
+
+TEST_F(QuarvexctlDiff, FilesThatCannotBeComparedExitWith2)
+{
+    const QString ini = SaveDefinition("a.ini", WaveformDefinition());
+    const QString inx = SaveExport("a.inx", std::vector<WaveformDefinition>(kExportPresetCount));
+    const QString ascii = m_dir.filePath("ascii.ini");
+    WriteTextFile(ascii, "m_fV12Angle=120.000000\r\n");
+    const struct
+    {
+        QStringList m_arArguments;
+        const char* m_szMessage;
+    } cases[] = {
+        {{"diff", ini, m_dir.filePath("missing.ini")}, "diff: cannot read "},
+        {{"diff", ascii, ini}, "Waveform definition file is not a Uncode file."},
+        {{"diff", ini, inx}, "is a definition file and"},
+        {{"diff", ini}, "give two files"},
+        {{"diff", "--format", "csv", ini, ini}, "--format takes text or json"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_arArguments.join(' ').toStdString());
+        const ToolRun run = RunTool(test.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, 2);
+        EXPECT_TRUE(run.m_out.isEmpty());
+        EXPECT_TRUE(run.m_err.contains(test.m_szMessage)) << run.m_err.toStdString();
+    }
 }
