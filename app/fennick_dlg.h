@@ -26,6 +26,7 @@
 class CAboutDlg;
 class CF4KeyWatch;
 class CGraphView;
+class CMeasurementsLink;
 class CMFCListCtrlEx;
 class CSerialTransport;
 class QAbstractButton;
@@ -255,4 +256,5 @@ private:
     std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};
     QLabel* m_pStatusLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
 };

@@ -1,6 +1,8 @@
 // Times a full recomputation of the sample block and both views, for a normal preset and for
 // the inrush preset 7, beside the plain evaluation that calls sin() for every harmonic term,
-// and prints how many times faster the synthesizer is.
+// and prints how many times faster the synthesizer is; and the recomputation together with
+// the measurement that follows it in the main window.
+#include "measure/waveform_measurement.h"
 #include "waveform/waveform_synthesizer.h"
 
 #include "tests/waveform/reference_synthesis.h"
@@ -80,8 +82,28 @@ void PlainEvaluation(benchmark::State& state)
     }
 }
 
+// What the main window does on each keystroke: its own recomputation for the graphs, then the
+// measurement (a second synthesis of all eight channels and the readings of every cycle).
+void RecomputeAndMeasure(benchmark::State& state)
+{
+    WaveformDefinition def;
+    CalibrationTable cal;
+    Prepare(def, cal, static_cast<int>(state.range(0)));
+    const ChannelShowFlags show;
+    CCountingSink normal;
+    CCountingSink transient;
+    CWaveformSynthesizer synth;
+    CWaveformMeter meter;
+    for (auto _ : state) {
+        synth.RecomputeWaveforms(def, cal, show, normal, transient);
+        const WaveformMeasurement measurement = meter.Measure(def, cal);
+        benchmark::DoNotOptimize(measurement.m_arCycles.back().m_fTotalPower);
+    }
+}
+
 BENCHMARK(Synthesizer)->ArgName("preset")->Arg(2)->Arg(7)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainEvaluation)->ArgName("preset")->Arg(2)->Arg(7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecomputeAndMeasure)->ArgName("preset")->Arg(7)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then the speed-up of each preset from the CPU times just measured.
 class CRatioReporter : public benchmark::ConsoleReporter
