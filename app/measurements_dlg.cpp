@@ -33,9 +33,12 @@ QTableWidget* NewTable(const QStringList& columns, int rows, QWidget* parent)
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    // Every row in sight: the plots below take the rest of the window.
+    table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
+                          table->verticalHeader()->defaultSectionSize() * rows +
+                          2 * table->frameWidth());
     return table;
 }
 
@@ -84,7 +87,7 @@ CMeasurementsDlg::CMeasurementsDlg(QWidget* parent) : QDialog(parent)
     splitter->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
-    resize(1180, 780);
+    resize(1180, 900);
 }
 
 QWidget* CMeasurementsDlg::CreateSpectrumPanel()
