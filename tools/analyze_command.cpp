@@ -34,12 +34,8 @@ int RunAnalyzeCommand(const QStringList& arguments)
     DefinitionCommandLine options;
     const QString problem =
         ParseDefinitionCommandLine(kCommand, arguments, {"text", "json"}, options);
-    if (options.m_bHelp) {
-        PrintOutput(QString(kUsageLine) + kOptions);
-        return kExitOk;
-    }
-    if (!problem.isEmpty())
-        return DefinitionUsageError(kCommand, kUsageLine, problem);
+    if (const auto status = HelpOrUsageError(kCommand, kUsageLine, kOptions, options, problem))
+        return *status;
 
     WaveformDefinition def;
     CalibrationTable calibration;

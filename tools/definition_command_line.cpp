@@ -103,6 +103,19 @@ int DefinitionUsageError(const QString& command, const QString& usageLine, const
     return kExitUsage;
 }
 
+std::optional<int> HelpOrUsageError(const QString& command, const QString& usageLine,
+                                    const QString& optionsText,
+                                    const DefinitionCommandLine& options, const QString& problem)
+{
+    if (options.m_bHelp) {
+        PrintOutput(usageLine + optionsText);
+        return kExitOk;
+    }
+    if (!problem.isEmpty())
+        return DefinitionUsageError(command, usageLine, problem);
+    return std::nullopt;
+}
+
 bool LoadDefinitionInput(const QString& command, const DefinitionCommandLine& options,
                          WaveformDefinition& def, CalibrationTable& cal)
 {

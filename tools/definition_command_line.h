@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 struct DefinitionCommandLine
 {
     int m_nPreset = -1;
@@ -27,6 +29,12 @@ QString ParseDefinitionCommandLine(const QString& command, const QStringList& ar
 // Prints "quarvexctl COMMAND: message", the usage line and where the options are explained;
 // returns the exit status of a wrong command line.
 int DefinitionUsageError(const QString& command, const QString& usageLine, const QString& message);
+
+// Prints the help (usage line and options) when asked for, or the usage error when the
+// command line has a problem, and gives the exit status; nothing when the command is to run.
+std::optional<int> HelpOrUsageError(const QString& command, const QString& usageLine,
+                                    const QString& optionsText,
+                                    const DefinitionCommandLine& options, const QString& problem);
 
 // Reads the definition file as Load does (the preset stays the command line's) and the
 // calibration file. A file that cannot be used is reported as "quarvexctl COMMAND: FILE: reason"

@@ -115,12 +115,9 @@ int RunRenderCommand(const QStringList& arguments)
 {
     RenderOptions options;
     const QString problem = ParseOptions(arguments, options);
-    if (options.m_input.m_bHelp) {
-        PrintOutput(QString(kUsageLine) + kOptions);
-        return kExitOk;
-    }
-    if (!problem.isEmpty())
-        return DefinitionUsageError(kCommand, kUsageLine, problem);
+    if (const auto status =
+            HelpOrUsageError(kCommand, kUsageLine, kOptions, options.m_input, problem))
+        return *status;
 
     WaveformDefinition def;
     CalibrationTable calibration;

@@ -12,6 +12,7 @@
 #include "device/preset_block.h"
 #include "device/register_map.h"
 #include "modal_driver.h"
+#include "no_adapters.h"
 #include "qstring_printer.h"
 #include "sim/pty_server.h"
 
@@ -64,17 +65,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs
     }
     return true;
 }
-
-class CNoAdapters : public CAdapterSource
-{
-public:
-    std::vector<AdapterRecord> ListDevices() override { return {}; }
-    std::string LookUpComPort(std::uint16_t, std::uint16_t, const std::string&) override
-    {
-        return {};
-    }
-    std::vector<PortChoice> PlainPorts() override { return {}; }
-};
 
 std::string Hex4(int value)
 {

@@ -5,6 +5,7 @@
 #include "app/measurement_charts.h"
 #include "app/measurements_dlg.h"
 #include "app/measurements_link.h"
+#include "no_adapters.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -126,17 +127,6 @@ TEST(MeasurementsLink, ClippingLabelNamesTheClippedChannelsAndHidesOtherwise)
     EXPECT_EQ(Cell(link.Window()->ChannelTable(0), chV1, kClippedColumn), "10");
     EXPECT_EQ(Cell(link.Window()->ChannelTable(1), chI3, kClippedColumn), "11");
 }
-
-class CNoAdapters : public CAdapterSource
-{
-public:
-    std::vector<AdapterRecord> ListDevices() override { return {}; }
-    std::string LookUpComPort(std::uint16_t, std::uint16_t, const std::string&) override
-    {
-        return {};
-    }
-    std::vector<PortChoice> PlainPorts() override { return {}; }
-};
 
 TEST(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
 {
