@@ -111,22 +111,23 @@ std::string PhaseTable(const CycleReading& cycle)
     return text + "total P: " + Fixed(cycle.m_fTotalPower, 3) + " W\n";
 }
 
-// The harmonics beyond the fundamental that stand above the noise of whole sample counts.
+// The harmonics beyond the fundamental that stand above the noise of whole sample counts,
+// one a line.
 std::string HarmonicLines(const CycleReading& cycle)
 {
+    constexpr int w = 12;
     std::string text;
     for (const ChannelReading& r : cycle.m_arChannels) {
-        std::string line;
         for (std::size_t n = 1; n < r.m_arHarmonics.size(); ++n) {
             const HarmonicReading& h = r.m_arHarmonics[n];
             if (h.m_fPhase && StandsAboveSampleNoise(h, r.m_nChannel))
-                line += "  h" + std::to_string(h.m_nNumber) + " " + Fixed(h.m_fRms, 4) + " " +
-                        ChannelUnit(r.m_nChannel) + " at " + Fixed(*h.m_fPhase, 3) + " deg";
+                text += Row(
+                    {std::string(kChannelNames[r.m_nChannel]) + " h" + std::to_string(h.m_nNumber),
+                     Fixed(h.m_fRms, 4), FormatReading(h.m_fPhase, 3)},
+                    w);
         }
-        if (!line.empty())
-            text += std::string(kChannelNames[r.m_nChannel]) + ":" + line + "\n";
     }
-    return text.empty() ? text : "harmonics (rms, phase):\n" + text;
+    return text.empty() ? text : Row({"harmonic", "rms", "phase"}, w) + text;
 }
 
 } // namespace

@@ -284,6 +284,17 @@ TEST(MeasurementReport, JsonHoldsEveryCycleChannelHarmonicAndPhase)
     EXPECT_NE(text.find("VN (V)"), std::string::npos);
     EXPECT_NE(text.find("none"), std::string::npos);
     EXPECT_NE(text.find("total P: "), std::string::npos);
+    EXPECT_EQ(text.find("harmonic "), std::string::npos); // only fundamentals here
+
+    // Harmonics above the noise of whole counts are listed one a line, with rms and phase.
+    const std::string withH5 =
+        MeasurementText(Measure([](WaveformDefinition& def, CalibrationTable&) {
+            def.m_fNormalScale[chV1][0] = 50;
+            def.m_fNormalScale[chV1][4] = 5;
+        }));
+    EXPECT_NE(withH5.find("harmonic "), std::string::npos);
+    EXPECT_NE(withH5.find("V1 h5 "), std::string::npos);
+    EXPECT_EQ(withH5.find("V1 h3 "), std::string::npos);
 }
 
 } // namespace
