@@ -6,6 +6,7 @@
 #include "app/f4_key_watch.h"
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
+#include "app/measurements_link.h"
 #include "app/mfc_list_ctrl_ex.h"
 #include "app/read_back_report.h"
 #include "device/operation_texts.h"
@@ -356,6 +357,7 @@ void CFennickDlg::FillHarmonicList()
 void CFennickDlg::RecomputeWaveforms()
 {
     m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
+    m_pMeasurements->Follow(m_def, m_cal);
 }
 
 // The sequencer has read the calibration: the dialog edits a copy, and OK writes it back.

@@ -26,6 +26,7 @@
 class CAboutDlg;
 class CF4KeyWatch;
 class CGraphView;
+class CMeasurementsLink;
 class CMFCListCtrlEx;
 class CSerialTransport;
 class QAbstractButton;
@@ -262,4 +263,5 @@ private:
     QCheckBox* m_pVerifyBox = nullptr;
     QLabel* m_pStatusLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
 };

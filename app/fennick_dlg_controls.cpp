@@ -6,6 +6,7 @@
 #include "app/fennick_dlg.h"
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
+#include "app/measurements_link.h"
 #include "app/mfc_list_ctrl_ex.h"
 #include "app/port_combo_box.h"
 
@@ -84,6 +85,11 @@ void CFennickDlg::CreateControls()
     CreatePortAndPresetControls();
     CreateTransientAndFrequencyControls();
     CreateFileButtons();
+    m_pMeasurements = new CMeasurementsLink(
+        this,
+        AddButton(CMeasurementsLink::kMeasurementsButtonId, "Measurements...", kLeftX, 343,
+                  kLeftWidth),
+        AddLabel(CMeasurementsLink::kClippingLabelId, {}, kGraphX, 355, kGraphWidth));
     CreateHarmonicGroup(7, false);
     CreateHarmonicGroup(190, true);
     CreateAngleGroup(7, false);

@@ -1,5 +1,6 @@
 #include "tools/command_line.h"
 
+#include "tools/analyze_command.h"
 #include "tools/calibration_command.h"
 #include "tools/command_output.h"
 #include "tools/device_commands.h"
@@ -20,6 +21,7 @@ struct ToolCommand
 // One line per command; each command lives in its own file.
 const ToolCommand kCommands[] = {
     {"render", "print the sample words or values of a waveform definition", RunRenderCommand},
+    {"analyze", "print the readings a meter should show for a definition", RunAnalyzeCommand},
     {"version", "print the generator's firmware version", RunVersionCommand},
     {"status", "print the preset the generator has selected", RunStatusCommand},
     {"select", "select a preset and read its definition back", RunSelectCommand},

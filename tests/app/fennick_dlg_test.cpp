@@ -209,7 +209,7 @@ protected:
 
     // What the operator can start or change something with: every visible push button, radio,
     // port box, edit that takes typing and the "Verify after write" box. The channel boxes only
-    // choose what is drawn, the About button only reads, and Paste follows the copy buffer.
+    // choose what is drawn, About and Measurements only show, and Paste follows the copy buffer.
     std::vector<QWidget*> OperatorInputs() const
     {
         std::vector<QWidget*> inputs;
@@ -218,7 +218,8 @@ protected:
             const auto* edit = qobject_cast<QLineEdit*>(widget);
             const bool input =
                 (button != nullptr && !IsChannelBox(widget) &&
-                 button->text() != "About Quarvex..." && button->objectName() != "1198") ||
+                 button->text() != "About Quarvex..." && button->text() != "Measurements..." &&
+                 button->objectName() != "1198") ||
                 (edit != nullptr && !edit->isReadOnly()) ||
                 qobject_cast<QComboBox*>(widget) != nullptr;
             if (input && widget->isVisible())
