@@ -98,8 +98,8 @@ public:
         return true;
     }
 
-    // From the start on, 1 ms ticks until the work has ended; cuts the port off once the
-    // generator has seen m_nVanishAfter requests of the case.
+    // The port goes away (an unplugged adapter) once the generator has seen this many requests
+    // of the case; 0 keeps it.
     int m_nVanishAfter = 0;
 
 protected:
