@@ -49,6 +49,7 @@ void CAboutDlg::setVisible(bool visible)
 void CAboutDlg::OnInitDialog()
 {
     m_pVersionLabel->setText(m_strVersion);
+    FitLabelsToText(this);
     m_pTimer = new QTimer(this);
     m_pTimer->setObjectName(ControlName(kTimerId));
     m_pTimer->setInterval(kTickMs);

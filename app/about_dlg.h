@@ -31,8 +31,6 @@ public:
     void SetModbus(CModBusMaster* pModbus);
 
     const QString& VersionText() const { return m_strVersion; }
-    // 0 send, 1 await the reply, 2 finished.
-    int Step() const { return m_read ? m_read->StepNumber() : 0; }
     bool TimerRunning() const;
 
     void setVisible(bool visible) override;

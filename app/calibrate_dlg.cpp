@@ -3,8 +3,8 @@
 #include "app/calibration_list.h"
 #include "app/default_calibration.h"
 #include "app/dialog_template.h"
-#include "app/lenient_number.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/number_text_qt.h"
 #include "app/string_table.h"
 #include "device/calibration_block.h"
 
@@ -89,12 +89,13 @@ void CalibrateDlg::OnInitDialog()
 {
     FillCalibrationList(*m_pList, m_cal);
     LoadOffsets();
+    FitLabelsToText(this);
 }
 
 void CalibrateDlg::LoadOffsets()
 {
     for (int c = 0; c < kChannelCount; ++c)
-        m_arOffsetEdits[c]->setText(QString::number(m_cal.m_nOffset[c]));
+        m_arOffsetEdits[c]->setText(FromAscii(FormatInteger(m_cal.m_nOffset[c])));
 }
 
 // Offsets typed and not yet stored are lost, and so are row edits: the copy is replaced.
@@ -103,6 +104,7 @@ void CalibrateDlg::OnResetCalData()
     SetDefaultCalibration(m_cal);
     FillCalibrationList(*m_pList, m_cal);
     LoadOffsets();
+    FitLabelsToText(this);
 }
 
 void CalibrateDlg::OnListDoubleClick(int row)

@@ -3,6 +3,7 @@
 #include "app/harmonic_list.h"
 #include "app/harmonic_value_dlg.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/number_text_qt.h"
 
 namespace {
 
@@ -19,12 +20,15 @@ void SetRowTexts(CMFCListCtrlEx& list, const CalibrationTable& cal, int row)
 
 void SetUpCalibrationList(CMFCListCtrlEx& list)
 {
-    InsertHarmonicColumns(list, kCalibrationColumnWidth);
+    // No cell is flagged: every cell is drawn in the list's own font.
+    InsertHarmonicColumns(list, kCalibrationColumnWidth,
+                          CalibrationCellText(kWidestCalibrationValue, kWidestCalibrationValue),
+                          list.font());
 }
 
 QString CalibrationCellText(double factor, double correction)
 {
-    return QString::asprintf("%0.3f / %0.1f\u00B0", factor, correction);
+    return FixedText(factor, 3) + QStringLiteral(" / ") + FixedText(correction, 1) + QChar(0x00B0);
 }
 
 void FillCalibrationList(CMFCListCtrlEx& list, const CalibrationTable& cal)

@@ -59,7 +59,7 @@ int CFennickApp::Run(const ProgramOptions& options)
     if (!options.m_strScreenshot.isEmpty())
         ScheduleScreenshot(dialog, options.m_strScreenshot);
     dialog.exec();
-    return 0;
+    return m_bScreenshotFailed ? 1 : 0;
 }
 
 // Once the dialog is shown and the start-up read has ended, its picture is saved and the
@@ -68,13 +68,18 @@ void CFennickApp::ScheduleScreenshot(CFennickDlg& dialog, const QString& path)
 {
     auto* poll = new QTimer(&dialog);
     poll->setInterval(kScreenshotPollMs);
-    connect(poll, &QTimer::timeout, &dialog, [&dialog, poll, path] {
+    connect(poll, &QTimer::timeout, &dialog, [this, &dialog, poll, path] {
         if (!dialog.isVisible() || dialog.Sequencer().IsBusy())
             return;
         poll->stop();
-        if (!dialog.grab().save(path, "PNG"))
+        // A script that asked for the picture learns from the exit status that it has none,
+        // and from standard output how the start-up read ended ("Done", "Request failed").
+        m_bScreenshotFailed = !dialog.grab().save(path, "PNG");
+        if (m_bScreenshotFailed)
             std::fprintf(stderr, "quarvex: cannot save the picture to %s\n",
                          qPrintable(QDir::toNativeSeparators(path)));
+        else
+            std::printf("%s\n", dialog.Status().toUtf8().constData());
         dialog.reject();
     });
     poll->start();

@@ -15,7 +15,8 @@ class CFennickApp : public QApplication
 public:
     CFennickApp(int& argc, char** argv);
 
-    // The program's exit status: 0 when the dialog was closed, 1 when it could not start.
+    // The program's exit status: 0 when the dialog was closed, 1 when it could not start or
+    // the picture that --screenshot asked for could not be saved.
     int Run(const ProgramOptions& options);
 
     // Where --simulate keeps the virtual generator's storage between runs.
@@ -23,4 +24,6 @@ public:
 
 private:
     void ScheduleScreenshot(CFennickDlg& dialog, const QString& path);
+
+    bool m_bScreenshotFailed = false;
 };

@@ -6,13 +6,16 @@
 #include "app/f4_key_watch.h"
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
+#include "app/measurements_link.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/read_back_report.h"
 #include "device/operation_texts.h"
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
 #include "link/system_adapter_source.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -38,7 +41,8 @@ constexpr int kOperatorControls[] = {
     1168, 1166, 1211, 1212,                         // duration, frequency, labels
     1189, 1190, 1173, 1023, 1024, 1025, 1026, 1027, // full scale, normal angles
     1174, 1028, 1029, 1030, 1031, 1032,             // transient angles
-    1192, 1198, 1197, 1199};                        // Subcycle, Paste, Copy, Reset
+    1192, 1198, 1197, 1199,                         // Subcycle, Paste, Copy, Reset
+    1213};                                          // Verify after write
 
 const char* const kTransientCaption = "Transient"; // 1004
 const char* const kInrushCaption = "Inrush";       // 1005
@@ -48,6 +52,9 @@ QSettings ProgramSettings()
 {
     return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
 }
+
+// The "Verify after write" box, remembered between runs beside the port.
+const char* const kVerifyAfterWriteKey = "Settings/VerifyAfterWrite";
 
 std::unique_ptr<CModBusMaster> MakeMaster(CSerialTransport*& pTransport)
 {
@@ -75,6 +82,7 @@ CFennickDlg::CFennickDlg(FennickDlgOptions options, QWidget* parent)
     dialogFont.setPointSize(8);
     setFont(dialogFont);
     CreateControls();
+    LoadVerifyAfterWrite();
     ConnectControls();
     m_pF4Watch = new CF4KeyWatch(this);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
@@ -100,6 +108,7 @@ void CFennickDlg::setVisible(bool visible)
 void CFennickDlg::OnInitDialog()
 {
     LoadControls();
+    FitLabelsToText(this);
 #ifdef Q_OS_WIN
     HMENU hMenu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     if (hMenu != nullptr) {
@@ -165,6 +174,19 @@ PortId CFennickDlg::ChosenPort() const
     return m_portList.m_arEntries[static_cast<std::size_t>(index)].m_port;
 }
 
+void CFennickDlg::LoadVerifyAfterWrite()
+{
+    const bool bVerify = ProgramSettings().value(kVerifyAfterWriteKey, false).toBool();
+    m_pVerifyBox->setChecked(bVerify);
+    m_sequencer.SetVerifyAfterWrite(bVerify);
+}
+
+void CFennickDlg::OnVerifyAfterWriteToggled(bool bChecked)
+{
+    m_sequencer.SetVerifyAfterWrite(bChecked);
+    ProgramSettings().setValue(kVerifyAfterWriteKey, bChecked);
+}
+
 void CFennickDlg::OnPortActivated(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_portList.m_arEntries.size()))
@@ -205,6 +227,11 @@ void CFennickDlg::LetAboutBoxSeeReply()
 bool CFennickDlg::IsF4Down() const
 {
     return m_pF4Watch->TakeIsDown();
+}
+
+void CFennickDlg::ForgetF4Press()
+{
+    m_pF4Watch->ForgetPress();
 }
 
 void CFennickDlg::done(int result)
@@ -299,6 +326,10 @@ void CFennickDlg::EnableControls()
 
 void CFennickDlg::ShowStatus(const std::string& strStatus)
 {
+    // A finished transfer leaves no bar behind, also when the sequencer is still busy because
+    // the calibration dialog opens on the table just read.
+    if (strStatus == OperationTexts::kDone)
+        m_pProgress->hide();
     SetStatusText(QString::fromStdString(strStatus));
 }
 
@@ -313,7 +344,7 @@ void CFennickDlg::ShowProgress(int nPagesDone, int nPagesTotal)
 {
     m_pProgress->setRange(0, nPagesTotal);
     m_pProgress->setValue(nPagesDone);
-    m_pProgress->setVisible(m_sequencer.IsBusy());
+    m_pProgress->setVisible(m_sequencer.IsBusy() && m_strStatus != OperationTexts::kDone);
 }
 
 void CFennickDlg::FillHarmonicList()
@@ -326,6 +357,7 @@ void CFennickDlg::FillHarmonicList()
 void CFennickDlg::RecomputeWaveforms()
 {
     m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
+    m_pMeasurements->Follow(m_def, m_cal);
 }
 
 // The sequencer has read the calibration: the dialog edits a copy, and OK writes it back.
@@ -336,6 +368,11 @@ void CFennickDlg::OpenCalibrationDialog()
         return;
     m_cal = copy;
     m_sequencer.StartWriteCalibration();
+}
+
+void CFennickDlg::ShowReadBackDifferences(const std::vector<FieldDifference>& differences)
+{
+    m_prompts.fnMessageBox(this, ReadBackDifferencesText(differences));
 }
 
 void CFennickDlg::MessageBox(const std::string& strText)

@@ -26,6 +26,7 @@
 class CAboutDlg;
 class CF4KeyWatch;
 class CGraphView;
+class CMeasurementsLink;
 class CMFCListCtrlEx;
 class CSerialTransport;
 class QAbstractButton;
@@ -95,7 +96,8 @@ public:
         IDC_RESET = 1199,
         IDC_TRANSIENT_GROUP = 1210,
         IDC_DURATION_LABEL = 1211,
-        IDC_CYCLES_LABEL = 1212
+        IDC_CYCLES_LABEL = 1212,
+        IDC_VERIFY_AFTER_WRITE = 1213
     };
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
@@ -121,7 +123,9 @@ public:
     void RecomputeWaveforms() override;
     const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
     bool IsF4Down() const override;
+    void ForgetF4Press() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
+    void ShowReadBackDifferences(const std::vector<FieldDifference>& differences) override;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
     bool EnsurePortOpen() { return m_sequencer.EnsurePortOpen(); }
@@ -176,6 +180,7 @@ private slots:
     void OnCopy();
     void OnPaste();
     void OnReset();
+    void OnVerifyAfterWriteToggled(bool bChecked);
 
 private:
     // Controls (fennick_dlg_controls.cpp).
@@ -200,6 +205,7 @@ private:
     void OnInitDialog();
     void FillPortCombo();
     void StartTickTimer();
+    void LoadVerifyAfterWrite();
     void CleanUp();
     void OpenAboutBox();
     void LetAboutBoxSeeReply();
@@ -224,6 +230,7 @@ private:
     void ShowDefinitionChanged();
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
     void OnHarmonicDoubleClick(bool transient, int row);
+    bool ConfirmImportResets(const QString& path);
 
     FennickDlgOptions m_options;
     OperatorPrompts m_prompts;
@@ -253,6 +260,8 @@ private:
     CGraphView* m_pNormalView = nullptr;
     CGraphView* m_pTransientView = nullptr;
     std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};
+    QCheckBox* m_pVerifyBox = nullptr;
     QLabel* m_pStatusLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
+    CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
 };

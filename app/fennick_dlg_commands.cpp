@@ -8,11 +8,46 @@
 #include "app/native_path.h"
 #include "app/subcycle_command.h"
 #include "files/definition_file.h"
+#include "files/export_file.h"
+#include "files/line_list.h"
+
+#include <algorithm>
 
 namespace {
 
 const char* const kIniFilter = "Waveform Definition Files (*.ini)"; // 1012
 const char* const kInxFilter = "Waveform Definition Files (*.inx)"; // 1020
+
+// "4", "4 and 5", "4, 5 and 6": the presets from first to last.
+QString PresetRange(int first, int last)
+{
+    QString text = QString::number(first);
+    for (int preset = first + 1; preset <= last; ++preset)
+        text += (preset == last ? QStringLiteral(" and ") : QStringLiteral(", ")) +
+                QString::number(preset);
+    return text;
+}
+
+// The question before an import that resets presets the file has no values for; empty when
+// the file holds all seven.
+QString ImportResetQuestion(const DefinitionCount& count)
+{
+    const int whole = std::min(count.m_nWhole, kExportPresetCount);
+    if (whole == kExportPresetCount)
+        return {};
+    QString reason;
+    if (count.m_nInPart > whole)
+        reason = QStringLiteral("the file ends in the middle of preset %1").arg(whole + 1);
+    else if (whole == 0)
+        reason = QStringLiteral("the file holds no preset");
+    else
+        reason = QStringLiteral("the file holds preset%1 %2 only")
+                     .arg(whole == 1 ? "" : "s", PresetRange(1, whole));
+    return QStringLiteral("Importing this file resets preset%1 %2 on the generator to the "
+                          "default waveform: %3. Import it anyway?")
+        .arg(whole + 1 == kExportPresetCount ? "" : "s", PresetRange(whole + 1, kExportPresetCount),
+             reason);
+}
 
 } // namespace
 
@@ -141,8 +176,20 @@ void CFennickDlg::OnExport()
 void CFennickDlg::OnImport()
 {
     const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("inx"));
-    if (!path.isEmpty())
+    if (!path.isEmpty() && ConfirmImportResets(path))
         m_sequencer.StartImport(NativePath(path));
+}
+
+// Presets the file holds no values for are reset on the generator by the import, which an
+// operator who picked a short or cut-off file would not expect: they are named first. A file
+// that cannot be read goes on to the import, which reports it.
+bool CFennickDlg::ConfirmImportResets(const QString& path)
+{
+    CLineList lines;
+    if (ReadDefinitionFile(NativePath(path), lines) != frOk)
+        return true;
+    const QString question = ImportResetQuestion(CountDefinitions(lines));
+    return question.isEmpty() || m_prompts.fnConfirm(this, question);
 }
 
 void CFennickDlg::OnCopy()

@@ -6,6 +6,7 @@
 #include "app/fennick_dlg.h"
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
+#include "app/measurements_link.h"
 #include "app/mfc_list_ctrl_ex.h"
 #include "app/port_combo_box.h"
 
@@ -35,6 +36,8 @@ constexpr int kGraphHeight = 150;
 constexpr int kButtonHeight = 14;
 constexpr int kEditHeight = 12;
 constexpr int kLabelHeight = 10;
+// The "Verify after write" box below Write Waveforms moves the controls under it down.
+constexpr int kBelowVerifyBox = 14;
 
 const char* const kPresetCaptions[] = {"None", "1", "2", "3", "4", "5", "6", "7 - Inrush"};
 const char* const kAngleLabels[] = {"V1N angle", "V12 angle", "V23 angle",
@@ -82,6 +85,11 @@ void CFennickDlg::CreateControls()
     CreatePortAndPresetControls();
     CreateTransientAndFrequencyControls();
     CreateFileButtons();
+    m_pMeasurements = new CMeasurementsLink(
+        this,
+        AddButton(CMeasurementsLink::kMeasurementsButtonId, "Measurements...", kLeftX, 343,
+                  kLeftWidth),
+        AddLabel(CMeasurementsLink::kClippingLabelId, {}, kGraphX, 355, kGraphWidth));
     CreateHarmonicGroup(7, false);
     CreateHarmonicGroup(190, true);
     CreateAngleGroup(7, false);
@@ -109,31 +117,35 @@ void CFennickDlg::CreatePortAndPresetControls()
         m_pPresetGroup->addButton(radio, position);
     }
     AddButton(IDC_WRITE_WAVEFORMS, "Write Waveforms", kLeftX, 167, kLeftWidth);
+    m_pVerifyBox = new QCheckBox(QStringLiteral("Verify after write"), this);
+    PlaceControl(m_pVerifyBox, IDC_VERIFY_AFTER_WRITE, kLeftX, 184, kLeftWidth, kLabelHeight);
 }
 
 void CFennickDlg::CreateTransientAndFrequencyControls()
 {
-    AddGroup(IDC_TRANSIENT_GROUP, QStringLiteral("Transient"), kLeftX, 185, kLeftWidth, 47);
-    AddLabel(IDC_DURATION_LABEL, QStringLiteral("Duration"), kLeftX + 6, 199, 36);
-    AddEdit(IDC_TRANSIENT_CYCLES, kLeftX + 43, 198, 22);
-    AddLabel(IDC_CYCLES_LABEL, QStringLiteral("cycles"), kLeftX + 67, 199, 27);
-    AddButton(IDC_TRIGGER, "Trigger", kLeftX + 6, 213, kLeftWidth - 12);
+    constexpr int y = kBelowVerifyBox;
+    AddGroup(IDC_TRANSIENT_GROUP, QStringLiteral("Transient"), kLeftX, y + 185, kLeftWidth, 47);
+    AddLabel(IDC_DURATION_LABEL, QStringLiteral("Duration"), kLeftX + 6, y + 199, 36);
+    AddEdit(IDC_TRANSIENT_CYCLES, kLeftX + 43, y + 198, 22);
+    AddLabel(IDC_CYCLES_LABEL, QStringLiteral("cycles"), kLeftX + 67, y + 199, 27);
+    AddButton(IDC_TRIGGER, "Trigger", kLeftX + 6, y + 213, kLeftWidth - 12);
 
-    AddGroup(0, QStringLiteral("Frequency"), kLeftX, 236, kLeftWidth, 33);
-    AddEdit(IDC_FREQUENCY, kLeftX + 6, 250, 40);
-    AddLabel(0, QStringLiteral("Hz"), kLeftX + 48, 251, 12);
-    AddButton(IDC_SET, "Set", kLeftX + 62, 249, 28);
+    AddGroup(0, QStringLiteral("Frequency"), kLeftX, y + 236, kLeftWidth, 33);
+    AddEdit(IDC_FREQUENCY, kLeftX + 6, y + 250, 40);
+    AddLabel(0, QStringLiteral("Hz"), kLeftX + 48, y + 251, 12);
+    AddButton(IDC_SET, "Set", kLeftX + 62, y + 249, 28);
 }
 
 void CFennickDlg::CreateFileButtons()
 {
-    AddButton(IDC_COPY, "Copy", kLeftX, 275, 31);
-    AddButton(IDC_PASTE, "Paste", kLeftX + 32, 275, 32);
-    AddButton(IDC_RESET, "Reset", kLeftX + 65, 275, 31);
-    AddButton(IDC_EXPORT, "Export >>", kLeftX, 293, 47);
-    AddButton(IDC_IMPORT, "<< Import", kLeftX + 49, 293, 47);
-    AddButton(IDC_SAVE, "Save", kLeftX, 311, 47);
-    AddButton(IDC_LOAD, "Load", kLeftX + 49, 311, 47);
+    constexpr int y = kBelowVerifyBox;
+    AddButton(IDC_COPY, "Copy", kLeftX, y + 275, 31);
+    AddButton(IDC_PASTE, "Paste", kLeftX + 32, y + 275, 32);
+    AddButton(IDC_RESET, "Reset", kLeftX + 65, y + 275, 31);
+    AddButton(IDC_EXPORT, "Export >>", kLeftX, y + 293, 47);
+    AddButton(IDC_IMPORT, "<< Import", kLeftX + 49, y + 293, 47);
+    AddButton(IDC_SAVE, "Save", kLeftX, y + 311, 47);
+    AddButton(IDC_LOAD, "Load", kLeftX + 49, y + 311, 47);
 }
 
 void CFennickDlg::CreateHarmonicGroup(int y, bool transient)
@@ -219,10 +231,15 @@ void CFennickDlg::CreateStatusLine()
     m_pProgress->hide();
 }
 
-// Qt offers no system menu on every platform: the entry is on the window's context menu
-// everywhere, and on Windows also on the system menu itself (OnInitDialog).
+// Qt offers no system menu on every platform, and a context menu is found only by those who
+// look for it: a button under the angle groups opens the box on every platform. The entry is
+// also on the window's context menu everywhere, and on Windows on the system menu itself
+// (OnInitDialog). Nothing disables it: the box only reads, also while a transfer runs.
 void CFennickDlg::CreateAboutEntry()
 {
+    QPushButton* button = AddButton(0, "About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth);
+    button->setObjectName(QStringLiteral("about"));
+    connect(button, &QPushButton::clicked, this, [this] { OnSysCommand(kAboutCommand); });
     auto* about = new QAction(QStringLiteral("&About Quarvex..."), this);
     about->setObjectName(ControlName(kAboutCommand));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
@@ -257,6 +274,7 @@ void CFennickDlg::ConnectControls()
     for (const auto& click : clicks)
         connect(FindControl<QPushButton>(this, click.id), &QPushButton::clicked, this,
                 click.handler);
+    connect(m_pVerifyBox, &QCheckBox::toggled, this, &CFennickDlg::OnVerifyAfterWriteToggled);
     connect(m_pPresetGroup, &QButtonGroup::idClicked, this, &CFennickDlg::OnPresetClicked);
     for (QCheckBox* box : m_arShowBoxes)
         connect(box, &QCheckBox::clicked, this, &CFennickDlg::OnRereadAndRedraw);

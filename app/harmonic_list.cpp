@@ -1,8 +1,12 @@
 #include "app/harmonic_list.h"
 
+#include "app/dialog_template.h"
 #include "app/harmonic_value_dlg.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/number_text_qt.h"
 #include "app/string_table.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -18,9 +22,16 @@ QString HarmonicRowLabel(int row)
     return QString::asprintf(Strings::kHarmonic, row + 1);
 }
 
-void InsertHarmonicColumns(CMFCListCtrlEx& list, int columnWidth)
+void InsertHarmonicColumns(CMFCListCtrlEx& list, int minimumWidth, const QString& widestCell,
+                           const QFont& cellFont)
 {
-    list.InsertColumn(0, QStringLiteral("  "), Qt::AlignLeft, kLabelColumnWidth);
+    const QFontMetrics labelMetrics(list.font());
+    int labelWidth = kLabelColumnWidth;
+    for (int row : {0, kShownSlotCount - 1})
+        labelWidth = std::max(labelWidth, ColumnWidthFor(labelMetrics, HarmonicRowLabel(row)));
+    list.InsertColumn(0, QStringLiteral("  "), Qt::AlignLeft, labelWidth);
+    const int columnWidth =
+        std::max(minimumWidth, ColumnWidthFor(QFontMetrics(cellFont), widestCell));
     for (int c = 0; c < kChannelCount; ++c)
         list.InsertColumn(c + 1, QString::fromLatin1(kChannelNames[c]), Qt::AlignLeft, columnWidth);
 }
@@ -28,8 +39,8 @@ void InsertHarmonicColumns(CMFCListCtrlEx& list, int columnWidth)
 QString HarmonicCellText(int row, double scale, double phase)
 {
     if (row == 0)
-        return QString::asprintf("%0.1f", scale);
-    return QString::asprintf("%0.1f/%0.1f\u00B0", scale, phase);
+        return FixedText(scale, 1);
+    return FixedText(scale, 1) + u'/' + FixedText(phase, 1) + QChar(0x00B0);
 }
 
 bool IsHarmonicCellBold(int row, double scale, double phase)
@@ -41,7 +52,10 @@ bool IsHarmonicCellBold(int row, double scale, double phase)
 
 void SetUpHarmonicList(CMFCListCtrlEx& list)
 {
-    InsertHarmonicColumns(list, kMainColumnWidth);
+    // Cells of present harmonics are bold, and bold is the wider.
+    InsertHarmonicColumns(list, kMainColumnWidth,
+                          HarmonicCellText(1, kWidestPresetValue, kWidestPresetValue),
+                          list.BoldFont());
 }
 
 void FillHarmonicList(CMFCListCtrlEx& list, ConstHarmonicTable table)

@@ -9,20 +9,29 @@
 #include <functional>
 
 class CMFCListCtrlEx;
+class QFont;
 class QWidget;
 
 // "Fundamental" for row 0, "Harmonic 2" ... for the others.
 QString HarmonicRowLabel(int row);
 
-// Column 0 (two spaces, 80 pixels) and "V1" to "IN", each columnWidth pixels, left aligned.
-void InsertHarmonicColumns(CMFCListCtrlEx& list, int columnWidth);
+// Column 0 (two spaces, at least 80 pixels) and "V1" to "IN", left aligned, each at least
+// minimumWidth pixels and as wide as widestCell needs in cellFont. Column 0 fits its labels.
+void InsertHarmonicColumns(CMFCListCtrlEx& list, int minimumWidth, const QString& widestCell,
+                           const QFont& cellFont);
+
+// The widest text a cell can show for the values a generator keeps: the most negative value of
+// a signed word in hundredths (preset block) or thousandths (calibration block).
+constexpr double kWidestPresetValue = -327.68;
+constexpr double kWidestCalibrationValue = -32.768;
 
 // Row 0 shows the scale alone, every other row "scale/phase°".
 QString HarmonicCellText(int row, double scale, double phase);
 // A harmonic is present when its scale, or (above the fundamental) its phase, is not 0.
 bool IsHarmonicCellBold(int row, double scale, double phase);
 
-// The columns of a main list: "V1" to "IN" 60 pixels each.
+// The columns of a main list: "V1" to "IN" at least 60 pixels each, as wide as the widest
+// cell text in bold needs.
 void SetUpHarmonicList(CMFCListCtrlEx& list);
 // Rebuilds the list's 50 rows from the table, texts and bold flags.
 void FillHarmonicList(CMFCListCtrlEx& list, ConstHarmonicTable table);

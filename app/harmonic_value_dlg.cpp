@@ -1,7 +1,7 @@
 #include "app/harmonic_value_dlg.h"
 
 #include "app/dialog_template.h"
-#include "app/lenient_number.h"
+#include "app/number_text_qt.h"
 #include "app/string_table.h"
 
 #include <QLabel>
@@ -94,13 +94,14 @@ void CHarmonicValueDlg::OnInitDialog()
         for (QLineEdit* edit : m_arPhaseEdits)
             edit->hide();
     }
-    const char* amplitudeFormat = m_bScalerMode ? "%0.3f" : "%0.2f";
+    const int amplitudeDecimals = m_bScalerMode ? 3 : 2;
     for (int c = 0; c < kChannelCount; ++c) {
-        m_strAmplitude[c] = QString::asprintf(amplitudeFormat, m_fAmplitude[c]);
-        m_strPhase[c] = QString::asprintf("%0.2f", m_fPhase[c]);
+        m_strAmplitude[c] = FixedText(m_fAmplitude[c], amplitudeDecimals);
+        m_strPhase[c] = FixedText(m_fPhase[c], 2);
         m_arAmplitudeEdits[c]->setText(m_strAmplitude[c]);
         m_arPhaseEdits[c]->setText(m_strPhase[c]);
     }
+    FitLabelsToText(this);
 }
 
 // Every edit is read, the hidden phase edits too; nothing is refused.

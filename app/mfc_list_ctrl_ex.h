@@ -30,6 +30,8 @@ public:
     void SetCellFlag(int row, int column, unsigned char flag);
     // The cell's font by its flag, or null when the cell has no flag of 0 or 1.
     const QFont* GetCellFont(int row, int column) const;
+    // The font of cells flagged 1.
+    const QFont& BoldFont() const { return m_fontBold; }
 
 signals:
     // A double click on a cell of this row.

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QStandardPaths>
 
 namespace {
@@ -36,6 +37,11 @@ OperatorPrompts StandardPrompts()
     };
     prompts.fnCalibrationDialog = [](QWidget* parent, CalibrationTable& cal) {
         return RunCalibrateDialog(parent, cal);
+    };
+    prompts.fnConfirm = [](QWidget* parent, const QString& question) {
+        return QMessageBox::question(parent, QStringLiteral("Quarvex"), question,
+                                     QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::No) == QMessageBox::Yes;
     };
     return prompts;
 }

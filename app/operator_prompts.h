@@ -25,6 +25,8 @@ struct FileDialogRequest
 using FileDialogFn = std::function<QString(QWidget* parent, const FileDialogRequest& request)>;
 // Runs the calibration dialog on the table; true on OK, with the edited table in place.
 using CalibrationDialogFn = std::function<bool(QWidget* parent, CalibrationTable& cal)>;
+// Asks a question with Yes and No (No the default); true on Yes.
+using ConfirmFn = std::function<bool(QWidget* parent, const QString& question)>;
 
 struct OperatorPrompts
 {
@@ -32,9 +34,10 @@ struct OperatorPrompts
     FileDialogFn fnSaveFile; // asks before replacing an existing file
     FileDialogFn fnOpenFile; // only an existing file can be chosen
     CalibrationDialogFn fnCalibrationDialog;
+    ConfirmFn fnConfirm;
 };
 
-// The platform's message box, file dialogs and the calibration dialog.
+// The platform's message boxes, file dialogs and the calibration dialog.
 OperatorPrompts StandardPrompts();
 
 // The "Quarvex" folder in the user's documents folder, created when missing; empty when the

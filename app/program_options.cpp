@@ -41,7 +41,8 @@ QString ProgramUsage()
         "  --port PATH        offer the port PATH (such as /dev/ttyUSB0, /dev/pts/3 or COM7),\n"
         "                     choose it and read the generator's preset from it at start-up\n"
         "  --screenshot FILE  save a picture of the window to FILE (PNG) once the start-up read\n"
-        "                     has ended, then quit\n"
+        "                     has ended, print the status line it shows (\"Done\") and quit; a\n"
+        "                     picture that cannot be saved ends the program with status 1\n"
         "  -h, --help         show this text\n"
         "  --version          show the program's version\n");
 }

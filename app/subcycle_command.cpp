@@ -1,18 +1,15 @@
 #include "app/subcycle_command.h"
 
-#include "app/lenient_number.h"
+#include "app/number_text_qt.h"
 #include "app/subcycle_dlg.h"
 
 void FillSubcycleDialog(CSubcycleDlg& dialog, const WaveformDefinition& def)
 {
-    dialog.SetText(CSubcycleDlg::fieldFrequency,
-                   QString::asprintf("%0.1f", def.m_fSubcycleFrequency));
-    dialog.SetText(CSubcycleDlg::fieldAmplitude,
-                   QString::asprintf("%0.1f", def.m_fSubcycleAmplitude));
-    dialog.SetText(CSubcycleDlg::fieldDuration,
-                   QString::asprintf("%0.3f", def.m_fSubcycleDuration));
-    dialog.SetText(CSubcycleDlg::fieldDelay, QString::asprintf("%0.3f", def.m_fSubcycleDelay));
-    dialog.SetText(CSubcycleDlg::fieldDecay, QString::asprintf("%0.3f", def.m_fSubcycleDecay));
+    dialog.SetText(CSubcycleDlg::fieldFrequency, FixedText(def.m_fSubcycleFrequency, 1));
+    dialog.SetText(CSubcycleDlg::fieldAmplitude, FixedText(def.m_fSubcycleAmplitude, 1));
+    dialog.SetText(CSubcycleDlg::fieldDuration, FixedText(def.m_fSubcycleDuration, 3));
+    dialog.SetText(CSubcycleDlg::fieldDelay, FixedText(def.m_fSubcycleDelay, 3));
+    dialog.SetText(CSubcycleDlg::fieldDecay, FixedText(def.m_fSubcycleDecay, 3));
     for (int c = 0; c < kChannelCount; ++c)
         dialog.SetChannel(c, (def.m_wSubcycleChannelMask >> c) & 1U);
 }

@@ -65,6 +65,7 @@ void CSubcycleDlg::setVisible(bool visible)
     if (visible && !m_bInitialised) {
         m_bInitialised = true;
         LoadControls();
+        FitLabelsToText(this);
     }
     QDialog::setVisible(visible);
 }

@@ -1,6 +1,8 @@
 // Times a full recomputation of the sample block and both views, for a normal preset and for
 // the inrush preset 7, beside the plain evaluation that calls sin() for every harmonic term,
-// and prints how many times faster the synthesizer is.
+// and prints how many times faster the synthesizer is; and the recomputation together with
+// the measurement that follows it in the main window.
+#include "measure/waveform_measurement.h"
 #include "waveform/waveform_synthesizer.h"
 
 #include "tests/waveform/reference_synthesis.h"
@@ -50,38 +52,58 @@ void Prepare(WaveformDefinition& def, CalibrationTable& cal, int preset)
     }
 }
 
+// The busy definition under the benchmark's preset, with the views it is drawn into.
+struct BusyInput
+{
+    explicit BusyInput(const benchmark::State& state)
+    {
+        Prepare(m_def, m_cal, static_cast<int>(state.range(0)));
+    }
+
+    WaveformDefinition m_def;
+    CalibrationTable m_cal;
+    const ChannelShowFlags m_show;
+    CCountingSink m_normal;
+    CCountingSink m_transient;
+};
+
 void Synthesizer(benchmark::State& state)
 {
-    WaveformDefinition def;
-    CalibrationTable cal;
-    Prepare(def, cal, static_cast<int>(state.range(0)));
-    const ChannelShowFlags show;
-    CCountingSink normal;
-    CCountingSink transient;
+    BusyInput in(state);
     CWaveformSynthesizer synth;
     for (auto _ : state) {
-        synth.RecomputeWaveforms(def, cal, show, normal, transient);
+        synth.RecomputeWaveforms(in.m_def, in.m_cal, in.m_show, in.m_normal, in.m_transient);
         benchmark::DoNotOptimize(synth.Block().Word(0));
     }
 }
 
 void PlainEvaluation(benchmark::State& state)
 {
-    WaveformDefinition def;
-    CalibrationTable cal;
-    Prepare(def, cal, static_cast<int>(state.range(0)));
-    const ChannelShowFlags show;
-    CCountingSink normal;
-    CCountingSink transient;
-    CReferenceSynthesis reference(def, cal);
+    BusyInput in(state);
+    CReferenceSynthesis reference(in.m_def, in.m_cal);
     for (auto _ : state) {
-        reference.Recompute(show, normal, transient);
+        reference.Recompute(in.m_show, in.m_normal, in.m_transient);
         benchmark::DoNotOptimize(reference.m_arWords[0]);
+    }
+}
+
+// What the main window does on each keystroke: its own recomputation for the graphs, then the
+// measurement (a second synthesis of all eight channels and the readings of every cycle).
+void RecomputeAndMeasure(benchmark::State& state)
+{
+    BusyInput in(state);
+    CWaveformSynthesizer synth;
+    CWaveformMeter meter;
+    for (auto _ : state) {
+        synth.RecomputeWaveforms(in.m_def, in.m_cal, in.m_show, in.m_normal, in.m_transient);
+        const WaveformMeasurement measurement = meter.Measure(in.m_def, in.m_cal);
+        benchmark::DoNotOptimize(measurement.m_arCycles.back().m_fTotalPower);
     }
 }
 
 BENCHMARK(Synthesizer)->ArgName("preset")->Arg(2)->Arg(7)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainEvaluation)->ArgName("preset")->Arg(2)->Arg(7)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RecomputeAndMeasure)->ArgName("preset")->Arg(7)->Unit(benchmark::kMicrosecond);
 
 // Prints the usual table, then the speed-up of each preset from the CPU times just measured.
 class CRatioReporter : public benchmark::ConsoleReporter

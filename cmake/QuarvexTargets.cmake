@@ -45,8 +45,10 @@ function(quarvex_test name)
     return()
   endif()
   # Parameterised cases are named by their name generators, never by their parameter's bytes.
+  # A case that calls GTEST_SKIP exits with 0; ctest reports it as skipped, never as passed.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300
+               SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
 
 # quarvex_program(name SOURCES ... [LIBS ...] [QT]): one of the shipped programs.

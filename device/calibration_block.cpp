@@ -9,7 +9,6 @@ namespace {
 constexpr int kChannelWords = 1 + 2 * kSlotCount; // 129
 constexpr int kCrcWord = kChannelCount * kChannelWords;
 constexpr double kFactor = 1000.0;
-const char* const kWhere = "the calibration block";
 
 int OffsetWord(int channel)
 {
@@ -26,9 +25,12 @@ int PhaseWord(int channel, int slot)
     return kChannelWords * channel + 2 + 2 * slot;
 }
 
-std::string EntryName(const char* base, int channel, int slot)
+// An entry as the calibration dialog shows it: channel, row of the list and what it corrects.
+ValueName EntryName(int channel, int slot, const char* part, const char* unit)
 {
-    return std::string(base) + "[" + std::to_string(channel) + "][" + std::to_string(slot) + "]";
+    const std::string row =
+        slot == 0 ? std::string("Fundamental") : "Harmonic " + std::to_string(slot + 1);
+    return {std::string("Calibration ") + kChannelNames[channel] + " " + row + " " + part, unit};
 }
 
 void DecodeReal(std::uint16_t word, double& value)
@@ -71,17 +73,17 @@ BlockDecodeResult DecodeCalibrationBlock(const BlockBuffer& buffer, CalibrationT
 std::vector<std::string> CalibrationBlockProblems(const CalibrationTable& cal)
 {
     std::vector<std::string> problems;
+    auto add = [&problems](std::string problem) {
+        if (!problem.empty())
+            problems.push_back(std::move(problem));
+    };
     for (int c = 0; c < kChannelCount; ++c) {
-        if (!RawFits(cal.m_nOffset[c]))
-            problems.push_back(DoesNotFit("m_nOffset[" + std::to_string(c) + "]",
-                                          static_cast<std::int64_t>(cal.m_nOffset[c]), kWhere));
+        add(RawProblem({std::string(kChannelNames[c]) + " Offset", " counts"}, cal.m_nOffset[c]));
         for (int h = 0; h < kSlotCount; ++h) {
-            if (!ScaledFits(cal.m_fAmplitude[c][h], kFactor, kCalibrationBias))
-                problems.push_back(
-                    DoesNotFit(EntryName("m_fAmplitude", c, h), cal.m_fAmplitude[c][h], kWhere));
-            if (!ScaledFits(cal.m_fPhase[c][h], kFactor, kCalibrationBias))
-                problems.push_back(
-                    DoesNotFit(EntryName("m_fPhase", c, h), cal.m_fPhase[c][h], kWhere));
+            add(ScaledProblem(EntryName(c, h, "scaler", ""), cal.m_fAmplitude[c][h], kFactor,
+                              kCalibrationBias));
+            add(ScaledProblem(EntryName(c, h, "phase correction", "\u00B0"), cal.m_fPhase[c][h],
+                              kFactor, kCalibrationBias));
         }
     }
     return problems;

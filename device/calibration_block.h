@@ -19,5 +19,6 @@ int EncodeCalibrationBlock(const CalibrationTable& cal, BlockBuffer& buffer);
 BlockDecodeResult DecodeCalibrationBlock(const BlockBuffer& buffer, CalibrationTable& cal);
 
 // One message per value that would not read back as itself, in block order, e.g.
-// "m_fPhase[2][0] = 40 does not fit the calibration block". Empty when all fit.
+// "Calibration V3 Fundamental phase correction 40° is above the highest the generator holds,
+// 32.767°.". Empty when all fit.
 std::vector<std::string> CalibrationBlockProblems(const CalibrationTable& cal);

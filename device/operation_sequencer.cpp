@@ -3,7 +3,9 @@
 #include "device/calibration_block.h"
 #include "device/operation_texts.h"
 #include "device/preset_block.h"
+#include "device/preset_read_back.h"
 #include "device/register_map.h"
+#include "files/definition_compare.h"
 #include "files/definition_file.h"
 #include "link/modbus_codec.h"
 
@@ -126,13 +128,9 @@ bool COperationSequencer::StartExport(const std::filesystem::path& path)
     m_host.StoreMembers();
     if (FileResult nResult = m_fileExport.Create(path); nResult != frOk) {
         m_fileExport.Abandon();
-        return Refuse(FileResultMessage(nResult));
+        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
     }
-    m_nBatchMode = bmExport;
-    m_nBatchStep = 0;
-    m_nBatchPreset = 1;
-    m_def.m_nPreset = 1;
-    m_host.ShowMembers();
+    BeginBatch(bmExport);
     return BeginSelect(OperationTexts::kDisablingPreset);
 }
 
@@ -143,14 +141,39 @@ bool COperationSequencer::StartImport(const std::filesystem::path& path)
     m_host.StoreMembers();
     CLineList lines;
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
-        return Refuse(FileResultMessage(nResult));
+        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
     m_arImportLines = std::move(lines);
-    m_nBatchMode = bmImport;
+    BeginBatch(bmImport);
+    return BeginSelect(OperationTexts::kDisablingPreset);
+}
+
+// One progress bar over the whole batch: an export reads the seven presets, an import reads
+// and writes each (and reads the calibration first when the port is new, BeginSelect).
+void COperationSequencer::BeginBatch(int nMode)
+{
+    m_nBatchMode = nMode;
     m_nBatchStep = 0;
     m_nBatchPreset = 1;
+    m_nPagesDone = 0;
+    m_nBatchPagesDone = 0;
+    m_nBatchPagesTotal = 0;
+    for (int nPreset = 1; nPreset <= kExportPresetCount; ++nPreset) {
+        m_nBatchPagesTotal += kPresetBlockPages;
+        if (nMode == bmImport)
+            m_nBatchPagesTotal += SamplePageCount(nPreset) + kPresetBlockPages;
+    }
     m_def.m_nPreset = 1;
     m_host.ShowMembers();
-    return BeginSelect(OperationTexts::kDisablingPreset);
+}
+
+// The status line of an operation; within an export or import it names the preset in work.
+std::string COperationSequencer::OperationStatus(const char* szStatus) const
+{
+    if (m_nBatchMode == bmNone)
+        return szStatus;
+    return (m_nBatchMode == bmExport ? OperationTexts::kExportingPreset
+                                     : OperationTexts::kImportingPreset) +
+           std::to_string(m_nBatchPreset) + OperationTexts::kOfSevenPresets;
 }
 
 bool COperationSequencer::StartReadStatus()
@@ -172,7 +195,10 @@ bool COperationSequencer::BeginSelect(const char* szStatus)
         return Refuse(OperationTexts::kChoosePresetFirst);
     if (!OpenPortForStart())
         return false;
-    SetStatus(szStatus);
+    // A port opened just now has its calibration read before the first preset is written.
+    if (m_nBatchMode == bmImport && m_nBatchPreset == 1 && m_bCalibrationUnread)
+        m_nBatchPagesTotal += kCalibrationBlockPages;
+    SetStatus(OperationStatus(szStatus));
     BeginOperation(opSelectPreset);
     return true;
 }
@@ -182,9 +208,7 @@ bool COperationSequencer::BeginWriteWaveforms()
     m_host.StoreMembers();
     if (!HasPresetArea())
         return Refuse(OperationTexts::kChoosePresetFirst);
-    std::vector<std::string> arProblems = PresetBlockProblems(m_def);
-    if (auto problem = FrequencyRegisterProblem(m_def.m_fFrequency))
-        arProblems.insert(arProblems.begin(), *problem);
+    const std::vector<std::string> arProblems = PresetWriteProblems(m_def);
     if (!arProblems.empty())
         return RefuseProblems(arProblems);
     if (!OpenPortForStart())
@@ -192,7 +216,7 @@ bool COperationSequencer::BeginWriteWaveforms()
     // Tested after the port check: a port opened just now has its calibration read first.
     if (m_bCalibrationUnread) {
         m_nAfterCalibration = acWritePreset;
-        SetStatus(OperationTexts::kReadingCalibration);
+        SetStatus(OperationStatus(OperationTexts::kReadingCalibration));
         BeginOperation(opReadCalibration);
     } else {
         StartWritePreset();
@@ -213,15 +237,17 @@ bool COperationSequencer::BeginCalibrate()
 void COperationSequencer::StartWritePreset()
 {
     m_host.RecomputeWaveforms();
-    SetStatus(OperationTexts::kSendingWaveformData);
+    SetStatus(OperationStatus(OperationTexts::kSendingWaveformData));
     BeginOperation(opWritePreset);
 }
 
 void COperationSequencer::BeginOperation(int nOperation)
 {
+    m_bReadingBack = false;
     m_nOperation = nOperation;
     m_nStep = 0;
     m_nCrcFailures = 0;
+    m_nBatchPagesDone += m_nBatchMode != bmNone ? m_nPagesDone : 0;
     m_nPagesDone = 0;
     switch (nOperation) {
     case opWritePreset:
@@ -241,7 +267,7 @@ void COperationSequencer::BeginOperation(int nOperation)
     m_host.DisableAllControls();
     m_host.ShowMembers();
     if (m_nPagesTotal > 0)
-        m_host.ShowProgress(0, m_nPagesTotal);
+        ShowProgress();
 }
 
 bool COperationSequencer::PrepareStart()
@@ -251,9 +277,9 @@ bool COperationSequencer::PrepareStart()
     return Refuse(OperationTexts::kNoTimer);
 }
 
-bool COperationSequencer::Refuse(const std::string& strText)
+bool COperationSequencer::Refuse(const std::string& strText, MessageKind nKind)
 {
-    m_host.MessageBox(strText);
+    m_host.ShowMessage(strText, nKind);
     if (m_nBatchMode != bmNone)
         StopBatch((m_nBatchMode == bmExport ? OperationTexts::kExportStopped
                                             : OperationTexts::kImportStopped) +
@@ -266,7 +292,7 @@ bool COperationSequencer::RefuseProblems(const std::vector<std::string>& arProbl
     std::string strText = OperationTexts::kValuesDoNotFit;
     for (const std::string& strProblem : arProblems)
         strText += "\n" + strProblem;
-    return Refuse(strText);
+    return Refuse(strText, MessageKind::valuesRefused);
 }
 
 // A port that cannot be opened ends the operation at once: the status line names the port and
@@ -278,7 +304,7 @@ bool COperationSequencer::OpenPortForStart()
     PortId port = m_host.ChosenPort();
     std::string strStatus = OperationTexts::kNoPortChosen;
     if (port.IsValid()) {
-        strStatus = OperationTexts::kUnableToOpen + port.DisplayName();
+        strStatus = OperationTexts::kUnableToOpen + port.OpenedName();
         if (!m_modbus.LastError().empty())
             strStatus += ": " + m_modbus.LastError();
     }
@@ -384,7 +410,7 @@ void COperationSequencer::EndOnClosedPort()
 {
     if (m_nOperation == opNone)
         return;
-    std::string strStatus = OperationTexts::kConnectionLost + m_portInUse.DisplayName();
+    std::string strStatus = OperationTexts::kConnectionLost + m_portInUse.OpenedName();
     if (!m_modbus.LastError().empty())
         strStatus += ": " + m_modbus.LastError();
     Fail(strStatus);
@@ -504,10 +530,14 @@ void COperationSequencer::StepWritePreset()
         WriteValue(kRegTransferMode, kTransferModeOff);
         break;
     case 301:
-        if (CheckWrite()) {
-            Done();
-            ContinueBatch(opWritePreset);
+        if (!CheckWrite())
+            break;
+        if (m_bVerifyAfterWrite && m_nBatchMode == bmNone) {
+            StartReadBack();
+            break;
         }
+        Done();
+        ContinueBatch(opWritePreset);
         break;
     default:
         break;
@@ -550,12 +580,16 @@ void COperationSequencer::StepSelectPreset()
             m_nStep = 4;
             break;
         }
-        CountCrc(DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed);
+        if (m_bReadingBack)
+            m_defReadBack = m_def; // the levels and the preset stay the editor's
+        CountCrc(
+            DecodePresetBlock(m_BlockBuffer, m_bReadingBack ? m_defReadBack : m_def).m_bCrcFailed);
         if (m_bCrcFailed && m_nCrcFailures < 2) {
-            m_nPagesTotal += kPresetBlockPages; // read once more, silently
+            AddRereadPages(kPresetBlockPages); // read once more, silently
             m_nStep = 0;
         } else {
-            m_host.RecomputeWaveforms();
+            if (!m_bReadingBack)
+                m_host.RecomputeWaveforms();
             m_nStep = 7;
         }
         break;
@@ -567,6 +601,10 @@ void COperationSequencer::StepSelectPreset()
             m_nStep = 9;
         break;
     case 9:
+        if (m_bReadingBack) {
+            EndReadBack();
+            break;
+        }
         m_nOperation = opNone;
         SetStatus(OperationTexts::kDone);
         m_host.EnableControls();
@@ -620,7 +658,7 @@ void COperationSequencer::StepReadCalibration()
         }
         CountCrc(DecodeCalibrationBlock(m_BlockBuffer, m_cal).m_bCrcFailed);
         if (m_bCrcFailed && m_nCrcFailures < 2) {
-            m_nPagesTotal += kCalibrationBlockPages; // read once more, silently
+            AddRereadPages(kCalibrationBlockPages); // read once more, silently
             m_nStep = 0;
         } else {
             m_nStep = 4;
@@ -709,7 +747,7 @@ void COperationSequencer::StepQueryStatus()
     m_nCrcFailures = 0;
     m_nPagesDone = 0;
     m_nPagesTotal = kPresetBlockPages;
-    m_host.ShowProgress(0, m_nPagesTotal);
+    ShowProgress();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -835,13 +873,30 @@ void COperationSequencer::CountCrc(bool bFailed)
     if (!bFailed)
         return;
     if (++m_nCrcFailures >= 2)
-        m_host.MessageBox(OperationTexts::kCrcError);
+        m_host.ShowMessage(OperationTexts::kCrcError, MessageKind::crcError);
 }
 
 void COperationSequencer::PageDone()
 {
     ++m_nPagesDone;
-    m_host.ShowProgress(m_nPagesDone, m_nPagesTotal);
+    ShowProgress();
+}
+
+// A block read again after a CRC mismatch counts its pages again, in the batch's bar too.
+void COperationSequencer::AddRereadPages(int nPages)
+{
+    m_nPagesTotal += nPages;
+    if (m_nBatchMode != bmNone)
+        m_nBatchPagesTotal += nPages;
+}
+
+void COperationSequencer::ShowProgress()
+{
+    if (m_nBatchMode == bmNone) {
+        m_host.ShowProgress(m_nPagesDone, m_nPagesTotal);
+        return;
+    }
+    m_host.ShowProgress(m_nBatchPagesDone + m_nPagesDone, m_nBatchPagesTotal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -884,8 +939,38 @@ void COperationSequencer::OpenCalibrationDialog()
     if (m_nOperation != opWriteCalibration)
         return;
     m_bCalibrateDeferred = bDeferredBefore;
-    m_host.IsF4Down(); // takes the press that no tick has seen
+    m_host.ForgetF4Press();
     m_bF4Down = false;
+}
+
+// The preset just written is read back with the frames of a preset button; the buffer still
+// holds the block that was sent, which is what the preset must give back.
+void COperationSequencer::StartReadBack()
+{
+    m_defWritten = DecodedFrom(m_BlockBuffer, m_def);
+    SetStatus(OperationTexts::kVerifyingWaveformData);
+    BeginOperation(opSelectPreset);
+    m_bReadingBack = true;
+}
+
+// A read-back that failed its CRC twice has been told ("CRC Error") and verifies nothing; the
+// fields that differ are shown either way.
+void COperationSequencer::EndReadBack()
+{
+    m_bReadingBack = false;
+    m_nOperation = opNone;
+    const std::vector<FieldDifference> differences =
+        CompareDefinitions(m_defWritten, m_defReadBack, m_def.m_nPreset);
+    if (!differences.empty())
+        SetStatus(OperationTexts::kDoneDiffers);
+    else if (m_bCrcFailed)
+        SetStatus(OperationTexts::kDoneNotVerified);
+    else
+        SetStatus(OperationTexts::kDoneVerified);
+    m_host.EnableControls();
+    m_host.ShowMembers();
+    if (!differences.empty())
+        m_host.ShowReadBackDifferences(differences);
 }
 
 void COperationSequencer::ContinueAfterCalibration()

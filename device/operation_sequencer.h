@@ -69,6 +69,13 @@ public:
     void Cancel();
     // With false, operations are refused with "Unable to create timer for data transfer".
     void SetTickAvailable(bool bAvailable) { m_bTickAvailable = bAvailable; }
+    // "Verify after write": once "Write Waveforms" has written the preset, it is read back as a
+    // preset button reads it (into a definition of its own, the editor keeps what it has) and
+    // compared with what was written; the status then ends with "Verified", or the host is
+    // shown the fields that differ. The writes of an import are not read back. Off, the write
+    // sends exactly what it sends without the option.
+    void SetVerifyAfterWrite(bool bVerify) { m_bVerifyAfterWrite = bVerify; }
+    bool VerifyAfterWrite() const { return m_bVerifyAfterWrite; }
 
     // Makes the chosen port the open one (the About box calls it too). On a switch the
     // calibration counts as unread. False, with no port open, when none can be opened.
@@ -95,7 +102,11 @@ private:
     void StartWritePreset();
     void BeginOperation(int nOperation);
     bool PrepareStart();
-    bool Refuse(const std::string& strText);
+    bool Refuse(const std::string& strText, MessageKind nKind = MessageKind::plain);
+    void BeginBatch(int nMode);
+    std::string OperationStatus(const char* szStatus) const;
+    void AddRereadPages(int nPages);
+    void ShowProgress();
     bool RefuseProblems(const std::vector<std::string>& arProblems);
     bool OpenPortForStart();
     bool HasPresetArea() const;
@@ -132,6 +143,8 @@ private:
     void Fail(const std::string& strStatus);
     void ContinueAfterCalibration();
     void OpenCalibrationDialog();
+    void StartReadBack();
+    void EndReadBack();
     void ContinueBatch(int nEndedOperation);
     void ContinueExport();
     void ContinueImport(int nEndedOperation);
@@ -181,4 +194,10 @@ private:
     int m_nRequestsSent = 0; // tells Advance that a step sent something
     int m_nPagesDone = 0;    // progress of the running operation's page transfers
     int m_nPagesTotal = 0;
+    int m_nBatchPagesDone = 0; // of the operations of an export or import that have ended
+    int m_nBatchPagesTotal = 0;
+    bool m_bVerifyAfterWrite = false;
+    bool m_bReadingBack = false;      // the running opSelectPreset reads back a written preset
+    WaveformDefinition m_defWritten;  // what the preset block just written holds
+    WaveformDefinition m_defReadBack; // what the preset gave back
 };

@@ -19,7 +19,7 @@ void COperationSequencer::ContinueExport()
 {
     FileResult nResult = m_fileExport.WriteSection(m_nBatchPreset, m_def);
     if (nResult != frOk) {
-        m_host.MessageBox(FileResultMessage(nResult));
+        m_host.ShowMessage(FileResultMessage(nResult), MessageKind::fileError);
         StopBatch(OperationTexts::kExportStopped + std::to_string(m_nBatchPreset));
         return;
     }
@@ -30,7 +30,7 @@ void COperationSequencer::ContinueExport()
     nResult = m_fileExport.Finish();
     m_nBatchMode = bmNone;
     if (nResult != frOk) {
-        m_host.MessageBox(FileResultMessage(nResult));
+        m_host.ShowMessage(FileResultMessage(nResult), MessageKind::fileError);
         SetStatus(OperationTexts::kExportStopped + std::to_string(kExportPresetCount));
     }
     m_host.EnableControls();

@@ -20,10 +20,20 @@ inline constexpr const char* kCrcError = "CRC Error";
 inline constexpr const char* kChoosePresetFirst = "Select None or a preset 1 to 7 first.";
 inline constexpr const char* kValuesDoNotFit = "These values cannot be sent to the generator:";
 inline constexpr const char* kNoPortChosen = "No port is chosen.";
-inline constexpr const char* kUnableToOpen = "Unable to open ";            // + port + ": " + reason
-inline constexpr const char* kConnectionLost = "Connection lost on ";      // + port + ": " + reason
+inline constexpr const char* kUnableToOpen = "Unable to open ";       // + port + ": " + reason
+inline constexpr const char* kConnectionLost = "Connection lost on "; // + port + ": " + reason
+inline constexpr const char* kExportingPreset = "Exporting preset ";  // + number + kOfSevenPresets
+inline constexpr const char* kImportingPreset = "Importing preset ";  // + number + kOfSevenPresets
+inline constexpr const char* kOfSevenPresets = " of 7 ";              // the page dots follow
 inline constexpr const char* kExportStopped = "Export stopped at preset "; // + number
 inline constexpr const char* kImportStopped = "Import stopped at preset "; // + number
+// "Verify after write": the preset read back once written.
+inline constexpr const char* kVerifyingWaveformData = "Verifying waveform data";
+inline constexpr const char* kDoneVerified = "Done - Verified";
+inline constexpr const char* kDoneDiffers = "Done - Read back differs";
+inline constexpr const char* kDoneNotVerified = "Done - Not verified";
+inline constexpr const char* kReadBackDiffers =
+    "The preset read back differs from what was written:";
 inline constexpr const char* kNoTimer = "Unable to create timer for data transfer";
 
 } // namespace OperationTexts

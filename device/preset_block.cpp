@@ -12,62 +12,71 @@ constexpr int kNormalLevelWord = 2062;
 constexpr int kTransientLevelWord = 2063;
 constexpr int kCrcWord = 2070;
 constexpr int kTableWords = kChannelCount * kSlotCount; // channel-major: word 64 c + slot
-const char* const kWhere = "the preset block";
-
-// A member's name as the definition file and the messages spell it; table entries get
-// [channel][slot].
+// A field as the operator knows it: the control's own words and the unit after a number.
+// Table entries are named by their list: "Normal V1 Harmonic 3 amplitude".
 struct FieldName
 {
-    const char* m_strBase;
+    const char* m_szName;
+    const char* m_szUnit;
     int m_nChannel = -1;
     int m_nSlot = -1;
+    const char* m_szPart = nullptr; // of a table entry: "amplitude" or "phase"
 
-    std::string Text() const
+    ValueName Name() const
     {
         if (m_nChannel < 0)
-            return m_strBase;
-        return std::string(m_strBase) + "[" + std::to_string(m_nChannel) + "][" +
-               std::to_string(m_nSlot) + "]";
+            return {m_szName, m_szUnit};
+        const std::string row =
+            m_nSlot == 0 ? std::string("Fundamental") : "Harmonic " + std::to_string(m_nSlot + 1);
+        return {std::string(m_szName) + " " + kChannelNames[m_nChannel] + " " + row + " " +
+                    m_szPart,
+                m_szUnit};
     }
 };
 
 template <class Table, class Visit>
-void VisitTable(int firstWord, const char* name, Table& table, Visit& visit)
+void VisitTable(int firstWord, FieldName name, Table& table, Visit& visit)
 {
     for (int c = 0; c < kChannelCount; ++c)
-        for (int s = 0; s < kSlotCount; ++s)
-            visit(firstWord + kSlotCount * c + s, FieldName{name, c, s}, table[c][s], 100.0);
+        for (int s = 0; s < kSlotCount; ++s) {
+            name.m_nChannel = c;
+            name.m_nSlot = s;
+            visit(firstWord + kSlotCount * c + s, name, table[c][s], 100.0);
+        }
 }
 
 // Every word of the layout with its member and, for reals, its factor; Def may be const.
 template <class Def, class Visit> void VisitPresetFields(Def& def, Visit&& visit)
 {
-    VisitTable(0, "m_fNormalScale", def.m_fNormalScale, visit);
-    VisitTable(kTableWords, "m_fTransientScale", def.m_fTransientScale, visit);
-    visit(1024, FieldName{"m_fV12Angle"}, def.m_fV12Angle, 100.0);
-    visit(1025, FieldName{"m_fV23Angle"}, def.m_fV23Angle, 100.0);
-    visit(1026, FieldName{"m_fVI1Angle"}, def.m_fVI1Angle, 100.0);
-    visit(1027, FieldName{"m_fVI2Angle"}, def.m_fVI2Angle, 100.0);
-    visit(1028, FieldName{"m_fVI3Angle"}, def.m_fVI3Angle, 100.0);
-    visit(1029, FieldName{"m_fTransientV12Angle"}, def.m_fTransientV12Angle, 100.0);
-    visit(1030, FieldName{"m_fTransientV23Angle"}, def.m_fTransientV23Angle, 100.0);
-    visit(1031, FieldName{"m_fTransientVI1Angle"}, def.m_fTransientVI1Angle, 100.0);
-    visit(1032, FieldName{"m_fTransientVI2Angle"}, def.m_fTransientVI2Angle, 100.0);
-    visit(1033, FieldName{"m_fTransientVI3Angle"}, def.m_fTransientVI3Angle, 100.0);
-    visit(1034, FieldName{"m_fFrequency"}, def.m_fFrequency, 100.0);
-    visit(1035, FieldName{"m_nTransientCycles"}, def.m_nTransientCycles, 1.0);
-    visit(1036, FieldName{"m_fV1NAngle"}, def.m_fV1NAngle, 100.0);
-    visit(1037, FieldName{"m_fTransientV1NAngle"}, def.m_fTransientV1NAngle, 100.0);
-    VisitTable(1038, "m_fNormalPhase", def.m_fNormalPhase, visit);
-    VisitTable(1038 + kTableWords, "m_fTransientPhase", def.m_fTransientPhase, visit);
-    visit(kNormalLevelWord, FieldName{"m_fNormalLevel"}, def.m_fNormalLevel, 100.0);
-    visit(kTransientLevelWord, FieldName{"m_fTransientLevel"}, def.m_fTransientLevel, 100.0);
-    visit(2064, FieldName{"m_fSubcycleFrequency"}, def.m_fSubcycleFrequency, 10.0);
-    visit(2065, FieldName{"m_fSubcycleAmplitude"}, def.m_fSubcycleAmplitude, 100.0);
-    visit(2066, FieldName{"m_fSubcycleDuration"}, def.m_fSubcycleDuration, 100.0);
-    visit(2067, FieldName{"m_fSubcycleDelay"}, def.m_fSubcycleDelay, 100.0);
-    visit(2068, FieldName{"m_fSubcycleDecay"}, def.m_fSubcycleDecay, 100.0);
-    visit(2069, FieldName{"m_wSubcycleChannelMask"}, def.m_wSubcycleChannelMask, 1.0);
+    const char* const kDegrees = "\u00B0";
+    VisitTable(0, {"Normal", " %", -1, -1, "amplitude"}, def.m_fNormalScale, visit);
+    VisitTable(kTableWords, {"Transient", " %", -1, -1, "amplitude"}, def.m_fTransientScale, visit);
+    visit(1024, FieldName{"V12 angle", kDegrees}, def.m_fV12Angle, 100.0);
+    visit(1025, FieldName{"V23 angle", kDegrees}, def.m_fV23Angle, 100.0);
+    visit(1026, FieldName{"VI1 angle", kDegrees}, def.m_fVI1Angle, 100.0);
+    visit(1027, FieldName{"VI2 angle", kDegrees}, def.m_fVI2Angle, 100.0);
+    visit(1028, FieldName{"VI3 angle", kDegrees}, def.m_fVI3Angle, 100.0);
+    visit(1029, FieldName{"Transient V12 angle", kDegrees}, def.m_fTransientV12Angle, 100.0);
+    visit(1030, FieldName{"Transient V23 angle", kDegrees}, def.m_fTransientV23Angle, 100.0);
+    visit(1031, FieldName{"Transient VI1 angle", kDegrees}, def.m_fTransientVI1Angle, 100.0);
+    visit(1032, FieldName{"Transient VI2 angle", kDegrees}, def.m_fTransientVI2Angle, 100.0);
+    visit(1033, FieldName{"Transient VI3 angle", kDegrees}, def.m_fTransientVI3Angle, 100.0);
+    visit(1034, FieldName{"Frequency", " Hz"}, def.m_fFrequency, 100.0);
+    visit(1035, FieldName{"Transient duration", " cycles"}, def.m_nTransientCycles, 1.0);
+    visit(1036, FieldName{"V1N angle", kDegrees}, def.m_fV1NAngle, 100.0);
+    visit(1037, FieldName{"Transient V1N angle", kDegrees}, def.m_fTransientV1NAngle, 100.0);
+    VisitTable(1038, {"Normal", kDegrees, -1, -1, "phase"}, def.m_fNormalPhase, visit);
+    VisitTable(1038 + kTableWords, {"Transient", kDegrees, -1, -1, "phase"}, def.m_fTransientPhase,
+               visit);
+    visit(kNormalLevelWord, FieldName{"Normal waveform level", " %"}, def.m_fNormalLevel, 100.0);
+    visit(kTransientLevelWord, FieldName{"Transient waveform level", " %"}, def.m_fTransientLevel,
+          100.0);
+    visit(2064, FieldName{"Subcycle frequency", " Hz"}, def.m_fSubcycleFrequency, 10.0);
+    visit(2065, FieldName{"Subcycle amplitude", " %"}, def.m_fSubcycleAmplitude, 100.0);
+    visit(2066, FieldName{"Subcycle duration", " cycles"}, def.m_fSubcycleDuration, 100.0);
+    visit(2067, FieldName{"Subcycle delay", " cycles"}, def.m_fSubcycleDelay, 100.0);
+    visit(2068, FieldName{"Subcycle decay", " cycles"}, def.m_fSubcycleDecay, 100.0);
+    visit(2069, FieldName{"Subcycle channels", ""}, def.m_wSubcycleChannelMask, 1.0);
 }
 
 template <class T> using Plain = std::remove_cv_t<std::remove_reference_t<T>>;
@@ -135,6 +144,12 @@ BlockDecodeResult DecodePresetBlock(const BlockBuffer& buffer, WaveformDefinitio
     return CheckBlockCrc(buffer, kCrcWord);
 }
 
+// The channel mask holds one bit per channel; only a hand-edited file can set the others, and
+// all sixteen set make the word that reads as "no value".
+const char* const kMaskProblem =
+    "Subcycle channels hold bits beyond the eight channels: open Subcycle and press OK to "
+    "clear them.";
+
 std::vector<std::string> PresetBlockProblems(const WaveformDefinition& def)
 {
     std::vector<std::string> problems;
@@ -143,9 +158,11 @@ std::vector<std::string> PresetBlockProblems(const WaveformDefinition& def)
         if (MemberFits<Member>(member, factor))
             return;
         if constexpr (std::is_same_v<Member, double>)
-            problems.push_back(DoesNotFit(name.Text(), member, kWhere));
+            problems.push_back(ScaledProblem(name.Name(), member, factor, kPresetBias));
+        else if constexpr (std::is_same_v<Member, std::int32_t>)
+            problems.push_back(RawProblem(name.Name(), member));
         else
-            problems.push_back(DoesNotFit(name.Text(), static_cast<std::int64_t>(member), kWhere));
+            problems.push_back(kMaskProblem);
     });
     return problems;
 }

@@ -21,5 +21,6 @@ int EncodePresetBlock(const WaveformDefinition& def, BlockBuffer& buffer);
 BlockDecodeResult DecodePresetBlock(const BlockBuffer& buffer, WaveformDefinition& def);
 
 // One message per field that would not read back as itself, in block order, e.g.
-// "m_fNormalPhase[2][0] = -725 does not fit the preset block". Empty when all fit.
+// "Normal V3 Fundamental phase -725° is below the lowest the generator holds, -327.68°.".
+// Empty when all fit.
 std::vector<std::string> PresetBlockProblems(const WaveformDefinition& def);

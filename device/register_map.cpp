@@ -73,7 +73,8 @@ std::optional<std::string> FrequencyRegisterProblem(double frequency)
     const double scaled = frequency * 128;
     if (std::isfinite(scaled) && scaled > -1 && scaled < 65536)
         return std::nullopt;
-    return DoesNotFit("m_fFrequency", frequency, "register 0x0F00");
+    // 65535 / 128 = 511.9921875: the highest in the hundredths the frequency edit shows.
+    return RangeProblem({"Frequency", " Hz"}, frequency, "0", "511.99");
 }
 
 std::optional<std::string> TriggerRegisterProblem(const WaveformDefinition& def)
@@ -82,6 +83,5 @@ std::optional<std::string> TriggerRegisterProblem(const WaveformDefinition& def)
         return std::nullopt;
     if (def.m_nTransientCycles >= 0 && def.m_nTransientCycles <= 65535)
         return std::nullopt;
-    return DoesNotFit("m_nTransientCycles", static_cast<std::int64_t>(def.m_nTransientCycles),
-                      "register 0x0F02");
+    return RangeProblem({"Transient duration", " cycles"}, def.m_nTransientCycles, "0", "65535");
 }

@@ -60,8 +60,8 @@ std::uint16_t FrequencyRegisterValue(double frequency);
 // 16 for presets 6 and 7, else the low 16 bits of m_nTransientCycles.
 std::uint16_t TriggerRegisterValue(const WaveformDefinition& def);
 
-// Why a value cannot be written as it stands, e.g. "m_fFrequency = 600 does not fit register
-// 0x0F00"; empty when it fits (frequency x 128 within 0..65535; the cycle count within
-// 0..65535 when it is sent at all).
+// Why a value cannot be written as it stands, in the operator's words, e.g. "Frequency 600 Hz is
+// above the highest the generator holds, 511.99 Hz."; empty when it fits (frequency x 128 within
+// 0..65535; the cycle count within 0..65535 when it is sent at all).
 std::optional<std::string> FrequencyRegisterProblem(double frequency);
 std::optional<std::string> TriggerRegisterProblem(const WaveformDefinition& def);

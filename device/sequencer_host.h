@@ -3,10 +3,23 @@
 // from its steps, always on the host's own thread.
 #pragma once
 
+#include "device/operation_texts.h"
+#include "files/definition_compare.h"
 #include "link/port_id.h"
 #include "waveform/sample_block.h"
 
 #include <string>
+#include <vector>
+
+// What a message is about, for a host that acts on it (quarvexctl's exit status) and not only
+// shows it.
+enum class MessageKind
+{
+    plain,         // the generator, the port or the program's own state
+    valuesRefused, // values the generator cannot hold; nothing was sent
+    fileError,     // a file that cannot be read or written
+    crcError       // data read back failed its CRC twice
+};
 
 class CSequencerHost
 {
@@ -32,6 +45,11 @@ public:
     virtual void OpenCalibrationDialog() = 0;
     // A message with an OK button ("CRC Error", file errors, refusals).
     virtual void MessageBox(const std::string& strText) = 0;
+    // The sequencer's messages come this way, with what they are about.
+    virtual void ShowMessage(const std::string& strText, MessageKind /*nKind*/)
+    {
+        MessageBox(strText);
+    }
     // The port the operator has chosen; an invalid PortId when none is.
     virtual PortId ChosenPort() const = 0;
     // Recomputes the sample block and the graph views from the definition and calibration.
@@ -42,6 +60,20 @@ public:
     // Whether the key that starts the hidden calibration action is down now, or has been
     // pressed since the last call (a tap between two calls counts once).
     virtual bool IsF4Down() const { return false; }
+    // The key's press has been answered (by the calibration write after OK): a press that no
+    // call has seen is dropped, and a release the host was still weighing counts as made.
+    virtual void ForgetF4Press() { IsF4Down(); }
+    // "Verify after write" found fields of the preset read back that differ from what was
+    // written (m_strA the written value, m_strB the one read back). By default a message box
+    // with one line per field, by its key.
+    virtual void ShowReadBackDifferences(const std::vector<FieldDifference>& differences)
+    {
+        std::string strText = OperationTexts::kReadBackDiffers;
+        for (const FieldDifference& difference : differences)
+            strText += "\n" + difference.m_strKey + ": written " + difference.m_strA +
+                       ", read back " + difference.m_strB;
+        MessageBox(strText);
+    }
     // Pages of the running operation's block transfers acknowledged so far, out of a total
     // (for a progress bar or line); called after every page and at the start of a transfer.
     virtual void ShowProgress(int /*nPagesDone*/, int /*nPagesTotal*/) {}

@@ -4,6 +4,11 @@
 #include <string>
 #include <system_error>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -17,9 +22,25 @@ namespace {
 // Tries this many random names before giving up on a folder.
 constexpr int kTemporaryNameAttempts = 16;
 
+// Symbolic links are followed (a bounded number of times, as the system does), so that
+// saving through a link writes the file it points to, even one that does not exist yet.
+std::filesystem::path FollowLinks(const std::filesystem::path& target)
+{
+    constexpr int kMaxLinks = 40;
+    std::filesystem::path path = target;
+    std::error_code ec;
+    for (int i = 0; i < kMaxLinks && std::filesystem::is_symlink(path, ec); ++i) {
+        const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+        if (ec)
+            break;
+        path = next.is_absolute() ? next : path.parent_path() / next;
+    }
+    return path;
+}
+
 // An existing file is written only where it could be opened for writing itself, so a
 // read-only or locked file stays as it is.
-bool TargetMayBeWritten(const std::filesystem::path& target)
+bool TargetMayBeWritten(const std::filesystem::path& target, const FileOpener& fnOpen)
 {
     std::error_code ec;
     const auto status = std::filesystem::status(target, ec);
@@ -27,7 +48,7 @@ bool TargetMayBeWritten(const std::filesystem::path& target)
         return true;
     if (!std::filesystem::is_regular_file(status))
         return false;
-    return OpenFile(target, "r+b") != nullptr;
+    return fnOpen(target, "r+b") != nullptr;
 }
 
 std::filesystem::path TemporaryName(const std::filesystem::path& target, std::uint64_t nTag)
@@ -61,26 +82,61 @@ bool CAtomicFile::CreateTemporary()
     for (int i = 0; i < kTemporaryNameAttempts; ++i) {
         m_strTempPath = TemporaryName(m_strTargetPath, generator());
         // "x": create the file, never open one that is there already.
-        m_pFile = OpenFile(m_strTempPath, "wbx");
+        m_pFile = m_fnOpen(m_strTempPath, "wbx");
         if (m_pFile)
             return true;
         std::error_code ec;
         if (!std::filesystem::exists(m_strTempPath, ec))
-            return false; // not a name clash: the folder refuses new files
+            break; // not a name clash: the folder refuses new files
     }
+    m_strTempPath.clear();
     return false;
+}
+
+// The replacement belongs to whoever saves; it is given the target's owner and group, and
+// where that is not allowed the target is written in place instead, so that saving never
+// hands another user's file to the one who saved it.
+bool CAtomicFile::KeepOwner()
+{
+#ifndef _WIN32
+    struct stat target = {};
+    struct stat temporary = {};
+    if (::stat(m_strTargetPath.c_str(), &target) != 0 ||
+        ::fstat(::fileno(m_pFile.get()), &temporary) != 0)
+        return true; // no target yet: the new file is the saver's
+    if (target.st_uid == temporary.st_uid && target.st_gid == temporary.st_gid)
+        return true;
+    return ::fchown(::fileno(m_pFile.get()), target.st_uid, target.st_gid) == 0;
+#else
+    return true;
+#endif
 }
 
 bool CAtomicFile::Create(const std::filesystem::path& target)
 {
     Abandon();
-    m_strTargetPath = target;
-    m_bFailed = false;
-    return TargetMayBeWritten(target) && CreateTemporary();
+    m_strTargetPath = FollowLinks(target);
+    m_bFailed = m_bInPlace = false;
+    if (!TargetMayBeWritten(m_strTargetPath, m_fnOpen))
+        return false;
+    if (CreateTemporary()) {
+        if (KeepOwner())
+            return true;
+        Abandon();
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(m_strTargetPath, ec))
+        return false; // nothing to write in place: the folder refuses the new file
+    m_bInPlace = m_bInPlaceOpen = true;
+    return true;
 }
 
 bool CAtomicFile::Write(std::span<const std::uint8_t> bytes)
 {
+    if (m_bInPlaceOpen) {
+        m_arInPlace.insert(m_arInPlace.end(), bytes.begin(), bytes.end());
+        return true;
+    }
     if (!m_pFile || m_bFailed)
         return false;
     if (std::fwrite(bytes.data(), 1, bytes.size(), m_pFile.get()) != bytes.size())
@@ -88,8 +144,25 @@ bool CAtomicFile::Write(std::span<const std::uint8_t> bytes)
     return !m_bFailed;
 }
 
+// The target is opened only now, with the whole content at hand, so that it is truncated and
+// rewritten in one go.
+bool CAtomicFile::CommitInPlace()
+{
+    m_bInPlaceOpen = false;
+    const std::vector<std::uint8_t> content = std::move(m_arInPlace);
+    m_arInPlace.clear();
+    FileHandle pFile = m_fnOpen(m_strTargetPath, "wb");
+    if (!pFile)
+        return false;
+    bool bOk = std::fwrite(content.data(), 1, content.size(), pFile.get()) == content.size();
+    bOk = std::fflush(pFile.get()) == 0 && bOk;
+    return std::fclose(pFile.release()) == 0 && bOk;
+}
+
 bool CAtomicFile::Commit()
 {
+    if (m_bInPlaceOpen)
+        return CommitInPlace();
     if (!m_pFile)
         return false;
     m_bFailed = m_bFailed || std::fflush(m_pFile.get()) != 0;
@@ -110,6 +183,8 @@ bool CAtomicFile::Commit()
 
 void CAtomicFile::Abandon()
 {
+    m_bInPlaceOpen = false;
+    m_arInPlace.clear();
     if (!m_pFile)
         return;
     m_pFile.reset();

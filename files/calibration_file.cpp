@@ -157,9 +157,9 @@ bool IsDecimalText(std::string_view text)
     return nPos == text.size();
 }
 
-std::string_view WithoutPlus(std::string_view text)
+std::u16string Widened(std::string_view text)
 {
-    return !text.empty() && text.front() == '+' ? text.substr(1) : text;
+    return std::u16string(text.begin(), text.end());
 }
 
 bool ParseOffset(std::string_view text, std::int32_t& nValue, std::string& problem)
@@ -168,12 +168,12 @@ bool ParseOffset(std::string_view text, std::int32_t& nValue, std::string& probl
         problem = "needs a whole number of sample counts, not " + Quoted(text);
         return false;
     }
-    const std::string_view digits = WithoutPlus(text);
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), nValue);
-    if (result.ec != std::errc()) {
+    const std::optional<std::int32_t> nRead = ParseWholeInt(Widened(text));
+    if (!nRead) {
         problem = "is beyond the 32-bit range: " + Quoted(text);
         return false;
     }
+    nValue = *nRead;
     return true;
 }
 
@@ -183,18 +183,13 @@ bool ParseCorrection(std::string_view text, double& fValue, std::string& problem
         problem = "needs a number such as -1.25 (decimal point), not " + Quoted(text);
         return false;
     }
-    // The shared reader saturates overflows at the largest double and takes underflows as 0;
-    // only a number that really lies beyond the double range is refused.
-    fValue = ParseLenientDouble(std::u16string(text.begin(), text.end()));
-    if (std::abs(fValue) == std::numeric_limits<double>::max()) {
-        const std::string_view number = WithoutPlus(text);
-        double fExact = 0.0;
-        if (std::from_chars(number.data(), number.data() + number.size(), fExact).ec ==
-            std::errc::result_out_of_range) {
-            problem = "is not a finite number: " + Quoted(text);
-            return false;
-        }
+    // Underflows read as 0; only a number that lies beyond the double range is refused.
+    const std::optional<double> fRead = ParseWholeDouble(Widened(text));
+    if (!fRead) {
+        problem = "is not a finite number: " + Quoted(text);
+        return false;
     }
+    fValue = *fRead;
     return true;
 }
 
@@ -353,7 +348,7 @@ bool SaveCalibration(const std::filesystem::path& path, const CalibrationTable& 
     }
     const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!file.Write(std::span(pBytes, text.size())) || !file.Commit()) {
-        error = FileResultMessage(frWriteFailed);
+        error = FileResultMessage(file.Failure());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include "files/file_source.h"
 #include "files/number_text.h"
 
+#include <algorithm>
 #include <memory>
 #include <system_error>
 
@@ -83,6 +84,22 @@ void LoadDefinition(WaveformDefinition& def, CLineList& lines)
     }
 }
 
+DefinitionCount CountDefinitions(const CLineList& lines)
+{
+    DefinitionCount count;
+    bool bFirst = true;
+    const auto& keys = DefinitionKeys();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].m_nKind == kkPreset)
+            continue; // never read
+        const int nLines = static_cast<int>(lines.Count(static_cast<int>(i)));
+        count.m_nWhole = bFirst ? nLines : std::min(count.m_nWhole, nLines);
+        count.m_nInPart = std::max(count.m_nInPart, nLines);
+        bFirst = false;
+    }
+    return count;
+}
+
 void ReadDefinitionLines(CTextReader& reader, CLineList& lines)
 {
     std::u16string line;
@@ -130,7 +147,7 @@ FileResult SaveDefinitionFile(const std::filesystem::path& path, const WaveformD
     std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
     AppendUtf16Le(bytes, text);
     if (!file.Write(bytes) || !file.Commit())
-        return frWriteFailed;
+        return file.Failure();
     return frOk;
 }
 

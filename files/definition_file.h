@@ -28,6 +28,16 @@ void SaveDefinitionAsPreset(const WaveformDefinition& def, int nPreset, std::u16
 // The caller refreshes the lists, recomputes the waveforms and shows the definition.
 void LoadDefinition(WaveformDefinition& def, CLineList& lines);
 
+// How many definitions, loaded one after another, the lines hold: whole (every key that a load
+// reads has a line for each) and at least in part. An export file of seven presets holds seven
+// whole; one cut off in the middle of its fourth holds three whole and four in part.
+struct DefinitionCount
+{
+    int m_nWhole = 0;
+    int m_nInPart = 0;
+};
+DefinitionCount CountDefinitions(const CLineList& lines);
+
 // Reads lines with ReadTextLine into the list until the first empty one.
 void ReadDefinitionLines(CTextReader& reader, CLineList& lines);
 

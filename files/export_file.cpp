@@ -14,12 +14,23 @@ void AppendExportSection(std::u16string& out, int nPreset, const WaveformDefinit
     SaveDefinitionAsPreset(def, nPreset, out);
 }
 
+std::vector<WaveformDefinition> LoadExportSections(CLineList& lines)
+{
+    std::vector<WaveformDefinition> sections(kExportPresetCount);
+    for (int nPreset = 1; nPreset <= kExportPresetCount; ++nPreset) {
+        WaveformDefinition& def = sections[static_cast<std::size_t>(nPreset - 1)];
+        def.m_nPreset = nPreset;
+        LoadDefinition(def, lines);
+    }
+    return sections;
+}
+
 FileResult CExportFile::Create(const std::filesystem::path& path)
 {
     static constexpr std::uint8_t kByteOrderMark[] = {0xFF, 0xFE};
     if (!m_file.Create(path))
         return frCannotCreate;
-    return m_file.Write(kByteOrderMark) ? frOk : frWriteFailed;
+    return m_file.Write(kByteOrderMark) ? frOk : m_file.Failure();
 }
 
 FileResult CExportFile::WriteSection(int nPreset, const WaveformDefinition& def)
@@ -28,10 +39,10 @@ FileResult CExportFile::WriteSection(int nPreset, const WaveformDefinition& def)
     AppendExportSection(text, nPreset, def);
     std::vector<std::uint8_t> bytes;
     AppendUtf16Le(bytes, text);
-    return m_file.Write(bytes) ? frOk : frWriteFailed;
+    return m_file.Write(bytes) ? frOk : m_file.Failure();
 }
 
 FileResult CExportFile::Finish()
 {
-    return m_file.Commit() ? frOk : frWriteFailed;
+    return m_file.Commit() ? frOk : m_file.Failure();
 }

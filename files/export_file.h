@@ -5,16 +5,22 @@
 
 #include "files/atomic_file.h"
 #include "files/file_result.h"
+#include "files/line_list.h"
 #include "waveform/waveform_definition.h"
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 constexpr int kExportPresetCount = 7;
 
 // Appends the header line of preset nPreset and its definition with its m_nPreset line
 // reading nPreset.
 void AppendExportSection(std::u16string& out, int nPreset, const WaveformDefinition& def);
+
+// The definitions of presets 1 ... 7 (m_nPreset set) as an import loads them from the lines
+// of an export file: each load takes, for every key, the first line left.
+std::vector<WaveformDefinition> LoadExportSections(CLineList& lines);
 
 class CExportFile
 {

@@ -13,6 +13,8 @@ const char* FileResultMessage(FileResult nResult)
         return "Unable to read the specified file.";
     case frWriteFailed:
         return "Unable to write the specified file. Any earlier file of that name is unchanged.";
+    case frWriteFailedInPlace:
+        return "Unable to write the specified file. It may be incomplete.";
     }
     return "";
 }

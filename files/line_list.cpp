@@ -25,8 +25,11 @@ void CLineList::Append(std::u16string_view line)
 {
     ++m_nCount;
     const int nKey = KeyOfLine(line);
-    if (nKey < 0)
+    if (nKey < 0) {
+        if (!line.empty() && line.front() == u'[')
+            ++m_nSectionHeaders;
         return;
+    }
     const std::u16string_view value = line.substr(DefinitionKeys()[nKey].m_strName.size() + 1);
     m_arQueues[nKey].m_arValues.push_back({m_strValues.size(), value.size()});
     m_strValues.append(value);
@@ -44,6 +47,12 @@ std::optional<std::u16string_view> CLineList::Take(int nKey)
     return std::u16string_view(m_strValues).substr(text.m_nOffset, text.m_nLength);
 }
 
+std::size_t CLineList::Count(int nKey) const
+{
+    const KeyQueue& queue = m_arQueues[static_cast<std::size_t>(nKey)];
+    return queue.m_arValues.size() - queue.m_nHead;
+}
+
 void CLineList::Clear()
 {
     m_strValues.clear();
@@ -54,4 +63,5 @@ void CLineList::Clear()
         queue.m_nHead = 0;
     }
     m_nCount = 0;
+    m_nSectionHeaders = 0;
 }

@@ -23,8 +23,15 @@ public:
     // stays valid until the next Append or Clear.
     std::optional<std::u16string_view> Take(int nKey);
 
+    // Lines left for the key (an index into DefinitionKeys()).
+    std::size_t Count(int nKey) const;
+
     // Lines left, those that match no key included.
     std::size_t Count() const { return m_nCount; }
+
+    // Lines added that begin with "[": the section headers of an export file, which a
+    // definition file does not have.
+    std::size_t SectionHeaders() const { return m_nSectionHeaders; }
 
     void Clear();
 
@@ -48,4 +55,5 @@ private:
     std::u16string m_strValues;
     std::vector<KeyQueue> m_arQueues; // one per key
     std::size_t m_nCount = 0;
+    std::size_t m_nSectionHeaders = 0;
 };

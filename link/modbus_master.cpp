@@ -121,10 +121,12 @@ void CModBusMaster::Poll()
 }
 
 // Looks, without consuming anything, for a ':' followed later by a line feed. A ':' always
-// starts a new frame, so the frame is the last ':' before the first such line feed.
+// starts a new frame, so the frame is the last ':' before the first such line feed. Without
+// a whole frame, nStart is the last ':' of the ring, or the number of bytes waiting if none.
 bool CModBusMaster::FindWholeFrame(std::size_t& nStart) const
 {
     std::size_t nWaiting = RingWaiting();
+    nStart = nWaiting;
     bool bColonSeen = false;
     for (std::size_t i = 0; i < nWaiting; ++i) {
         char ch = static_cast<char>(RingPeek(i));
@@ -165,8 +167,12 @@ void CModBusMaster::ParseFrame()
     if (RingEmpty())
         return;
     std::size_t nStart = 0;
-    if (!FindWholeFrame(nStart))
-        return; // not whole yet: leave the bytes for the next poll
+    if (!FindWholeFrame(nStart)) {
+        // Only a frame begun by the last ':' can still be completed: what comes before it
+        // goes now, so a port that streams other data is not scanned again on every poll.
+        DropBeforeFrame(nStart);
+        return;
+    }
 
     DropBeforeFrame(nStart);
     m_strRawFrame.assign(1, static_cast<char>(RingTake()));

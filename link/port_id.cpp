@@ -36,6 +36,15 @@ std::string PortId::DeviceName() const
 #endif
 }
 
+std::string PortId::OpenedName() const
+{
+#ifdef _WIN32
+    return DisplayName();
+#else
+    return DeviceName();
+#endif
+}
+
 bool PortId::operator==(const PortId& other) const
 {
     if (m_nIndex >= 0 && other.m_nIndex >= 0)

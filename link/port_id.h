@@ -19,6 +19,9 @@ struct PortId
     // The name the operating system opens: "\\.\COM10" for index 9 on Windows, the path
     // elsewhere; an index without a name stands for /dev/ttyS<index> outside Windows.
     std::string DeviceName() const;
+    // The port as messages name it: what was opened, in the operator's words. "COM10" on
+    // Windows, the device path elsewhere (/dev/ttyS2 for a port given as COM3).
+    std::string OpenedName() const;
 
     // Two ports are the same when both have an index and the indices agree, or else when
     // their names agree.

@@ -98,7 +98,9 @@ bool CSerialTransport::CheckVanished()
     case QSerialPort::DeviceNotFoundError:
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
-        KeepError();
+        // QSerialPort's text here is often that of an earlier, harmless failure (a modem
+        // line that a pseudo-terminal refused), so say what happened instead.
+        m_strError = "the port was closed or the device went away";
         return true;
     default:
         // Time-outs of the zero-length waits are no failure.

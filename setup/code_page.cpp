@@ -6,6 +6,7 @@
 
 #include <climits>
 #else
+#include <cstdint>
 #include <cwchar>
 #endif
 
@@ -26,6 +27,18 @@ std::wstring WidenFromCodePage(std::string_view bytes)
 
 #else
 
+namespace {
+
+// glibc's UTF-8 decoder still takes the old 4- to 6-byte forms up to 0x7FFFFFFF;
+// such a "character" is no Unicode character and would swallow its bytes.
+bool IsUnicodeScalar(wchar_t ch)
+{
+    const auto code = static_cast<std::uint32_t>(ch);
+    return code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+} // namespace
+
 std::wstring WidenFromCodePage(std::string_view bytes)
 {
     std::wstring str;
@@ -35,7 +48,8 @@ std::wstring WidenFromCodePage(std::string_view bytes)
     while (pos < bytes.size()) {
         wchar_t ch = 0;
         const std::size_t nUsed = std::mbrtowc(&ch, bytes.data() + pos, bytes.size() - pos, &state);
-        if (nUsed == static_cast<std::size_t>(-1) || nUsed == static_cast<std::size_t>(-2)) {
+        if (nUsed == static_cast<std::size_t>(-1) || nUsed == static_cast<std::size_t>(-2) ||
+            !IsUnicodeScalar(ch)) {
             // Invalid or cut-off sequence: this byte stands for itself, and the
             // next byte starts afresh.
             ch = static_cast<wchar_t>(static_cast<unsigned char>(bytes[pos]));

@@ -4,43 +4,24 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QOperatingSystemVersion>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QUrl>
 
 #ifdef Q_OS_WIN
+#include <QOperatingSystemVersion>
+
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <shellapi.h>
-#elif !defined(Q_OS_MACOS)
-#include <sys/utsname.h>
 #endif
 
 #include <algorithm>
 #include <limits>
 
 namespace {
-
-constexpr std::int64_t kVersionCap = std::numeric_limits<std::int32_t>::max();
-
-// Reads decimal digits at `pos`, capped so that major * 100 + minor cannot overflow.
-std::int64_t ReadNumber(QStringView text, qsizetype& pos)
-{
-    std::int64_t nValue = 0;
-    for (; pos < text.size() && text[pos].isDigit(); ++pos) {
-        nValue = nValue * 10 + text[pos].digitValue();
-        nValue = std::min(nValue, kVersionCap);
-    }
-    return nValue;
-}
-
-std::int32_t CombineVersion(std::int64_t nMajor, std::int64_t nMinor)
-{
-    return static_cast<std::int32_t>(std::min(nMajor * 100 + nMinor, kVersionCap));
-}
 
 // A file that the system can run itself: execute permission and either a script
 // ("#!") or an ELF image. Media often mark every file executable (FAT, ISO 9660),
@@ -58,30 +39,16 @@ bool IsRunnable(const QFileInfo& info)
 
 } // namespace
 
-std::int32_t CDesktopPlatform::VersionFromRelease(QStringView release)
+std::optional<std::int32_t> CDesktopPlatform::OsVersion()
 {
-    qsizetype pos = 0;
-    if (release.isEmpty() || !release[0].isDigit())
-        return 0;
-    const std::int64_t nMajor = ReadNumber(release, pos);
-    std::int64_t nMinor = 0;
-    if (pos < release.size() && release[pos] == u'.') {
-        ++pos;
-        nMinor = ReadNumber(release, pos);
-    }
-    return CombineVersion(nMajor, nMinor);
-}
-
-std::int32_t CDesktopPlatform::OsVersion()
-{
-#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+#ifdef Q_OS_WIN
     const QOperatingSystemVersion version = QOperatingSystemVersion::current();
-    return CombineVersion(std::max(version.majorVersion(), 0), std::max(version.minorVersion(), 0));
+    const std::int64_t nVersion = std::int64_t{std::max(version.majorVersion(), 0)} * 100 +
+                                  std::max(version.minorVersion(), 0);
+    return static_cast<std::int32_t>(
+        std::min<std::int64_t>(nVersion, std::numeric_limits<std::int32_t>::max()));
 #else
-    utsname names{};
-    if (uname(&names) != 0)
-        return 0;
-    return VersionFromRelease(QString::fromLocal8Bit(names.release));
+    return std::nullopt;
 #endif
 }
 

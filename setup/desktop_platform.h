@@ -4,20 +4,15 @@
 #include "setup/setup_platform.h"
 
 #include <QString>
-#include <QStringView>
 
 class CDesktopPlatform : public CSetupPlatform
 {
 public:
-    std::int32_t OsVersion() override;
+    std::optional<std::int32_t> OsVersion() override;
     std::optional<std::int64_t> FreeSystemDriveBytes() override;
     void ShellOpen(const QString& strFile, const QString& strArguments,
                    const QString& strDirectory) override;
     void ShowMessage(QWidget* pParent, const QString& strText) override;
-
-    // Version from a kernel release text such as "6.1.0-18-amd64": 601.
-    // 0 when the text does not begin with a number.
-    static std::int32_t VersionFromRelease(QStringView release);
 
     // The program that ShellOpen starts for strFile, as an absolute path, or an
     // empty text when strFile is a document. Not used on Windows, where the shell

@@ -111,7 +111,7 @@ int ListMenu(const QStringList& arguments)
     }
     const QString strPath = arguments.isEmpty() ? QStringLiteral("Setup.ini") : arguments.first();
     CSetupMenu menu;
-    if (!menu.ReadMenuFile(ToStdPath(strPath))) {
+    if (!menu.ReadMenuFile(ToStdPath(FileSystemPath(strPath)))) {
         WriteError(QStringLiteral("quarvex-setup: cannot open menu file %1").arg(strPath));
         return 2;
     }

@@ -48,6 +48,28 @@ private:
     int m_nBaseY = 13;
 };
 
+// A list whose choice the user can change but not take away: a click on empty
+// space keeps the current entry, and so do Ctrl+click and Ctrl+Space on it. The
+// option list must keep an option while Run is enabled, and the language list a
+// language whose texts the dialog shows.
+class ChoiceList : public QListWidget
+{
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* pEvent) const override
+    {
+        const QItemSelectionModel::SelectionFlags command =
+            QListWidget::selectionCommand(index, pEvent);
+        if (!index.isValid() ||
+            (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) != 0)
+            return QItemSelectionModel::NoUpdate;
+        return command;
+    }
+};
+
 // The launcher's icon at 32 and 16 pixels: a disc with an arrow into a tray.
 QIcon SetupIcon()
 {
@@ -160,7 +182,7 @@ void CSetupDlg::CreateControls()
         return pLabel;
     };
     auto makeList = [&](int nId, QRect rect) {
-        auto* pList = new QListWidget(this);
+        auto* pList = new ChoiceList(this);
         pList->setSelectionMode(QAbstractItemView::SingleSelection);
         pList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -182,6 +204,11 @@ void CSetupDlg::CreateControls()
     m_pDescriptionEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pDescriptionEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pDescriptionEdit->setGeometry(units.Rect(173, 111, 289, 161));
+    // Read-only, so Enter in it presses Run instead of adding a line break; the
+    // keys still move through a long description.
+    m_pDescriptionEdit->setReadOnly(true);
+    m_pDescriptionEdit->setTextInteractionFlags(Qt::TextSelectableByMouse |
+                                                Qt::TextSelectableByKeyboard);
     name(m_pDescriptionEdit, kDescriptionId);
 
     m_pRunButton = new QPushButton(QStringLiteral("Run"), this);
@@ -189,7 +216,10 @@ void CSetupDlg::CreateControls()
     m_pRunButton->setGeometry(units.Rect(412, 7, 50, 14));
     name(m_pRunButton, kRunId);
     m_pExitButton = new QPushButton(QStringLiteral("Exit"), this);
-    m_pExitButton->setAutoDefault(false);
+    // While a push button has the focus, Enter presses that button; elsewhere the
+    // default button Run.
+    m_pRunButton->setAutoDefault(true);
+    m_pExitButton->setAutoDefault(true);
     m_pExitButton->setGeometry(units.Rect(412, 23, 50, 14));
     name(m_pExitButton, kExitId);
 
@@ -218,7 +248,7 @@ void CSetupDlg::Start()
         ReportImproperArgument();
         return;
     }
-    if (m_nOsVersion < m_menu.MinOsVal())
+    if (SystemOlderThan(m_menu.MinOsVal()))
         m_platform.ShowMessage(this, ToQString(m_menu.MinOsMsg()));
 }
 
@@ -278,6 +308,11 @@ const AppType* CSetupDlg::SelectedOption() const
     if (nOption < 0 || static_cast<std::size_t>(nOption) >= options.size())
         return nullptr;
     return &options[static_cast<std::size_t>(nOption)];
+}
+
+bool CSetupDlg::SystemOlderThan(std::int32_t nRequired) const
+{
+    return m_nOsVersion.has_value() && *m_nOsVersion < nRequired;
 }
 
 bool CSetupDlg::OpenMenuFile(const QString& strPath, bool bPush)
@@ -388,7 +423,7 @@ bool CSetupDlg::Run()
     const AppType* pOption = SelectedOption();
     if (pOption == nullptr)
         return true;
-    if (pOption->m_nMinOsVal > 0 && m_nOsVersion < pOption->m_nMinOsVal) {
+    if (pOption->m_nMinOsVal > 0 && SystemOlderThan(pOption->m_nMinOsVal)) {
         m_platform.ShowMessage(this, ToQString(pOption->m_strMinOsMsg));
         return true;
     }
@@ -432,7 +467,9 @@ void CSetupDlg::StartInDirectory(const QString& strFile, const QString& strArgum
         strWorkingDirectory = QDir(strRemembered).absoluteFilePath(FileSystemPath(strDirectory));
         QDir::setCurrent(strWorkingDirectory); // a folder that is not there: start from here
     }
-    m_platform.ShellOpen(strFile, strArguments, strWorkingDirectory);
+    // Found from the folder it is started in, whatever its letter case; a name
+    // that is no file there goes to the system as written (a program on the path).
+    m_platform.ShellOpen(FileSystemPath(strFile), strArguments, strWorkingDirectory);
     QDir::setCurrent(strRemembered);
 }
 

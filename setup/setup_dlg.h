@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 class CSetupPlatform;
@@ -65,6 +66,7 @@ private:
     void ShowMembers();
     void ReportImproperArgument();
     const AppType* SelectedOption() const;
+    bool SystemOlderThan(std::int32_t nRequired) const;
     void StartInDirectory(const QString& strFile, const QString& strArguments,
                           const QString& strDirectory);
 
@@ -86,5 +88,5 @@ private:
 
     CSetupMenu m_menu; // options, languages and the menu's system requirement
     std::vector<StackType> m_arHistory;
-    std::int32_t m_nOsVersion = 0; // major * 100 + minor
+    std::optional<std::int32_t> m_nOsVersion; // major * 100 + minor; nothing: not Windows
 };

@@ -99,8 +99,10 @@ std::string ExpandLineBreaks(std::string_view text)
 
 bool CSetupMenu::ReadMenuFile(const std::filesystem::path& path)
 {
+    // Only a regular file (or a link to one) is a menu file: a FIFO or a device
+    // such as /dev/zero would block or never end.
     std::error_code error;
-    if (std::filesystem::is_directory(path, error))
+    if (!std::filesystem::is_regular_file(path, error))
         return false;
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open())

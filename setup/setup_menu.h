@@ -18,8 +18,9 @@ public:
     static constexpr std::size_t kLineBytes = 510;        // longer lines go on as the next line
     static constexpr std::int32_t kDefaultMinOsVal = 600; // requirement before any [OS] entry
 
-    // Reads a menu file as raw bytes. False when it cannot be opened; the model is
-    // then unchanged. A relative path resolves against the current directory.
+    // Reads a menu file as raw bytes. False when it cannot be opened or is no
+    // regular file; the model is then unchanged. A relative path resolves against
+    // the current directory.
     bool ReadMenuFile(const std::filesystem::path& path);
 
     // Replaces the languages and options by the menu in `in` (read to its end);

@@ -13,8 +13,10 @@ class CSetupPlatform
 public:
     virtual ~CSetupPlatform() = default;
 
-    // Version of the running system as major * 100 + minor (6.1 gives 601).
-    virtual std::int32_t OsVersion() = 0;
+    // Version of Windows as major * 100 + minor (6.1 gives 601). Nothing on other
+    // systems: menu files state Windows versions, which no other system's version
+    // numbers can be compared with, so there every requirement passes.
+    virtual std::optional<std::int32_t> OsVersion() = 0;
 
     // Bytes that this user may still write on the system drive; nothing when the
     // query fails.

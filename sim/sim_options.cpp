@@ -1,6 +1,8 @@
 #include "sim/sim_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -112,6 +114,21 @@ const char* SimUsage()
            "  --help               this text\n";
 }
 
+namespace {
+
+// Whether the option is one of those that take a value (listed in the help text above).
+bool TakesValue(const std::string& strOption)
+{
+    static const char* const kValueOptions[] = {
+        "--state",          "--version",   "--baud",          "--delay",      "--drop",
+        "--drop-every",     "--bad-lrc",   "--bad-lrc-every", "--exception",  "--exception-every",
+        "--exception-code", "--split-gap", "--garbage",       "--corrupt-crc"};
+    return std::find(std::begin(kValueOptions), std::end(kValueOptions), strOption) !=
+           std::end(kValueOptions);
+}
+
+} // namespace
+
 bool ParseSimOptions(const std::vector<std::string>& arArgs, SimOptions& options,
                      std::string& strError)
 {
@@ -135,9 +152,13 @@ bool ParseSimOptions(const std::vector<std::string>& arArgs, SimOptions& options
             plan.m_bLowerCase = true;
             continue;
         }
-        if (i + 1 >= arArgs.size()) {
-            strError = strOption.rfind("--", 0) == 0 ? strOption + " needs a value"
+        if (!TakesValue(strOption)) {
+            strError = strOption.rfind("--", 0) == 0 ? "unknown option " + strOption
                                                      : "unknown argument " + strOption;
+            return false;
+        }
+        if (i + 1 >= arArgs.size()) {
+            strError = strOption + " needs a value";
             return false;
         }
         const std::string& strValue = arArgs[++i];

@@ -28,7 +28,7 @@ int ReadCalibration(CDeviceSession& session, const QString& strOutput)
     if ((nExit != kExitOk && nExit != kExitCrcError) || !session.Host().CalibrationRead())
         return nExit;
     std::string strError;
-    if (strOutput.isEmpty()) {
+    if (IsStandardOutput(strOutput)) {
         std::string strText;
         if (!SaveCalibrationText(session.Calibration(), strText, strError)) {
             session.PrintError(QString::fromStdString(strError));
@@ -79,6 +79,8 @@ int RunCalibrationCommand(const QStringList& arguments)
     if (strAction == "write") {
         if (args.m_arPositional.size() != 2 || parser.isSet(outputOption))
             return DeviceUsageError(kCalibration, "write takes one calibration file");
+        if (auto nExit = RefuseUnreadableFile(kCalibration, args.m_arPositional[1]))
+            return *nExit;
         CDeviceSession session(kCalibration.m_szName, args.m_options);
         return WriteCalibration(session, args.m_arPositional[1]);
     }

@@ -1,10 +1,13 @@
 #include "tools/command_line.h"
 
+#include "tools/analyze_command.h"
 #include "tools/calibration_command.h"
 #include "tools/command_output.h"
 #include "tools/device_commands.h"
+#include "tools/diff_command.h"
 #include "tools/exit_codes.h"
 #include "tools/render_command.h"
+#include "tools/verify_command.h"
 
 namespace {
 
@@ -18,6 +21,7 @@ struct ToolCommand
 // One line per command; each command lives in its own file.
 const ToolCommand kCommands[] = {
     {"render", "print the sample words or values of a waveform definition", RunRenderCommand},
+    {"analyze", "print the readings a meter should show for a definition", RunAnalyzeCommand},
     {"version", "print the generator's firmware version", RunVersionCommand},
     {"status", "print the preset the generator has selected", RunStatusCommand},
     {"select", "select a preset and read its definition back", RunSelectCommand},
@@ -27,6 +31,8 @@ const ToolCommand kCommands[] = {
     {"export", "read presets 1 to 7 into an export file", RunExportCommand},
     {"import", "write an export file into presets 1 to 7", RunImportCommand},
     {"calibration", "read or write the generator's calibration", RunCalibrationCommand},
+    {"verify", "compare a preset (or all seven) with a file", RunVerifyCommand},
+    {"diff", "compare two definition files or two export files", RunDiffCommand},
 };
 
 // The options of the device commands may also stand before the command's name.

@@ -1,8 +1,14 @@
 #include "tools/command_output.h"
 
-#include <QSaveFile>
+#include "app/native_path.h"
+#include "files/atomic_file.h"
+#include "tools/interrupt_guard.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <span>
+#include <system_error>
 
 namespace {
 
@@ -25,18 +31,55 @@ void PrintError(const QString& text)
     WriteStream(stderr, text.toUtf8());
 }
 
+bool IsStandardOutput(const QString& path)
+{
+    return path.isEmpty() || path == "-" || path == "/dev/stdout";
+}
+
 bool WriteResult(const QString& path, const QByteArray& data, QString& error)
 {
-    if (path.isEmpty()) {
+    if (CInterruptGuard::Requested()) {
+        error = "interrupted";
+        return false;
+    }
+    if (IsStandardOutput(path)) {
         if (WriteStream(stdout, data))
             return true;
         error = "cannot write to standard output";
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit()) {
-        error = QString("cannot write '%1': %2").arg(path, file.errorString());
+    CAtomicFile file;
+    if (!file.Create(NativePath(path))) {
+        error = QString("cannot write '%1': %2").arg(path, FileResultMessage(frCannotCreate));
+        return false;
+    }
+    const auto* pBytes = reinterpret_cast<const std::uint8_t*>(data.constData());
+    const bool bWritten = file.Write(std::span(pBytes, static_cast<std::size_t>(data.size())));
+    // A signal while the data was written leaves nothing under the file's name.
+    if (CInterruptGuard::Requested()) {
+        file.Abandon();
+        error = "interrupted";
+        return false;
+    }
+    if (!bWritten || !file.Commit()) {
+        error = QString("cannot write '%1': %2").arg(path, FileResultMessage(file.Failure()));
         return false;
     }
     return true;
+}
+
+QString InputFileProblem(const QString& path)
+{
+    const std::filesystem::path nativePath = NativePath(path);
+    std::error_code ec;
+    int nError = 0;
+    if (std::filesystem::is_directory(nativePath, ec)) {
+        nError = EISDIR;
+    } else {
+        errno = 0;
+        if (OpenFile(nativePath, "rb"))
+            return {};
+        nError = errno;
+    }
+    return QString("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(nError)));
 }

@@ -28,15 +28,18 @@ public:
     void Redraw() override {}
 };
 
-CConsoleHost::MessageKind KindOf(const std::string& strText)
+// What a message means for the exit status, by what the sequencer says it is about.
+CConsoleHost::ExitKind ExitKindOf(MessageKind nKind)
 {
-    if (strText == OperationTexts::kCrcError)
+    switch (nKind) {
+    case MessageKind::crcError:
         return CConsoleHost::mkCrcError;
-    for (FileResult nResult : {frCannotCreate, frNotUnicode, frReadFailed, frWriteFailed})
-        if (strText == FileResultMessage(nResult))
-            return CConsoleHost::mkInputRefused;
-    if (strText.rfind(OperationTexts::kValuesDoNotFit, 0) == 0)
+    case MessageKind::valuesRefused:
+    case MessageKind::fileError:
         return CConsoleHost::mkInputRefused;
+    case MessageKind::plain:
+        break;
+    }
     return CConsoleHost::mkDevice;
 }
 
@@ -61,9 +64,14 @@ void CConsoleHost::RecomputeWaveforms()
 
 void CConsoleHost::MessageBox(const std::string& strText)
 {
-    const MessageKind nKind = KindOf(strText);
-    if (nKind > m_nWorst)
-        m_nWorst = nKind;
+    ShowMessage(strText, MessageKind::plain);
+}
+
+void CConsoleHost::ShowMessage(const std::string& strText, MessageKind nKind)
+{
+    const ExitKind nExit = ExitKindOf(nKind);
+    if (nExit > m_nWorst)
+        m_nWorst = nExit;
     PrintError(QString::fromStdString(strText));
 }
 

@@ -16,7 +16,7 @@ class CConsoleHost : public CSequencerHost
 {
 public:
     // What the messages shown so far mean for the exit status, the worst first.
-    enum MessageKind
+    enum ExitKind
     {
         mkNone = 0,
         mkCrcError,    // data read back failed its CRC twice
@@ -35,6 +35,7 @@ public:
     void FillHarmonicList() override {}
     void OpenCalibrationDialog() override { m_bCalibrationRead = true; }
     void MessageBox(const std::string& strText) override;
+    void ShowMessage(const std::string& strText, MessageKind nKind) override;
     PortId ChosenPort() const override { return m_port; }
     void RecomputeWaveforms() override;
     const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
@@ -48,7 +49,7 @@ public:
     // "quarvexctl <command>: <text>" on standard error.
     void PrintError(const QString& strText);
 
-    MessageKind WorstMessage() const { return m_nWorst; }
+    ExitKind WorstMessage() const { return m_nWorst; }
     bool CalibrationRead() const { return m_bCalibrationRead; }
 
 private:
@@ -59,7 +60,7 @@ private:
     CalibrationTable& m_cal;
     CWaveformSynthesizer m_synthesizer;
     PortId m_port;
-    MessageKind m_nWorst = mkNone;
+    ExitKind m_nWorst = mkNone;
     bool m_bCalibrationRead = false;
     bool m_bProgressShown = false;
     bool m_bProgressDrawn = false;

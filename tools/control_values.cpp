@@ -1,16 +1,15 @@
 #include "tools/control_values.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "files/number_text.h"
+
+#include <string>
 
 namespace {
 
-// The text a control shows for the value, read back as a number (the C locale, as the dialog).
-double ThroughText(const char* szFormat, double fValue)
+// The text a control shows for the value, read back as a number, by the dialog's own rule.
+double ThroughText(const std::string& text)
 {
-    char szText[512];
-    std::snprintf(szText, sizeof szText, szFormat, fValue);
-    return std::strtod(szText, nullptr);
+    return ParseLenientDouble(std::u16string(text.begin(), text.end()));
 }
 
 } // namespace
@@ -22,6 +21,6 @@ void ReadBackThroughControls(WaveformDefinition& def)
           &def.m_fVI3Angle, &def.m_fTransientV1NAngle, &def.m_fTransientV12Angle,
           &def.m_fTransientV23Angle, &def.m_fTransientVI1Angle, &def.m_fTransientVI2Angle,
           &def.m_fTransientVI3Angle})
-        *pAngle = ThroughText("%0.0f", *pAngle);
-    def.m_fFrequency = ThroughText("%.15g", def.m_fFrequency);
+        *pAngle = ThroughText(FormatFixed(*pAngle, 0));
+    def.m_fFrequency = ThroughText(FormatSignificant(def.m_fFrequency, 15));
 }

@@ -1,5 +1,6 @@
 #include "tools/device_command_line.h"
 
+#include "files/number_text.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
 
@@ -13,7 +14,8 @@ const char* const kSharedOptions =
     "  --timing     the transfer time against the wire time of its characters, on standard\n"
     "               error\n"
     "Exit status: 0 done, 1 the generator or port failed, 2 a wrong command line or a file or\n"
-    "value that cannot be used, 3 data read back failed its CRC twice, 130 interrupted.\n";
+    "value that cannot be used, 3 data read back failed its CRC twice, 128 + the signal when\n"
+    "interrupted (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
 
 } // namespace
 
@@ -48,11 +50,19 @@ std::optional<int> ParseDeviceCommand(const DeviceCommandSpec& spec, QCommandLin
     return std::nullopt;
 }
 
+std::optional<int> RefuseUnreadableFile(const DeviceCommandSpec& spec, const QString& strPath)
+{
+    const QString strProblem = InputFileProblem(strPath);
+    if (strProblem.isEmpty())
+        return std::nullopt;
+    PrintError(QString("quarvexctl %1: %2\n").arg(spec.m_szName, strProblem));
+    return kExitUsage;
+}
+
 std::optional<int> ParsePresetNumber(const QString& strText)
 {
-    bool bOk = false;
-    const int nPreset = strText.toInt(&bOk);
-    if (!bOk || nPreset < 0 || nPreset > 7)
+    const std::optional<int> nPreset = ParseWholeInt(strText.toStdU16String());
+    if (!nPreset || *nPreset < 0 || *nPreset > 7)
         return std::nullopt;
     return nPreset;
 }

@@ -33,5 +33,9 @@ std::optional<int> ParseDeviceCommand(const DeviceCommandSpec& spec, QCommandLin
 // "quarvexctl <name>: <message>", the usage line and where the help is; returns 2.
 int DeviceUsageError(const DeviceCommandSpec& spec, const QString& strMessage);
 
+// A file the command reads that cannot be opened: "quarvexctl <name>: cannot read FILE: reason"
+// and 2, before anything is sent; nullopt when it can be read.
+std::optional<int> RefuseUnreadableFile(const DeviceCommandSpec& spec, const QString& strPath);
+
 // A preset number 0 ... 7 (0 is None); nullopt for anything else.
 std::optional<int> ParsePresetNumber(const QString& strText);

@@ -3,6 +3,7 @@
 #include "app/native_path.h"
 #include "device/operation_texts.h"
 #include "files/definition_file.h"
+#include "files/number_text.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
@@ -129,10 +130,7 @@ int RunSelectCommand(const QStringList& arguments)
     CDeviceSession session(kSelect.m_szName, args.m_options);
     if (!session.ChoosePort())
         return kExitUsage;
-    session.Definition().m_nPreset = *nPreset;
-    COperationSequencer& sequencer = session.Sequencer();
-    const int nExit =
-        session.Finish(*nPreset == 0 ? sequencer.StartSelectNone() : sequencer.StartSelectPreset());
+    const int nExit = session.ReadPreset(*nPreset);
     if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
         return nExit;
     // Read with a CRC error twice, the definition is still what came back: saved, and said so.
@@ -154,6 +152,8 @@ int RunWriteCommand(const QStringList& arguments)
     if (!nPreset)
         return DeviceUsageError(kWrite, "N is 0 (None) or a preset 1 ... 7");
 
+    if (auto nExit = RefuseUnreadableFile(kWrite, args.m_arPositional[1]))
+        return *nExit;
     CDeviceSession session(kWrite.m_szName, args.m_options);
     CLineList lines;
     const FileResult nResult = ReadDefinitionFile(NativePath(args.m_arPositional[1]), lines);
@@ -183,14 +183,15 @@ int RunTriggerCommand(const QStringList& arguments)
         nPreset = ParsePresetNumber(parser.value(presetOption));
     if (!nPreset)
         return DeviceUsageError(kTrigger, "--preset takes 0 (None) or a preset 1 ... 7");
-    bool bOk = true;
-    const int nCycles = parser.isSet(cyclesOption) ? parser.value(cyclesOption).toInt(&bOk) : 1;
-    if (!bOk)
+    const std::optional<int> nCycles =
+        parser.isSet(cyclesOption) ? ParseWholeInt(parser.value(cyclesOption).toStdU16String())
+                                   : std::optional<int>(1);
+    if (!nCycles)
         return DeviceUsageError(kTrigger, "--cycles takes a whole number");
 
     return RunOperation(kTrigger, args, [&](CDeviceSession& session) {
         session.Definition().m_nPreset = *nPreset;
-        session.Definition().m_nTransientCycles = nCycles;
+        session.Definition().m_nTransientCycles = *nCycles;
         return session.Sequencer().StartTrigger();
     });
 }
@@ -201,13 +202,13 @@ int RunFrequencyCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kFrequency, parser, arguments, args))
         return *nExit;
-    bool bOk = false;
-    const double fFrequency = args.m_arPositional[0].toDouble(&bOk);
-    if (!bOk)
+    const std::optional<double> fFrequency =
+        ParseWholeDouble(args.m_arPositional[0].toStdU16String());
+    if (!fFrequency)
         return DeviceUsageError(kFrequency, "HZ must be a number");
 
     return RunOperation(kFrequency, args, [&](CDeviceSession& session) {
-        session.Definition().m_fFrequency = fFrequency;
+        session.Definition().m_fFrequency = *fFrequency;
         return session.Sequencer().StartSetFrequency();
     });
 }
@@ -228,6 +229,8 @@ int RunImportCommand(const QStringList& arguments)
     QCommandLineParser parser;
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kImport, parser, arguments, args))
+        return *nExit;
+    if (auto nExit = RefuseUnreadableFile(kImport, args.m_arPositional[0]))
         return *nExit;
     return RunOperation(kImport, args, [&](CDeviceSession& session) {
         return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]));

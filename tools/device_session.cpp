@@ -80,9 +80,15 @@ bool CDeviceSession::ChoosePort()
     }
     CSystemAdapterSource source;
     QSettings settings("Tamberlin", "quarvex");
-    const PortList list = DiscoverPorts(source, {}, LoadRememberedPort(settings));
+    const PortId remembered = LoadRememberedPort(settings);
+    const PortList list = DiscoverPorts(source, {}, remembered);
     if (list.m_nSelection < 0) {
-        PrintError("no generator found and no port remembered; give one with --port");
+        PrintError(
+            remembered.IsValid()
+                ? QString("no generator found and the port remembered, %1, is not there; "
+                          "give one with --port")
+                      .arg(QString::fromStdString(remembered.OpenedName()))
+                : QString("no generator found and no port remembered; give one with --port"));
         return false;
     }
     m_host.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
@@ -113,12 +119,18 @@ int CDeviceSession::Finish(bool bStarted)
     return Outcome();
 }
 
+int CDeviceSession::ReadPreset(int nPreset)
+{
+    m_def.m_nPreset = nPreset;
+    return Finish(nPreset == 0 ? m_sequencer.StartSelectNone() : m_sequencer.StartSelectPreset());
+}
+
 int CDeviceSession::Interrupted()
 {
     m_sequencer.Cancel(); // drops an export file that is not complete
     m_master.Close();
     PrintError("interrupted");
-    return kExitInterrupted;
+    return CInterruptGuard::ExitStatus();
 }
 
 int CDeviceSession::Outcome()
@@ -144,8 +156,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
 {
     if (!m_sequencer.EnsurePortOpen()) {
         const PortId port = m_host.ChosenPort();
-        QString strText =
-            OperationTexts::kUnableToOpen + QString::fromStdString(port.DisplayName());
+        QString strText = OperationTexts::kUnableToOpen + QString::fromStdString(port.OpenedName());
         if (!m_master.LastError().empty())
             strText += ": " + QString::fromStdString(m_master.LastError());
         PrintError(strText);
@@ -157,7 +168,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
             return Interrupted();
         if (!m_master.IsOpen()) {
             PrintError(OperationTexts::kConnectionLost +
-                       QString::fromStdString(m_host.ChosenPort().DisplayName() + ": " +
+                       QString::fromStdString(m_host.ChosenPort().OpenedName() + ": " +
                                               m_master.LastError()));
             return kExitFailure;
         }

@@ -1,6 +1,7 @@
 // What every device command of quarvexctl shares: the options --port, --trace and --timing,
 // the choice of the port, the master on a serial port, the sequencer with its console host, and
-// the loop that drives it until it is idle or Ctrl-C stops it.
+// the loop that drives it until it is idle or a signal stops it (main holds the
+// CInterruptGuard).
 #pragma once
 
 #include "device/operation_sequencer.h"
@@ -47,8 +48,12 @@ public:
 
     // Drives the operation that a start function began (bStarted) until the sequencer is idle.
     // The exit status: 0 "Done", 1 the device or port failed, 2 input refused, 3 "CRC Error",
-    // 130 interrupted; what went wrong is on standard error.
+    // 128 + the signal when interrupted; what went wrong is on standard error.
     int Finish(bool bStarted);
+
+    // Selects preset nPreset (0 None, 1 ... 7) and reads its definition back into
+    // Definition(), as the main program's preset buttons do. The exit status as Finish.
+    int ReadPreset(int nPreset);
 
     // The About box's read, given up after five attempts. The exit status as Finish.
     int ReadFirmwareVersion(QString& strVersion);
@@ -65,7 +70,6 @@ private:
 
     QString m_strCommand;
     DeviceOptions m_options;
-    CInterruptGuard m_interrupt;
     WaveformDefinition m_def;
     CalibrationTable m_cal;
     CConsoleHost m_host;

@@ -1,30 +1,48 @@
 #include "tools/interrupt_guard.h"
 
 #include <csignal>
+#include <iterator>
 
 namespace {
 
-volatile std::sig_atomic_t g_nInterrupted = 0;
+volatile std::sig_atomic_t g_nSignal = 0;
 
-extern "C" void OnInterrupt(int)
+// The signals that end a command run from a terminal or a service manager. Windows knows
+// neither SIGHUP nor, for console programs, SIGTERM delivered from outside.
+constexpr int kSignals[] = {
+    SIGINT,
+    SIGTERM,
+#ifdef SIGHUP
+    SIGHUP,
+#endif
+};
+
+extern "C" void OnSignal(int nSignal)
 {
-    g_nInterrupted = 1;
+    g_nSignal = nSignal;
 }
 
 } // namespace
 
 CInterruptGuard::CInterruptGuard()
 {
-    g_nInterrupted = 0;
-    m_pfnPrevious = std::signal(SIGINT, OnInterrupt);
+    g_nSignal = 0;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        m_apfnPrevious[i] = std::signal(kSignals[i], OnSignal);
 }
 
 CInterruptGuard::~CInterruptGuard()
 {
-    std::signal(SIGINT, m_pfnPrevious == SIG_ERR ? SIG_DFL : m_pfnPrevious);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        std::signal(kSignals[i], m_apfnPrevious[i] == SIG_ERR ? SIG_DFL : m_apfnPrevious[i]);
 }
 
 bool CInterruptGuard::Requested()
 {
-    return g_nInterrupted != 0;
+    return g_nSignal != 0;
+}
+
+int CInterruptGuard::ExitStatus()
+{
+    return 128 + g_nSignal;
 }

@@ -1,5 +1,6 @@
 // quarvexctl <command> [options]: see command_line.cpp for the commands.
 #include "tools/command_line.h"
+#include "tools/interrupt_guard.h"
 #include "tools/render_command.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,9 @@ std::unique_ptr<QTemporaryDir> ProvideRuntimeFolder()
 
 int main(int argc, char** argv)
 {
+    // Caught for the whole run, so that no signal ends the program between a temporary
+    // file's creation and its removal; commands look at it between their steps.
+    const CInterruptGuard guard;
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -49,5 +53,6 @@ int main(int argc, char** argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
     QCoreApplication::setApplicationName("quarvexctl");
-    return RunCommandLine(QCoreApplication::arguments().mid(1));
+    const int nStatus = RunCommandLine(QCoreApplication::arguments().mid(1));
+    return CInterruptGuard::Requested() ? CInterruptGuard::ExitStatus() : nStatus;
 }

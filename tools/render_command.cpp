@@ -1,19 +1,13 @@
 #include "tools/render_command.h"
 
-#include "app/native_path.h"
-#include "files/calibration_file.h"
-#include "files/definition_file.h"
 #include "tools/command_output.h"
+#include "tools/definition_command_line.h"
 #include "tools/exit_codes.h"
 #include "tools/graph_picture.h"
 #include "tools/point_series_sink.h"
 #include "waveform/waveform_synthesizer.h"
 
-#include <QCommandLineParser>
-
-#include <filesystem>
 #include <optional>
-#include <string>
 
 namespace {
 
@@ -39,97 +33,33 @@ const char* const kOptions =
     "  --format png    the main program's two graph views, drawn by its own code: the\n"
     "                  normal graph above the transient graph, each with its legend\n"
     "  --format svg    the same picture as SVG\n"
-    "  -o, --output FILE  write to FILE instead of standard output\n"
+    "  -o, --output FILE  write to FILE instead of standard output (- or /dev/stdout: standard\n"
+    "                  output)\n"
     "A file that cannot be used stops the command with exit status 2 and writes nothing.\n";
+
+const char* const kCommand = "render";
 
 struct RenderOptions
 {
-    int m_nPreset = -1;
+    DefinitionCommandLine m_input;
     bool m_bCsv = false;
     std::optional<PictureFormat> m_picture; // the graph views instead of numbers
-    QString m_strOutput;
-    QString m_strCalibration; // empty: neutral calibration
-    QString m_strDefinition;  // empty: the default definition
 };
 
-int UsageError(const QString& message)
-{
-    PrintError("quarvexctl render: " + message + "\n" + kUsageLine +
-               "quarvexctl render --help shows the options.\n");
-    return kExitUsage;
-}
-
 // Fills options from the arguments; on a usage error returns its message.
-QString ParseOptions(const QStringList& arguments, RenderOptions& options, bool& help)
+QString ParseOptions(const QStringList& arguments, RenderOptions& options)
 {
-    QCommandLineParser parser;
-    const QCommandLineOption presetOption("preset", "", "N");
-    const QCommandLineOption formatOption("format", "", "F");
-    const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
-    const QCommandLineOption calibrationOption("calibration", "", "FILE");
-    const QCommandLineOption helpOption(QStringList{"h", "help"});
-    parser.addOptions({presetOption, formatOption, outputOption, calibrationOption, helpOption});
-    if (!parser.parse(QStringList{"quarvexctl render"} + arguments))
-        return parser.errorText();
-    help = parser.isSet(helpOption);
-    const QStringList positional = parser.positionalArguments();
-    if (positional.size() > 1)
-        return QString("unexpected argument '%1'").arg(positional[1]);
-    if (!positional.isEmpty() && positional.first().isEmpty())
-        return "the definition file name is empty";
-    if (!positional.isEmpty())
-        options.m_strDefinition = positional.first();
-    if (parser.isSet(presetOption)) {
-        bool ok = false;
-        options.m_nPreset = parser.value(presetOption).toInt(&ok);
-        if (!ok || options.m_nPreset < -1 || options.m_nPreset > 7)
-            return QString("--preset takes -1 to 7, not '%1'").arg(parser.value(presetOption));
-    }
-    const QString format = parser.value(formatOption);
-    if (!format.isEmpty() && format != "words" && format != "csv" && format != "png" &&
-        format != "svg")
-        return QString("--format takes words, csv, png or svg, not '%1'").arg(format);
+    const QString problem = ParseDefinitionCommandLine(
+        kCommand, arguments, {"words", "csv", "png", "svg"}, options.m_input);
+    if (!problem.isEmpty())
+        return problem;
+    const QString& format = options.m_input.m_strFormat;
     options.m_bCsv = format == "csv";
     if (format == "png" || format == "svg")
         options.m_picture = format == "png" ? PictureFormat::png : PictureFormat::svg;
     if (options.m_picture && !CanDrawPicture(*options.m_picture))
         return QString("--format %1 is not available in this build").arg(format);
-    options.m_strOutput = parser.value(outputOption);
-    if (parser.isSet(outputOption) && options.m_strOutput.isEmpty())
-        return "-o needs a file name";
-    options.m_strCalibration = parser.value(calibrationOption);
-    if (parser.isSet(calibrationOption) && options.m_strCalibration.isEmpty())
-        return "--calibration needs a file name";
     return {};
-}
-
-// A file named on the command line that cannot be used: nothing is computed or written.
-int InputFileError(const QString& path, const QString& message)
-{
-    PrintError("quarvexctl render: " + path + ": " + message + "\n");
-    return kExitUsage;
-}
-
-// Reads the definition file as Load does; the preset stays the one of the command line.
-bool LoadDefinitionFile(const QString& path, WaveformDefinition& def, QString& message)
-{
-    CLineList lines;
-    const FileResult result = ReadDefinitionFile(NativePath(path), lines);
-    if (result != frOk) {
-        message = QString::fromUtf8(FileResultMessage(result));
-        return false;
-    }
-    LoadDefinition(def, lines);
-    return true;
-}
-
-bool LoadCalibrationFile(const QString& path, CalibrationTable& cal, QString& message)
-{
-    std::string error;
-    if (LoadCalibration(NativePath(path), cal, error))
-        return true;
-    message = QString::fromStdString(error);
-    return false;
 }
 
 QByteArray WordLines(const SampleBlock& block, std::size_t count)
@@ -185,25 +115,15 @@ bool RenderDrawsPicture(const QStringList& allArguments)
 int RunRenderCommand(const QStringList& arguments)
 {
     RenderOptions options;
-    bool help = false;
-    const QString problem = ParseOptions(arguments, options, help);
-    if (help) {
-        PrintOutput(QString(kUsageLine) + kOptions);
-        return kExitOk;
-    }
-    if (!problem.isEmpty())
-        return UsageError(problem);
+    const QString problem = ParseOptions(arguments, options);
+    if (const auto status =
+            HelpOrUsageError(kCommand, kUsageLine, kOptions, options.m_input, problem))
+        return *status;
 
     WaveformDefinition def;
-    QString message;
-    if (!options.m_strDefinition.isEmpty() &&
-        !LoadDefinitionFile(options.m_strDefinition, def, message))
-        return InputFileError(options.m_strDefinition, message);
-    def.m_nPreset = options.m_nPreset;
     CalibrationTable calibration;
-    if (!options.m_strCalibration.isEmpty() &&
-        !LoadCalibrationFile(options.m_strCalibration, calibration, message))
-        return InputFileError(options.m_strCalibration, message);
+    if (!LoadDefinitionInput(kCommand, options.m_input, def, calibration))
+        return kExitUsage;
     const ChannelShowFlags show;
     CPointSeriesSink normal;
     CPointSeriesSink transient;
@@ -222,7 +142,7 @@ int RunRenderCommand(const QStringList& arguments)
         text = options.m_bCsv ? CsvRows(normal, transient)
                               : WordLines(synthesizer.Block(), SentWordCount(def.m_nPreset));
     }
-    if (!WriteResult(options.m_strOutput, text, error)) {
+    if (!WriteResult(options.m_input.m_strOutput, text, error)) {
         PrintError("quarvexctl render: " + error + "\n");
         return kExitFailure;
     }

@@ -1,5 +1,16 @@
 #include "tools/transfer_timing.h"
 
+#include "files/number_text.h"
+
+namespace {
+
+QString ThreeDecimals(double fValue)
+{
+    return QString::fromStdString(FormatFixed(fValue, 3));
+}
+
+} // namespace
+
 void CTransferTiming::Add(const TraceEntry& entry)
 {
     const Clock::time_point now = Clock::now();
@@ -24,10 +35,10 @@ QString CTransferTiming::Report(int nBaudRate) const
         static_cast<double>(m_nSentChars + m_nReceivedChars) * 10.0 / nBaudRate;
     return QString("transfer %1 s, %2 request and %3 reply characters, wire time %4 s at %5 "
                    "bit/s, ratio %6")
-        .arg(fSeconds, 0, 'f', 3)
+        .arg(ThreeDecimals(fSeconds))
         .arg(m_nSentChars)
         .arg(m_nReceivedChars)
-        .arg(fWireSeconds, 0, 'f', 3)
+        .arg(ThreeDecimals(fWireSeconds))
         .arg(nBaudRate)
-        .arg(fSeconds / fWireSeconds, 0, 'f', 3);
+        .arg(ThreeDecimals(fSeconds / fWireSeconds));
 }

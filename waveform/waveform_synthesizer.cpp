@@ -12,6 +12,7 @@ constexpr int kInrushNormalCycles = 2;
 constexpr int kInrushDecayingCycles = 12;
 constexpr int kInrushSteadyCycles = 2;
 constexpr double kInrushTimeStep = 0.01; // seconds of envelope per instant
+constexpr std::size_t kWordsPerCycle = kSamplesPerCycle * kChannelCount;
 
 // I1, I2, I3 and IN decay in the inrush sequence; voltages never do.
 bool IsCurrentChannel(int channel)
@@ -85,9 +86,9 @@ void CWaveformSynthesizer::HarmonicCycle(const SlotTerms& terms,
     std::copy(std::begin(acc), std::end(acc), sums.begin());
 }
 
-int CWaveformSynthesizer::FinishSample(const WaveformDefinition& def, const CalibrationTable& cal,
-                                       int channel, int sample, bool transient, bool calibrated,
-                                       double sum) const
+double CWaveformSynthesizer::UnlimitedSample(const WaveformDefinition& def,
+                                             const CalibrationTable& cal, int channel, int sample,
+                                             bool transient, bool calibrated, double sum) const
 {
     if (transient) {
         if (def.m_nPreset == 7) {
@@ -100,8 +101,15 @@ int CWaveformSynthesizer::FinishSample(const WaveformDefinition& def, const Cali
         }
     }
     const double offset = calibrated ? cal.m_nOffset[channel] : 0;
-    const double r = offset + (def.m_fMidScale + sum);
-    return ClampSample(r, def.m_fMidScale);
+    return offset + (def.m_fMidScale + sum);
+}
+
+int CWaveformSynthesizer::FinishSample(const WaveformDefinition& def, const CalibrationTable& cal,
+                                       int channel, int sample, bool transient, bool calibrated,
+                                       double sum) const
+{
+    return ClampSample(UnlimitedSample(def, cal, channel, sample, transient, calibrated, sum),
+                       def.m_fMidScale);
 }
 
 int CWaveformSynthesizer::ComputeSample(const WaveformDefinition& def, const CalibrationTable& cal,
@@ -126,6 +134,13 @@ void CWaveformSynthesizer::ComputeCycleSums(const Input& in)
     }
 }
 
+int CWaveformSynthesizer::ClippedSamples(int cycle, int channel) const
+{
+    if (cycle < 0 || cycle >= kBlockCycles || channel < 0 || channel >= kChannelCount)
+        return 0;
+    return m_arClipped[cycle][channel];
+}
+
 const CWaveformSynthesizer::CycleSums& CWaveformSynthesizer::Sums(bool transient,
                                                                   bool calibrated) const
 {
@@ -139,10 +154,16 @@ void CWaveformSynthesizer::EmitCycle(const Input& in, bool transient, bool advan
 {
     const CycleSums& calibrated = Sums(transient, true);
     const CycleSums& drawn = Sums(transient, false);
+    const double fullScale = 2 * in.m_def.m_fMidScale;
+    std::array<int, kChannelCount>& clipped = m_arClipped[wordIndex / kWordsPerCycle];
     for (int i = 0; i < kSamplesPerCycle; ++i) {
         for (int c = 0; c < kChannelCount; ++c) {
-            const int value =
-                FinishSample(in.m_def, in.m_cal, c, i, transient, true, calibrated[c][i]);
+            const double r =
+                UnlimitedSample(in.m_def, in.m_cal, c, i, transient, true, calibrated[c][i]);
+            // Written so that a value that is not a number counts as clipped too.
+            if (!(r >= 0 && r <= fullScale))
+                ++clipped[c];
+            const int value = ClampSample(r, in.m_def.m_fMidScale);
             m_sampleBlock.SetWord(wordIndex++, PackSampleWord(c, value));
             if (in.m_show.IsChannelShown(c))
                 view.AddPoint(
@@ -194,6 +215,7 @@ void CWaveformSynthesizer::RecomputeWaveforms(const WaveformDefinition& def,
 {
     const Input in{def, cal, show};
     m_fInrushTime = 0;
+    m_arClipped = {};
     if (def.m_nPreset == 7)
         ComputeInrushWaveforms(in, normalView, transientView);
     else

@@ -31,6 +31,11 @@ public:
     int ComputeSample(const WaveformDefinition& def, const CalibrationTable& cal, int channel,
                       int sample, bool transient, bool calibrated) const;
 
+    // How many instants of cycle 0..15 of the block (0 normal and 1 transient, or the sixteen
+    // cycles of the inrush sequence) had a calibrated value of the channel below 0 or above
+    // full scale before it was limited, by the last recomputation. Out-of-range indices give 0.
+    int ClippedSamples(int cycle, int channel) const;
+
     const SampleBlock& Block() const { return m_sampleBlock; }
     // The inrush envelope time t in seconds: 0 after a recomputation of any preset but 7,
     // about 15.36 after one of preset 7.
@@ -57,6 +62,8 @@ private:
                                   int channel, bool transient, bool calibrated);
     double HarmonicSum(const SlotTerms& terms, int sample) const;
     void HarmonicCycle(const SlotTerms& terms, std::array<double, kSamplesPerCycle>& sums) const;
+    double UnlimitedSample(const WaveformDefinition& def, const CalibrationTable& cal, int channel,
+                           int sample, bool transient, bool calibrated, double sum) const;
     int FinishSample(const WaveformDefinition& def, const CalibrationTable& cal, int channel,
                      int sample, bool transient, bool calibrated, double sum) const;
 
@@ -75,4 +82,6 @@ private:
     // Harmonic sums of one cycle, [transient][calibrated]: every cycle of a recomputation
     // repeats them, the inrush envelope and the burst are applied per sample afterwards.
     std::array<std::array<CycleSums, 2>, 2> m_arCycleSums{};
+    static constexpr int kBlockCycles = 16;
+    std::array<std::array<int, kChannelCount>, kBlockCycles> m_arClipped{};
 };

@@ -87,9 +87,9 @@ TEST_F(AboutSimFixture, ShowsTheFirmwareVersionOfTheGenerator)
         QObject::connect(&mainTick, &QTimer::timeout, [this] { m_master.Poll(); });
         mainTick.start(1);
         dialog.show();
-        ASSERT_TRUE(QTest::qWaitFor([&dialog] { return dialog.Step() == 2; }, kDeadlineMs));
+        auto* label = FindControl<QLabel>(&dialog, 1209);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return label->text() == version.text; }, kDeadlineMs));
         EXPECT_EQ(dialog.VersionText(), version.text);
-        EXPECT_EQ(FindControl<QLabel>(&dialog, 1209)->text(), version.text);
         EXPECT_EQ(m_generator.DescribeLog(), std::vector<std::string>{"R 0000 x8"});
         dialog.accept();
     }
@@ -100,7 +100,6 @@ TEST_F(AboutSimFixture, SendsNothingWithoutAnOpenPort)
     m_dlg.SetModbus(&m_master);
     for (int tick = 0; tick < 50; ++tick)
         m_dlg.OnTimer();
-    EXPECT_EQ(m_dlg.Step(), 0);
     EXPECT_EQ(m_dlg.VersionText(), kConnectText);
     EXPECT_TRUE(m_master.LastFrame().empty());
     EXPECT_EQ(Requests(), 0u);
@@ -126,7 +125,6 @@ TEST_F(AboutSimFixture, ResendsAboutEverySecondToAGeneratorThatNeverAnswers)
     EXPECT_EQ(SentAt(), (std::vector<std::uint32_t>{start, start + 1001, start + 2002}));
     ASSERT_TRUE(QTest::qWaitFor([this] { return Requests() >= 3; }, kDeadlineMs));
     EXPECT_EQ(m_generator.DescribeLog(), std::vector<std::string>(3, "R 0000 x8"));
-    EXPECT_EQ(m_dlg.Step(), 1);
     EXPECT_EQ(m_dlg.VersionText(), kConnectText);
 }
 

@@ -41,7 +41,6 @@ TEST(AboutDlg, WithoutAMasterItTicksAndSendsNothing)
     EXPECT_TRUE(dialog.TimerRunning());
     QSignalSpy ticks(FindControl<QTimer>(&dialog, 100), &QTimer::timeout);
     ASSERT_TRUE(QTest::qWaitFor([&ticks] { return ticks.count() >= 5; }, 5000));
-    EXPECT_EQ(dialog.Step(), 0);
     EXPECT_EQ(dialog.VersionText(), "Connect Quarvex to get firmware version information.");
     dialog.accept();
     EXPECT_FALSE(dialog.TimerRunning());

@@ -2,18 +2,20 @@
 #include "app/control_text.h"
 
 #include "qstring_printer.h"
+#include "support/decimal_comma_locale.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <clocale>
 
 namespace {
 
 TEST(ControlTextTest, ShowsAnglesInWholeDegreesAndTheFrequencyInFifteenDigits)
 {
     // A locale with a decimal comma must not change what the edits show.
-    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    const CDecimalCommaLocale comma;
+    if (comma.Name() == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
     const struct
     {
         double angle;
@@ -35,7 +37,7 @@ TEST(ControlTextTest, ShowsAnglesInWholeDegreesAndTheFrequencyInFifteenDigits)
         EXPECT_EQ(FormatFrequency(row.frequency), row.text) << row.frequency;
     EXPECT_EQ(FormatAngle(-1.7e308).size(), 1u + 309u) << "every digit, none cut";
     EXPECT_EQ(FormatCycles(-12), "-12");
-    std::setlocale(LC_ALL, "C");
+    EXPECT_EQ(ReadAngle("12.5"), 12.5);
 }
 
 TEST(ControlTextTest, ReadsTheFrequencyOnlyWhenTheTextBeginsWithANumber)

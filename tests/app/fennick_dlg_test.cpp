@@ -11,12 +11,16 @@
 #include "device/calibration_block.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
+#include "files/definition_file.h"
+#include "files/export_file.h"
 #include "modal_driver.h"
+#include "no_adapters.h"
 #include "qstring_printer.h"
 #include "sim/pty_server.h"
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -43,14 +47,6 @@ namespace {
 constexpr int kDeadlineMs = 10000;
 const QString kConnectText = "Connect Quarvex to get firmware version information.";
 
-// Every control that starts something; Paste is among them but follows the copy buffer.
-const int kOperatorControls[] = {1012, 1169, 1170, 1191, 1171, 1172, 1176, 1178, 1016, 1017, 1018,
-                                 1019, 1020, 1021, 1022, 1167, 1193, 1194, 1014, 1011, 1168, 1166,
-                                 1211, 1212, 1189, 1190, 1173, 1023, 1024, 1025, 1026, 1027, 1174,
-                                 1028, 1029, 1030, 1031, 1032, 1192, 1197, 1199};
-// What no operation disables: the lists and the channel boxes.
-const int kAlwaysEnabled[] = {1187, 1188, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186};
-
 // Runs the event loop until the condition holds or the deadline passes. Unlike
 // QTest::qWaitFor it never sleeps between events, so transfers run at their own pace.
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs)
@@ -64,17 +60,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs
     }
     return true;
 }
-
-class CNoAdapters : public CAdapterSource
-{
-public:
-    std::vector<AdapterRecord> ListDevices() override { return {}; }
-    std::string LookUpComPort(std::uint16_t, std::uint16_t, const std::string&) override
-    {
-        return {};
-    }
-    std::vector<PortChoice> PlainPorts() override { return {}; }
-};
 
 std::string Hex4(int value)
 {
@@ -109,6 +94,21 @@ std::vector<std::string> operator+(std::vector<std::string> first,
 {
     first.insert(first.end(), second.begin(), second.end());
     return first;
+}
+
+// Write Waveforms into preset 2 at 60 Hz with the calibration read: samples, then the block.
+std::vector<std::string> WritePreset2Requests()
+{
+    return std::vector<std::string>{"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"} +
+           PageWrites(2, kSamplePages) + std::vector<std::string>{"W 0F03=0001", "W 0F01=0012"} +
+           PageWrites(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"};
+}
+
+// Preset 2 read back as its button reads it.
+std::vector<std::string> ReadPreset2Requests()
+{
+    return std::vector<std::string>{"W 0F05=0001", "W 0F03=0001"} +
+           PageReads(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"};
 }
 
 class MainDialogTest : public ::testing::Test
@@ -162,10 +162,17 @@ protected:
             return m_strFileAnswer;
         };
         prompts.fnOpenFile = prompts.fnSaveFile;
+        prompts.fnConfirm = [this](QWidget*, const QString& question) {
+            m_questions << question;
+            return m_bConfirmAnswer;
+        };
         prompts.fnCalibrationDialog = [this](QWidget* parent, CalibrationTable& cal) {
             ++m_nCalibrationDialogs;
             m_calibrationShown = cal;
             m_frequencyTextAtCalibration = Edit(1166)->text();
+            m_statusAtCalibration = m_pDlg->Status();
+            m_progressShownAtCalibration =
+                m_pDlg->findChild<QProgressBar*>("progress")->isVisible();
             return m_fnCalibration ? m_fnCalibration(parent, cal) : false;
         };
         return prompts;
@@ -198,6 +205,56 @@ protected:
     bool WaitIdle()
     {
         return WaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); });
+    }
+
+    // What the operator can start or change something with: every visible push button, radio,
+    // port box, edit that takes typing and the "Verify after write" box. The channel boxes only
+    // choose what is drawn, About and Measurements only show, and Paste follows the copy buffer.
+    std::vector<QWidget*> OperatorInputs() const
+    {
+        std::vector<QWidget*> inputs;
+        for (QWidget* widget : m_pDlg->findChildren<QWidget*>()) {
+            const auto* button = qobject_cast<QAbstractButton*>(widget);
+            const auto* edit = qobject_cast<QLineEdit*>(widget);
+            const bool input =
+                (button != nullptr && !IsChannelBox(widget) &&
+                 button->text() != "About Quarvex..." && button->text() != "Measurements..." &&
+                 button->objectName() != "1198") ||
+                (edit != nullptr && !edit->isReadOnly()) ||
+                qobject_cast<QComboBox*>(widget) != nullptr;
+            if (input && widget->isVisible())
+                inputs.push_back(widget);
+        }
+        return inputs;
+    }
+
+    void ExpectOperatorInputs(bool enabled) const
+    {
+        const std::vector<QWidget*> inputs = OperatorInputs();
+        EXPECT_GT(inputs.size(), 30u);
+        for (const QWidget* input : inputs)
+            EXPECT_EQ(input->isEnabled(), enabled) << input->objectName().toStdString();
+    }
+
+    // The lists and the channel boxes stay usable while anything runs.
+    void ExpectViewsUsable() const
+    {
+        for (const QWidget* view : m_pDlg->findChildren<CMFCListCtrlEx*>())
+            EXPECT_TRUE(view->isEnabled()) << view->objectName().toStdString();
+        int nChannelBoxes = 0;
+        for (const QWidget* box : m_pDlg->findChildren<QCheckBox*>()) {
+            if (!IsChannelBox(box))
+                continue;
+            ++nChannelBoxes;
+            EXPECT_TRUE(box->isEnabled()) << box->objectName().toStdString();
+        }
+        EXPECT_EQ(nChannelBoxes, 8);
+    }
+
+    static bool IsChannelBox(const QWidget* widget)
+    {
+        const auto* box = qobject_cast<const QCheckBox*>(widget);
+        return box != nullptr && box->text() != "Verify after write";
     }
 
     void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
@@ -256,6 +313,8 @@ protected:
     std::unique_ptr<CFennickDlg> m_pDlg;
 
     QStringList m_messages;
+    QStringList m_questions;
+    bool m_bConfirmAnswer = false;
     QStringList m_statuses;
     QString m_strFileAnswer;
     std::vector<FileDialogRequest> m_fileRequests;
@@ -263,14 +322,15 @@ protected:
     int m_nCalibrationDialogs = 0;
     CalibrationTable m_calibrationShown;
     QString m_frequencyTextAtCalibration;
+    QString m_statusAtCalibration;
+    bool m_progressShownAtCalibration = true;
 };
 
 TEST_F(MainDialogTest, StartsWithoutAGeneratorReadyToEditAndSendsNothing)
 {
     CFennickDlg& dlg = Open(false);
     QCoreApplication::processEvents();
-    for (int id : kOperatorControls)
-        EXPECT_TRUE(Enabled(id)) << id;
+    ExpectOperatorInputs(true);
     EXPECT_FALSE(Enabled(1198)) << "Paste before any Copy";
     EXPECT_TRUE(dlg.Status().isEmpty());
     EXPECT_TRUE(FindControl<QLabel>(&dlg, 1013)->text().isEmpty());
@@ -301,10 +361,8 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
     CFennickDlg& dlg = Open(true);
     EXPECT_TRUE(dlg.GeneratorFound());
     EXPECT_EQ(dlg.Status(), "Reading preset selection");
-    for (int id : kOperatorControls)
-        EXPECT_FALSE(Enabled(id)) << id;
-    for (int id : kAlwaysEnabled)
-        EXPECT_TRUE(Enabled(id)) << id;
+    ExpectOperatorInputs(false);
+    ExpectViewsUsable();
 
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(dlg.Status(), "Done");
@@ -314,8 +372,7 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
     EXPECT_EQ(Edit(1166)->text(), "50");
     EXPECT_EQ(Edit(1023)->text(), "100");
     EXPECT_EQ(FindControl<CMFCListCtrlEx>(&dlg, 1187)->GetItemText(2, 1), "10.0/0.0\u00B0");
-    for (int id : kOperatorControls)
-        EXPECT_TRUE(Enabled(id)) << id;
+    ExpectOperatorInputs(true);
     EXPECT_FALSE(dlg.findChild<QProgressBar*>("progress")->isVisible());
     EXPECT_EQ(m_generator.DescribeLog(),
               (PageReads(kCalibrationArea, kCalibrationBlockPages) +
@@ -333,25 +390,24 @@ TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
     m_statuses.clear();
 
     Click(1012);
-    for (int id : kOperatorControls)
-        EXPECT_FALSE(Enabled(id)) << id;
-    for (int id : kAlwaysEnabled)
-        EXPECT_TRUE(Enabled(id)) << id;
+    ExpectOperatorInputs(false);
+    ExpectViewsUsable();
+    // A double click on a list row while the transfer runs opens nothing: the real dialog's
+    // guard, not a stand-in.
+    CModalDriver noValueDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    emit FindControl<CMFCListCtrlEx>(m_pDlg.get(), 1187)->cellDoubleClicked(2, 1);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(noValueDialog.Ran()) << "a value dialog opened while a transfer runs";
     EXPECT_TRUE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_EQ(m_generator.DescribeLog(),
-              (std::vector<std::string>{"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"} +
-               PageWrites(2, kSamplePages) +
-               std::vector<std::string>{"W 0F03=0001", "W 0F01=0012"} +
-               PageWrites(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests());
     QStringList expected;
     for (int dots = 0; dots <= 31; ++dots)
         expected << "Sending waveform data" + QString(dots, '.');
     expected << "Done";
     EXPECT_EQ(m_statuses, expected);
-    for (int id : kOperatorControls)
-        EXPECT_TRUE(Enabled(id)) << id;
+    ExpectOperatorInputs(true);
     EXPECT_FALSE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
 
     BlockBuffer sent;
@@ -480,14 +536,15 @@ TEST_F(MainDialogTest, F4ReadsTheCalibrationOnReleaseAndRevertsAnUnsetFrequency)
     ASSERT_TRUE(WaitFor([this] { return m_nCalibrationDialogs == 1; }));
     EXPECT_EQ(m_calibrationShown, held);
     EXPECT_EQ(m_frequencyTextAtCalibration, "60");
+    EXPECT_EQ(m_statusAtCalibration, "Done");
+    EXPECT_FALSE(m_progressShownAtCalibration) << "no bar beside \"Done\"";
     EXPECT_EQ(m_pDlg->Definition().m_fFrequency, 60);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_pDlg->Status(), "Done");
     EXPECT_TRUE(m_statuses.contains("Reading calibration"));
     EXPECT_EQ(m_generator.DescribeLog(), (PageReads(kCalibrationArea, kCalibrationBlockPages)));
     EXPECT_EQ(m_pDlg->Calibration(), held) << "Cancel keeps the table read";
-    for (int id : kOperatorControls)
-        EXPECT_TRUE(Enabled(id)) << id;
+    ExpectOperatorInputs(true);
 }
 
 TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
@@ -622,16 +679,26 @@ TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
         auto* about = dlg.findChild<QAction*>("16");
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(about->text(), "&About Quarvex...");
-        QString shown;
-        CModalDriver driver([&](QWidget* box) {
-            EXPECT_EQ(box->windowTitle(), "About Quarvex");
-            WaitFor([&] { return VersionLabel(box) == test.text; }, 2000);
-            shown = VersionLabel(box);
-            static_cast<QDialog*>(box)->accept();
-        });
-        about->trigger();
-        EXPECT_TRUE(driver.Ran());
-        EXPECT_EQ(shown, test.text);
+        // The button an operator sees on every platform, beside the context-menu entry.
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : dlg.findChildren<QPushButton*>())
+            if (candidate->text() == "About Quarvex..." && candidate->isVisible())
+                button = candidate;
+        ASSERT_NE(button, nullptr);
+        for (const std::function<void()>& open :
+             {std::function<void()>([about] { about->trigger(); }),
+              std::function<void()>([button] { button->click(); })}) {
+            QString shown;
+            CModalDriver driver([&](QWidget* box) {
+                EXPECT_EQ(box->windowTitle(), "About Quarvex");
+                WaitFor([&] { return VersionLabel(box) == test.text; }, 2000);
+                shown = VersionLabel(box);
+                static_cast<QDialog*>(box)->accept();
+            });
+            open();
+            EXPECT_TRUE(driver.Ran());
+            EXPECT_EQ(shown, test.text);
+        }
         if (!test.generator) {
             EXPECT_TRUE(m_generator.RequestLog().empty());
         }
@@ -645,8 +712,7 @@ TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
     EXPECT_EQ(FindControl<QComboBox>(&dlg, 1011)->currentText(), port);
     EXPECT_TRUE(dlg.Status().startsWith("Unable to open " + port + ": "))
         << dlg.Status().toStdString();
-    for (int id : kOperatorControls)
-        EXPECT_TRUE(Enabled(id)) << id;
+    ExpectOperatorInputs(true);
 
     // A preset radio, and F4 even with no port open: each tries the port and says why not.
     const std::function<void()> attempts[] = {[this] { Click(1017); },
@@ -799,6 +865,74 @@ TEST_F(MainDialogTest, ListsSubcycleAndImportReachTheirTablesAndFiles)
     EXPECT_TRUE(m_generator.RequestLog().empty());
 }
 
+// Writes an export file of the given number of whole sections, and of the next one the first
+// half of its lines, as a file cut off in the middle would hold.
+QString WriteImportFile(const QString& path, int wholeSections, bool cutOff)
+{
+    std::u16string text;
+    for (int preset = 1; preset <= wholeSections + (cutOff ? 1 : 0); ++preset)
+        AppendExportSection(text, preset, WaveformDefinition());
+    if (cutOff) {
+        std::u16string last;
+        AppendExportSection(last, wholeSections + 1, WaveformDefinition());
+        text.resize(text.size() - last.size() / 2);
+    }
+    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path;
+}
+
+TEST_F(MainDialogTest, AnImportThatWouldResetPresetsAsksFirstAndNamesThem)
+{
+    OpenOnGenerator();
+    const struct
+    {
+        int whole;
+        bool cutOff;
+        QString question; // empty: none asked
+    } cases[] = {
+        {3, false,
+         "Importing this file resets presets 4, 5, 6 and 7 on the generator to the default "
+         "waveform: the file holds presets 1, 2 and 3 only. Import it anyway?"},
+        {3, true,
+         "Importing this file resets presets 4, 5, 6 and 7 on the generator to the default "
+         "waveform: the file ends in the middle of preset 4. Import it anyway?"},
+        {6, false,
+         "Importing this file resets preset 7 on the generator to the default waveform: the file "
+         "holds presets 1, 2, 3, 4, 5 and 6 only. Import it anyway?"},
+        {0, false,
+         "Importing this file resets presets 1, 2, 3, 4, 5, 6 and 7 on the generator to the "
+         "default waveform: the file holds no preset. Import it anyway?"},
+    };
+    for (const auto& c : cases) {
+        m_questions.clear();
+        m_generator.ClearLog();
+        m_strFileAnswer = WriteImportFile(m_home.filePath("short.inx"), c.whole, c.cutOff);
+        m_bConfirmAnswer = false;
+        Click(1194);
+        EXPECT_EQ(m_questions, QStringList{c.question});
+        EXPECT_FALSE(m_pDlg->Sequencer().IsBusy()) << "No: nothing is imported";
+        EXPECT_TRUE(m_generator.RequestLog().empty());
+    }
+
+    // Yes imports; a file with all seven sections asks nothing.
+    for (int whole : {6, 7}) {
+        m_questions.clear();
+        m_strFileAnswer = WriteImportFile(m_home.filePath("import.inx"), whole, false);
+        m_bConfirmAnswer = true;
+        Click(1194);
+        EXPECT_EQ(m_questions.size(), whole == 7 ? 0 : 1) << whole;
+        EXPECT_TRUE(m_pDlg->Sequencer().IsBusy()) << whole;
+        EXPECT_EQ(m_pDlg->Status(), "Importing preset 1 of 7 ") << whole;
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(m_pDlg->Status(), "Done");
+    }
+}
+
 TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)
 {
     OpenOnGenerator();
@@ -820,6 +954,83 @@ TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)
     EXPECT_TRUE(Checked(1167)) << "the last preset read";
     EXPECT_TRUE(Enabled(1012));
     EXPECT_FALSE(Enabled(1168)) << "the duration of the inrush preset";
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteReadsThePresetBackAndIsRemembered)
+{
+    OpenOnGenerator();
+    EXPECT_FALSE(Checked(1213)) << "off until the operator turns it on";
+    Click(1018); // preset 2
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Type(Edit(1023), "90");
+    Type(Edit(1024), "-30"); // negative: the block keeps it only to its resolution
+    m_generator.ClearLog();
+    m_statuses.clear();
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests() + ReadPreset2Requests());
+    ASSERT_FALSE(m_statuses.isEmpty());
+    EXPECT_EQ(m_statuses.last(), "Done - Verified");
+    EXPECT_TRUE(m_statuses.contains("Verifying waveform data................"));
+    EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
+    EXPECT_EQ(m_pDlg->Definition().m_fV23Angle, -30) << "the editor keeps what it wrote";
+    ExpectOperatorInputs(true);
+
+    // Remembered for the next run.
+    m_pDlg.reset();
+    Open(false);
+    EXPECT_TRUE(Checked(1213));
+    Click(1213);
+    m_pDlg.reset();
+    Open(false);
+    EXPECT_FALSE(Checked(1213));
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteShowsAFieldChangedBehindTheProgramsBack)
+{
+    OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Type(Edit(1023), "90");
+    // Between the write and the read-back the generator's preset changes.
+    QObject::connect(m_pDlg.get(), &CFennickDlg::StatusChanged, [this](const QString& status) {
+        if (status != "Verifying waveform data")
+            return;
+        WaveformDefinition changed = m_pDlg->Definition();
+        changed.m_fV12Angle = 95;
+        changed.m_fTransientScale[chI3][4] = 12.5;
+        StorePreset(2, changed);
+    });
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_pDlg->Status(), "Done - Read back differs");
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0], "The preset read back differs from what was written:\n"
+                             "V12 angle (m_fV12Angle): written 90.000000, read back 95.000000\n"
+                             "Transient waveform I3 Harmonic 5 amplitude (m_fTransientScale604): "
+                             "written 0.000000, read back 12.500000");
+    EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90) << "the editor keeps what it wrote";
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteOffSendsTheWriteAlone)
+{
+    OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    Click(1213);
+    EXPECT_FALSE(Checked(1213));
+    m_generator.ClearLog();
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests());
+    EXPECT_EQ(m_pDlg->Status(), "Done");
+    EXPECT_FALSE(QSettings("Tamberlin", "quarvex").value("Settings/VerifyAfterWrite").toBool());
 }
 
 } // namespace

@@ -49,16 +49,20 @@ TEST_F(HarmonicListFixture, FillShowsFiftyRowsInTheListLayout)
     m_def.m_fNormalPhase[chV2][0] = 45.0;
     m_def.m_fNormalScale[chIN][2] = 5.26;
     m_def.m_fNormalPhase[chIN][2] = -30.06;
+    m_def.m_fNormalScale[chI3][3] = 12.25; // exact binary ties, rounded to even as printf does
+    m_def.m_fNormalPhase[chI3][3] = -0.25;
     m_def.m_fNormalScale[chV1][50] = 7.0; // slot 50 is never shown
     Fill();
 
     ASSERT_EQ(m_list.rowCount(), 50);
     ASSERT_EQ(m_list.Columns(), 9);
     EXPECT_EQ(m_list.horizontalHeaderItem(0)->text(), "  ");
-    EXPECT_EQ(m_list.columnWidth(0), 80);
+    // At least the layout's widths; wider where the font needs it (readable_text_test).
+    EXPECT_GE(m_list.columnWidth(0), 80);
     for (int c = 0; c < kChannelCount; ++c) {
         EXPECT_EQ(m_list.horizontalHeaderItem(c + 1)->text(), kChannelNames[c]);
-        EXPECT_EQ(m_list.columnWidth(c + 1), 60);
+        EXPECT_GE(m_list.columnWidth(c + 1), 60);
+        EXPECT_EQ(m_list.columnWidth(c + 1), m_list.columnWidth(1));
     }
     EXPECT_EQ(m_list.GetItemText(0, 0), "Fundamental");
     EXPECT_EQ(m_list.GetItemText(1, 0), "Harmonic 2");
@@ -67,6 +71,7 @@ TEST_F(HarmonicListFixture, FillShowsFiftyRowsInTheListLayout)
     EXPECT_EQ(m_list.GetItemText(0, 2), "12.3"); // the fundamental's phase is not shown
     EXPECT_EQ(m_list.GetItemText(0, 4), "0.0");
     EXPECT_EQ(m_list.GetItemText(2, 8), QString::fromUtf8("5.3/-30.1\u00B0"));
+    EXPECT_EQ(m_list.GetItemText(3, 7), QString::fromUtf8("12.2/-0.2\u00B0"));
     EXPECT_EQ(m_list.GetItemText(49, 1), QString::fromUtf8("0.0/0.0\u00B0"));
 }
 

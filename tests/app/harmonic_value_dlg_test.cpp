@@ -11,8 +11,9 @@
 
 namespace {
 
-const ChannelValues kAmplitudes{12.3456, 0.0, 100.0, -5.5, 1.0, 2.0004, 3.0, 99.999};
-const ChannelValues kPhases{30.127, 0.0, 359.995, -120.0, 1.0, 2.0, 3.0, 4.0};
+// 0.125 and 0.375 are exact binary ties: shown as printf rounds them, to even.
+const ChannelValues kAmplitudes{12.3456, 0.125, 100.0, -5.5, 1.0, 2.0004, 3.0, 99.999};
+const ChannelValues kPhases{30.127, 0.375, 359.995, -120.0, 1.0, 2.0, 3.0, 4.0};
 
 class ValueDlgFixture : public ::testing::Test
 {
@@ -56,7 +57,10 @@ TEST_F(ValueDlgFixture, UntouchedValuesComeBackAsShown)
     EXPECT_EQ(Amplitude(0)->text(), "12.35");
     EXPECT_EQ(Phase(0)->text(), "30.13");
     EXPECT_EQ(Phase(2)->text(), "360.00");
+    EXPECT_EQ(Amplitude(1)->text(), "0.12");
+    EXPECT_EQ(Phase(1)->text(), "0.38");
     Click(1);
+    EXPECT_EQ(m_dlg.Amplitudes()[1], 0.12);
     EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
     EXPECT_EQ(m_dlg.Amplitudes()[0], 12.35);
     EXPECT_EQ(m_dlg.Amplitudes()[5], 2.0);

@@ -1,6 +1,11 @@
 // The quarvex program as the operator starts it: its command line, and a run on the
 // in-process virtual generator that ends by itself after saving a picture of the window.
+#include "app/dialog_template.h"
+#include "device/preset_block.h"
+#include "device/register_map.h"
 #include "qstring_printer.h"
+#include "sim/device_model.h"
+#include "sim/state_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,15 +73,55 @@ TEST_F(QuarvexProgramTest, AnswersHelpVersionAndUsageErrorsWithoutADisplay)
     }
 }
 
-TEST_F(QuarvexProgramTest, RunsOnTheVirtualGeneratorAndCreatesItsStateFile)
+// The normal harmonic list as the window's picture shows it.
+QImage NormalList(const QImage& window)
 {
-    const QString picture = m_home.filePath("window.png");
-    const RunResult run = Run({"--simulate", "--screenshot", picture});
-    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    const QImage image(picture);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_GT(image.width(), 1000);
-    EXPECT_TRUE(QFile::exists(m_home.filePath("data/Tamberlin/quarvex/virtual-generator.state")));
+    return window.copy(DialogUnitRect(116, 35, 386, 144));
+}
+
+TEST_F(QuarvexProgramTest, RunsOnTheVirtualGeneratorAndShowsWhatItRead)
+{
+    // An erased generator: its presets read back as the default waveform.
+    const QString erased = m_home.filePath("erased.png");
+    const RunResult first = Run({"--simulate", "--screenshot", erased});
+    EXPECT_EQ(first.exitCode, 0) << first.err.toStdString();
+    EXPECT_EQ(first.out, "Done\n") << "the start-up read ended well";
+    const QString state = m_home.filePath("data/Tamberlin/quarvex/virtual-generator.state");
+    EXPECT_TRUE(QFile::exists(state));
+
+    // A generator whose selected preset 3 holds harmonics: the list shows them.
+    WaveformDefinition stored;
+    for (int slot = 1; slot < 20; ++slot)
+        stored.m_fNormalScale[chV1][slot] = 10 + slot;
+    BlockBuffer block;
+    EncodePresetBlock(stored, block);
+    CDeviceModel model;
+    for (int page = 0; page < kPresetBlockPages; ++page) {
+        PageWords words;
+        std::copy_n(block.begin() + page * kPageWords, kPageWords, words.begin());
+        model.SetPage(PageNumber(PresetBlockArea(PresetArea(3)), page), words);
+    }
+    model.SetRegister(0x0F03, 2);
+    std::string error;
+    ASSERT_TRUE(SaveDeviceState(model, state.toStdString(), error)) << error;
+    const QString filled = m_home.filePath("filled.png");
+    const RunResult second = Run({"--simulate", "--screenshot", filled});
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_EQ(second.out, "Done\n");
+
+    const QImage erasedWindow(erased);
+    const QImage filledWindow(filled);
+    ASSERT_FALSE(erasedWindow.isNull());
+    ASSERT_EQ(filledWindow.size(), erasedWindow.size());
+    EXPECT_NE(NormalList(filledWindow), NormalList(erasedWindow)) << "the list shows the preset";
+}
+
+TEST_F(QuarvexProgramTest, APictureThatCannotBeSavedEndsWithAFailure)
+{
+    const RunResult run =
+        Run({"--simulate", "--screenshot", m_home.filePath("no/such/folder/window.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains("cannot save the picture")) << run.err.toStdString();
 }
 
 TEST_F(QuarvexProgramTest, ADamagedVirtualGeneratorStateIsNamedAndKept)

@@ -14,7 +14,7 @@ CalibrationTable Busy()
         cal.m_nOffset[c] = 37 * c - 150; // raw integers keep their sign
         for (int h = 0; h < kSlotCount; ++h) {
             cal.m_fAmplitude[c][h] = 0.95 + 0.001 * (c + h);
-            cal.m_fPhase[c][h] = 0.007 * (c * 64 + h);
+            cal.m_fPhase[c][h] = 0.007 * (c * 64 + h) - 1.5; // negative ones too
         }
     }
     return cal;
@@ -45,7 +45,7 @@ TEST(CalibrationBlock, EncodesTheLayout)
         {129 * 1, 0},                          // offset of V2
         {129 * 2 + 1 + 2 * 63, 1000},          // 0.9995 + 0.0005 -> 1000
         {129 * 7, 25},
-        {129 * 7 + 2 + 2 * 63, static_cast<std::uint16_t>(-2249)},
+        {129 * 7 + 2 + 2 * 63, static_cast<std::uint16_t>(-2250)}, // -2.2505 x 1000
     };
     for (const Expected& e : table)
         EXPECT_EQ(block[e.m_nWord], e.m_wValue) << "word " << e.m_nWord;
@@ -98,10 +98,12 @@ TEST(CalibrationBlock, ProblemsNameEveryValueThatDoesNotFit)
     cal.m_fPhase[2][0] = 40; // 40000
     cal.m_fAmplitude[6][9] = std::numeric_limits<double>::quiet_NaN();
     const std::vector<std::string> expected = {
-        "m_nOffset[1] = -1 does not fit the calibration block",
-        "m_fPhase[2][0] = 40 does not fit the calibration block",
-        "m_nOffset[4] = 40000 does not fit the calibration block",
-        "m_fAmplitude[6][9] = nan does not fit the calibration block",
+        "V2 Offset -1 counts is stored as the word the generator reads as \"no value\", so it "
+        "cannot be kept: use 0 or -2 counts.",
+        "Calibration V3 Fundamental phase correction 40\u00B0 is above the highest the "
+        "generator holds, 32.767\u00B0.",
+        "I1 Offset 40000 counts is above the highest the generator holds, 32767 counts.",
+        "Calibration I3 Harmonic 10 scaler nan is not a number the generator can hold.",
     };
     EXPECT_EQ(CalibrationBlockProblems(cal), expected);
     BlockBuffer block;

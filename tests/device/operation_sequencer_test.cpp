@@ -372,6 +372,31 @@ TEST_F(SequencerTest, CalibrateReadsOpensTheDialogAndWritesWhatItReturns)
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
 }
 
+// Negative factors and corrections survive any number of reads and writes unchanged.
+TEST_F(SequencerTest, CalibrationReadWriteReadGivesTheSameTable)
+{
+    CalibrationTable stored;
+    stored.m_nOffset[5] = -40;
+    stored.m_fPhase[1][0] = -12.345;
+    stored.m_fPhase[6][9] = -0.002;
+    stored.m_fAmplitude[3][2] = -0.5;
+    stored.m_fPhase[0][63] = 7.125;
+    StoreCalibration(stored);
+    const BlockBuffer storedWords = LoadBlock(kCalibrationArea, kCalibrationBlockPages);
+    ReadCalibrationFirst();
+    EXPECT_EQ(m_cal, stored);
+    const CalibrationTable first = m_cal;
+
+    for (int nRound = 0; nRound < 2; ++nRound) {
+        ASSERT_TRUE(Sequencer().StartWriteCalibration());
+        ASSERT_TRUE(TickUntilIdle());
+        m_cal = CalibrationTable();
+        ReadCalibrationFirst();
+        EXPECT_EQ(m_cal, first) << "round " << nRound;
+        EXPECT_EQ(LoadBlock(kCalibrationArea, kCalibrationBlockPages), storedWords);
+    }
+}
+
 TEST_F(SequencerTest, F4DuringABlockWriteWaitsUntilTheWriteHasEnded)
 {
     ReadCalibrationFirst();
@@ -469,18 +494,19 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, UnfitValues,
     ::testing::Values(UnfitCase{"Frequency512", [](WaveformDefinition& d) { d.m_fFrequency = 512; },
                                 [](COperationSequencer& s) { return s.StartWriteWaveforms(); },
-                                "m_fFrequency = 512 does not fit register 0x0F00"},
+                                "Frequency 512 Hz is above the highest the generator holds, "
+                                "511.99 Hz."},
                       UnfitCase{"Phase360",
                                 [](WaveformDefinition& d) { d.m_fNormalPhase[2][0] = 360; },
                                 [](COperationSequencer& s) { return s.StartWriteWaveforms(); },
-                                "m_fNormalPhase[2][0] = 360"},
+                                "Normal V3 Fundamental phase 360\u00B0 is above the highest"},
                       UnfitCase{"SetFrequency", [](WaveformDefinition& d) { d.m_fFrequency = 600; },
                                 [](COperationSequencer& s) { return s.StartSetFrequency(); },
-                                "m_fFrequency = 600"},
+                                "Frequency 600 Hz is above"},
                       UnfitCase{"Cycles",
                                 [](WaveformDefinition& d) { d.m_nTransientCycles = 70000; },
                                 [](COperationSequencer& s) { return s.StartTrigger(); },
-                                "m_nTransientCycles = 70000"}),
+                                "Transient duration 70000 cycles is above"}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST_F(SequencerTest, CalibrationThatDoesNotFitIsNotWritten)
@@ -488,7 +514,8 @@ TEST_F(SequencerTest, CalibrationThatDoesNotFitIsNotWritten)
     m_cal.m_fPhase[1][1] = 40;
     EXPECT_FALSE(Sequencer().StartWriteCalibration());
     ASSERT_EQ(m_host.m_arMessages.size(), 1u);
-    EXPECT_NE(m_host.m_arMessages[0].find("m_fPhase[1][1] = 40"), std::string::npos);
+    EXPECT_NE(m_host.m_arMessages[0].find("Calibration V2 Harmonic 2 phase correction 40\u00B0"),
+              std::string::npos);
     EXPECT_TRUE(Log().empty());
 }
 

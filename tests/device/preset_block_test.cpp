@@ -25,8 +25,8 @@ WaveformDefinition Decoded(const BlockBuffer& buffer, bool* crcFailed = nullptr)
     return def;
 }
 
-// A definition with every field away from its default, all in hundredths and not negative
-// (negative values lose a hundredth, see NegativeHundredthsTruncateTowardZero).
+// A definition with every field away from its default, all in hundredths, the phases and
+// angles partly negative.
 WaveformDefinition Busy()
 {
     WaveformDefinition def;
@@ -34,11 +34,11 @@ WaveformDefinition Busy()
         for (int s = 0; s < kSlotCount; ++s) {
             def.m_fNormalScale[c][s] = (c * 64 + s) % 97 * 1.25;
             def.m_fTransientScale[c][s] = (c * 64 + s) % 89 * 0.5;
-            def.m_fNormalPhase[c][s] = ((c * 64 + s) % 359) * 0.25;
-            def.m_fTransientPhase[c][s] = ((c * 64 + s) % 300) * 0.75;
+            def.m_fNormalPhase[c][s] = ((c * 64 + s) % 359) * 0.25 - 45;
+            def.m_fTransientPhase[c][s] = ((c * 64 + s) % 300) * 0.75 - 100;
         }
     }
-    double angle = 1.5;
+    double angle = -60.5;
     for (double* a :
          {&def.m_fV12Angle, &def.m_fV23Angle, &def.m_fVI1Angle, &def.m_fVI2Angle, &def.m_fVI3Angle,
           &def.m_fV1NAngle, &def.m_fTransientV12Angle, &def.m_fTransientV23Angle,
@@ -120,8 +120,8 @@ TEST(PresetBlock, EncodesTheLayout)
         {1034, 0x1770},                           // 60.0 Hz -> 6000
         {1035, 0xFFFD},                           // -3 cycles, low 16 bits
         {1036, 700},                              // V1N after frequency and cycles
-        {1037, static_cast<std::uint16_t>(-799)}, // -8 -> (-7.995) x 100 -> -799
-        {1038 + 64 * 2 + 5, 0xF449},              // -30.00 -> -2999
+        {1037, static_cast<std::uint16_t>(-800)}, // -8 -> (-8.005) x 100 -> -800
+        {1038 + 64 * 2 + 5, 0xF448},              // -30.00 -> -3000
         {1550 + 64 * 7 + 63, 1234},               // 12.34
         {2062, 10000},                            // normal level 100 %
         {2063, 10000},                            // transient level 100 %
@@ -148,14 +148,34 @@ TEST(PresetBlock, RoundTripKeepsEveryField)
     ExpectSameFields(back, def);
 }
 
-TEST(PresetBlock, NegativeHundredthsTruncateTowardZero)
+// The rounding offset points away from zero, so a negative value is the mirror image of its
+// magnitude, and the words of positive values are those blocks on generators already hold.
+TEST(PresetBlock, NegativeValuesAreStoredAsTheMirrorOfTheirMagnitude)
 {
+    struct Case
+    {
+        double m_fPhase;
+        std::int16_t m_nWord;
+        double m_fReadBack;
+    };
+    const Case cases[] = {
+        {-30.0, -3000, -30.0}, {-29.994, -2999, -29.99}, {-29.996, -3000, -30.0},
+        {-0.004, 0, 0.0},      {-0.25, -25, -0.25},      {-327.68, -32768, -327.68},
+        {30.0, 3000, 30.0},    {29.994, 2999, 29.99},    {29.996, 3000, 30.0},
+        {12.34, 1234, 12.34},  {0.004, 0, 0.0},          {327.67, 32767, 327.67},
+    };
+    for (const Case& c : cases) {
+        WaveformDefinition def;
+        def.m_fNormalPhase[1][2] = c.m_fPhase;
+        const BlockBuffer block = Encoded(def);
+        EXPECT_EQ(block[1038 + 64 + 2], static_cast<std::uint16_t>(c.m_nWord)) << c.m_fPhase;
+        EXPECT_EQ(Decoded(block).m_fNormalPhase[1][2], c.m_fReadBack) << c.m_fPhase;
+    }
+
     WaveformDefinition def;
-    def.m_fV12Angle = -30.0;
-    def.m_fV23Angle = -0.02; // scales to -1: the word reads as absent
+    def.m_fV23Angle = -0.01; // scales to -1: the word reads as absent
     def.m_fFrequency = 59.999;
     const WaveformDefinition back = Decoded(Encoded(def));
-    EXPECT_EQ(back.m_fV12Angle, -29.99);
     EXPECT_EQ(back.m_fV23Angle, 120.0);
     EXPECT_EQ(back.m_fFrequency, 60.0);
 }
@@ -192,6 +212,31 @@ TEST(PresetBlock, LevelWordsFoldIntoTheScales)
     }
 }
 
+// The factor is (word / 100) / 100, and each scale is multiplied by it once: other orders of
+// the same arithmetic give other last bits, so the comparison is exact.
+TEST(PresetBlock, LevelFactorIsTheWordDividedBy100Twice)
+{
+    WaveformDefinition def;
+    def.m_fNormalScale[0][0] = 12.5;
+    def.m_fNormalScale[3][7] = 100;
+    def.m_fTransientScale[6][1] = 33.33;
+    BlockBuffer block = Encoded(def);
+    block[2062] = 47;  // 0.47 %
+    block[2063] = 193; // 1.93 %
+    block[2070] = BlockCrc(block.data(), 2070);
+    const WaveformDefinition back = Decoded(block);
+
+    const double normalFactor = 47 / 100.0 / 100.0;
+    const double transientFactor = 193 / 100.0 / 100.0;
+    EXPECT_EQ(back.m_fNormalScale[0][0], 12.5 * normalFactor);
+    EXPECT_EQ(back.m_fNormalScale[3][7], 100 * normalFactor);
+    EXPECT_EQ(back.m_fTransientScale[6][1], 33.33 * transientFactor);
+    // The cases tell the orders apart: one division by 10000, or multiplying first, differs.
+    EXPECT_NE(12.5 * normalFactor, 12.5 * (47 / 10000.0));
+    EXPECT_NE(100 * normalFactor, 100 * 47 / 100.0 / 100.0);
+    EXPECT_NE(100 * normalFactor, 100 * (47 / 10000.0));
+}
+
 TEST(PresetBlock, CrcMismatchIsReportedAndValuesStay)
 {
     BlockBuffer block = Encoded(Busy());
@@ -209,24 +254,28 @@ TEST(PresetBlock, ProblemsNameEveryFieldThatDoesNotFit)
     EXPECT_TRUE(PresetBlockProblems(Busy()).empty());
 
     def.m_fNormalScale[0][0] = 327.67;  // fits
-    def.m_fNormalPhase[2][0] = -725;    // -72499
+    def.m_fNormalPhase[2][0] = -725;    // -72500
     def.m_fTransientScale[7][63] = 400; // 40000
     def.m_fV23Angle = std::numeric_limits<double>::quiet_NaN();
     def.m_fFrequency = 1e300;
     def.m_fSubcycleFrequency = 3276.7; // x 10 fits
-    def.m_fSubcycleDelay = -0.02;      // reads back as the default
+    def.m_fSubcycleDelay = -0.01;      // reads back as the default
     def.m_nTransientCycles = 40000;
     def.m_wSubcycleChannelMask = 0xFFFF;
     def.m_fTransientLevel = -std::numeric_limits<double>::infinity();
     const std::vector<std::string> expected = {
-        "m_fTransientScale[7][63] = 400 does not fit the preset block",
-        "m_fV23Angle = nan does not fit the preset block",
-        "m_fFrequency = 1e+300 does not fit the preset block",
-        "m_nTransientCycles = 40000 does not fit the preset block",
-        "m_fNormalPhase[2][0] = -725 does not fit the preset block",
-        "m_fTransientLevel = -inf does not fit the preset block",
-        "m_fSubcycleDelay = -0.02 does not fit the preset block",
-        "m_wSubcycleChannelMask = 65535 does not fit the preset block",
+        "Transient IN Harmonic 64 amplitude 400 % is above the highest the generator holds, "
+        "327.67 %.",
+        "V23 angle nan is not a number the generator can hold.",
+        "Frequency 1e+300 Hz is above the highest the generator holds, 327.67 Hz.",
+        "Transient duration 40000 cycles is above the highest the generator holds, 32767 cycles.",
+        "Normal V3 Fundamental phase -725\u00B0 is below the lowest the generator holds, "
+        "-327.68\u00B0.",
+        "Transient waveform level -inf % is below the lowest the generator holds, -327.68 %.",
+        "Subcycle delay -0.01 cycles is stored as the word the generator reads as \"no value\", "
+        "so it cannot be kept: use 0 or -0.02 cycles.",
+        "Subcycle channels hold bits beyond the eight channels: open Subcycle and press OK to "
+        "clear them.",
     };
     EXPECT_EQ(PresetBlockProblems(def), expected);
 
@@ -234,5 +283,5 @@ TEST(PresetBlock, ProblemsNameEveryFieldThatDoesNotFit)
     BlockBuffer block;
     EXPECT_EQ(EncodePresetBlock(def, block), kPresetBlockLength);
     EXPECT_EQ(block[1025], 0); // NaN stores 0
-    EXPECT_EQ(block[1038 + 128], static_cast<std::uint16_t>(-72499 & 0xFFFF));
+    EXPECT_EQ(block[1038 + 128], static_cast<std::uint16_t>(-72500 & 0xFFFF));
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/sequencer_host.h"
+#include "files/number_text.h"
 #include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
 #include "waveform/waveform_synthesizer.h"
@@ -61,9 +62,8 @@ public:
               &def.m_fVI2Angle, &def.m_fVI3Angle, &def.m_fTransientV1NAngle,
               &def.m_fTransientV12Angle, &def.m_fTransientV23Angle, &def.m_fTransientVI1Angle,
               &def.m_fTransientVI2Angle, &def.m_fTransientVI3Angle}) {
-            char szText[64];
-            std::snprintf(szText, sizeof szText, "%0.0f", *pAngle);
-            *pAngle = std::strtod(szText, nullptr);
+            const std::string text = FormatFixed(*pAngle, 0);
+            *pAngle = ParseLenientDouble(std::u16string(text.begin(), text.end()));
         }
     }
 

@@ -53,8 +53,12 @@ TEST(RegisterMap, FrequencyRegister)
     EXPECT_EQ(FrequencyRegisterValue(std::nan("")), 0);
     EXPECT_FALSE(FrequencyRegisterProblem(60));
     EXPECT_FALSE(FrequencyRegisterProblem(511.99));
-    EXPECT_EQ(FrequencyRegisterProblem(512), "m_fFrequency = 512 does not fit register 0x0F00");
-    EXPECT_EQ(FrequencyRegisterProblem(-5), "m_fFrequency = -5 does not fit register 0x0F00");
+    EXPECT_EQ(FrequencyRegisterProblem(512),
+              "Frequency 512 Hz is above the highest the generator holds, 511.99 Hz.");
+    EXPECT_EQ(FrequencyRegisterProblem(-5),
+              "Frequency -5 Hz is below the lowest the generator holds, 0 Hz.");
+    EXPECT_EQ(FrequencyRegisterProblem(std::nan("")),
+              "Frequency nan is not a number the generator can hold.");
     EXPECT_TRUE(FrequencyRegisterProblem(INFINITY));
 }
 
@@ -63,8 +67,8 @@ TEST(RegisterMap, TriggerRegister)
     WaveformDefinition def;
     def.m_nTransientCycles = 70000;
     def.m_nPreset = 5;
-    EXPECT_EQ(TriggerRegisterProblem(def),
-              "m_nTransientCycles = 70000 does not fit register 0x0F02");
+    EXPECT_EQ(TriggerRegisterProblem(def), "Transient duration 70000 cycles is above the highest "
+                                           "the generator holds, 65535 cycles.");
     def.m_nTransientCycles = -1;
     EXPECT_TRUE(TriggerRegisterProblem(def));
     for (const int preset : {6, 7}) { // always 16 cycles: the count is not sent

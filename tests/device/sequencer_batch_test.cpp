@@ -5,6 +5,8 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 
+#include <algorithm>
+
 namespace {
 
 class BatchTest : public SequencerTest
@@ -38,6 +40,20 @@ protected:
         file.write(reinterpret_cast<const char*>(bytes.data()),
                    static_cast<std::streamsize>(bytes.size()));
         return path;
+    }
+
+    // The progress reported over a whole export or import: one total, never going back, ending
+    // full.
+    void ExpectOneBarOverTheBatch(int nTotal)
+    {
+        ASSERT_FALSE(m_host.m_arProgress.empty());
+        int nLast = 0;
+        for (const auto& [nDone, nOf] : m_host.m_arProgress) {
+            EXPECT_EQ(nOf, nTotal);
+            EXPECT_GE(nDone, nLast);
+            nLast = nDone;
+        }
+        EXPECT_EQ(m_host.m_arProgress.back(), std::make_pair(nTotal, nTotal));
     }
 
     bool Export(const std::filesystem::path& path)
@@ -80,8 +96,17 @@ TEST_F(BatchTest, ExportWritesSevenSectionsReadFromTheGenerator)
     StoreDistinctPresets(0);
     const std::filesystem::path path = Folder() / "all.inx";
     ASSERT_TRUE(Sequencer().StartExport(path));
-    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDisablingPreset);
+    EXPECT_EQ(m_host.LastStatus(), "Exporting preset 1 of 7 ");
     ASSERT_TRUE(TickUntilIdle());
+    // The status names the preset in work, a dot per page; one bar runs over all seven reads.
+    for (int nPreset = 1; nPreset <= 7; ++nPreset) {
+        const std::string strDots =
+            "Exporting preset " + std::to_string(nPreset) + " of 7 " + std::string(16, '.');
+        EXPECT_NE(std::find(m_host.m_arStatuses.begin(), m_host.m_arStatuses.end(), strDots),
+                  m_host.m_arStatuses.end())
+            << strDots;
+    }
+    ExpectOneBarOverTheBatch(7 * 17);
 
     RequestList expected;
     for (int nPreset = 1; nPreset <= 7; ++nPreset)
@@ -113,9 +138,18 @@ TEST_F(BatchTest, ImportingAnExportWritesTheSamePresetsBack)
     ASSERT_TRUE(Export(first));
     ErasePresets();
 
+    m_host.m_arStatuses.clear();
+    m_host.m_arProgress.clear();
     ASSERT_TRUE(Import(first));
     EXPECT_EQ(Sequencer().Batch(), bmNone);
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+    // Each preset read, then written: 17 pages, then its samples and 17 block pages; the
+    // calibration (9 pages) is read before the first write, as the export opened the port.
+    ExpectOneBarOverTheBatch(7 * 34 + 6 * 16 + 128 + 9);
+    for (const char* szStatus : {"Importing preset 1 of 7 .", "Importing preset 7 of 7 ."})
+        EXPECT_NE(std::find(m_host.m_arStatuses.begin(), m_host.m_arStatuses.end(), szStatus),
+                  m_host.m_arStatuses.end())
+            << szStatus;
     for (int nPreset = 1; nPreset <= 7; ++nPreset) {
         SCOPED_TRACE(nPreset);
         ExpectSameWaveform(StoredPreset(nPreset), DistinctWaveform(10 + nPreset));
@@ -123,6 +157,23 @@ TEST_F(BatchTest, ImportingAnExportWritesTheSamePresetsBack)
     const std::filesystem::path second = Folder() / "second.inx";
     ASSERT_TRUE(Export(second));
     EXPECT_EQ(ReadFile(second), ReadFile(first));
+}
+
+// "Verify after write" belongs to the operator's Write Waveforms: an import writes as before.
+TEST_F(BatchTest, VerifyAfterWriteLeavesTheWritesOfAnImportAlone)
+{
+    StoreDistinctPresets(10);
+    const std::filesystem::path path = Folder() / "all.inx";
+    ASSERT_TRUE(Export(path));
+    ASSERT_TRUE(Import(path)); // reads the calibration before its first write
+    m_generator.ClearLog();
+    ASSERT_TRUE(Import(path));
+    const RequestList withoutVerify = Log();
+    m_generator.ClearLog();
+    Sequencer().SetVerifyAfterWrite(true);
+    ASSERT_TRUE(Import(path));
+    EXPECT_EQ(Log(), withoutVerify);
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
 }
 
 TEST_F(BatchTest, ImportTakesWholeDegreesAndNoTransientV1NAngle)
@@ -223,7 +274,7 @@ TEST_F(BatchTest, AnImportSectionThatDoesNotFitStopsTheImport)
     arSections[1].m_fFrequency = 600;
     ASSERT_TRUE(Import(WriteExportFile("bad.inx", arSections)));
     ASSERT_EQ(m_host.m_arMessages.size(), 1u);
-    EXPECT_NE(m_host.m_arMessages[0].find("m_fFrequency = 600"), std::string::npos);
+    EXPECT_NE(m_host.m_arMessages[0].find("Frequency 600 Hz is above"), std::string::npos);
     EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kImportStopped) + "2");
     EXPECT_EQ(Sequencer().Batch(), bmNone);
     EXPECT_TRUE(m_host.m_bControlsEnabled);

@@ -86,6 +86,9 @@ inline WaveformDefinition DistinctWaveform(int nSeed)
     def.m_fNormalPhase[0][0] = 45.5 + nSeed;
     def.m_fTransientScale[4][10] = 3.75;
     def.m_fTransientPhase[7][63] = 90.25;
+    // Negative values in hundredths, which must come back as themselves.
+    def.m_fNormalPhase[2][1] = -30.0;
+    def.m_fTransientPhase[5][3] = -0.25 - nSeed;
     def.m_fV12Angle = 110 + nSeed;
     def.m_fV23Angle = 125;
     def.m_fVI1Angle = 5;

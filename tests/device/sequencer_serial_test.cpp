@@ -1,6 +1,7 @@
 // The operation sequencer over a real serial port: the QSerialPort transport on a
 // pseudo-terminal served by the virtual generator, driven the way the programs drive it
-// (Advance whenever bytes arrive), with real time for the retries.
+// (Advance whenever bytes arrive). The retries run on a virtual clock: over a real port only
+// what was sent and in what order is checked, never how long anything took.
 #include "device/operation_sequencer.h"
 #include "device/operation_texts.h"
 #include "device/recording_host.h"
@@ -14,7 +15,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 namespace {
 
@@ -127,25 +130,38 @@ TEST_F(SequencerSerialTest, StartUpThenWritePresetTwoInTheirOrder)
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
 }
 
-// The one test that waits real seconds: five sends about a second apart, then "Request failed".
+// The retry rule over a real port: the link's clock is virtual and moves 1 ms per tick, so the
+// gaps between the sends are exact whatever the machine's load; the pseudo-terminal shows what
+// was sent, and in what order. (quarvexctl's test of "version" proves the rule in real time.)
 TEST_F(SequencerSerialTest, AnUnansweredRequestFailsAfterFiveSendsASecondApart)
 {
+    std::uint32_t dwNowMs = 50000;
+    m_pMaster->SetClock([&dwNowMs] { return dwNowMs; });
     FaultPlan plan;
     plan.m_dropReply.m_nEvery = 1;
     m_generator.SetFaults(plan);
     ASSERT_TRUE(m_pSequencer->StartTrigger());
-    ASSERT_TRUE(RunUntilIdle(10000));
-    const std::vector<LoggedRequest> requests = m_generator.RequestLog();
-    ASSERT_EQ(requests.size(), 5u);
-    // About a second apart: the simulator stamps a request when it has read it, so the
-    // scheduling of two processes on a busy machine blurs the gaps a little.
-    for (std::size_t i = 1; i < requests.size(); ++i) {
-        const auto nGapUs = requests[i].m_nTimeUs - requests[i - 1].m_nTimeUs;
-        EXPECT_GT(nGapUs, 950000u);
-        EXPECT_LT(nGapUs, 1500000u);
+    for (int nTick = 0; nTick < 10000 && m_pSequencer->IsBusy(); ++nTick, ++dwNowMs)
+        m_pSequencer->Tick();
+    ASSERT_FALSE(m_pSequencer->IsBusy());
+
+    std::vector<std::uint32_t> sentAt;
+    for (const TraceEntry& entry : m_trace.Entries()) {
+        if (entry.m_kind == TraceEntry::kSent) {
+            sentAt.push_back(entry.m_dwTick);
+            EXPECT_EQ(entry.m_strText, m_trace.Entries().front().m_strText);
+        }
     }
+    ASSERT_EQ(sentAt.size(), 5u);
+    for (std::size_t i = 1; i < sentAt.size(); ++i)
+        EXPECT_EQ(sentAt[i] - sentAt[i - 1], 1001u) << "between sends " << i << " and " << i + 1;
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
+    // The generator received the five sends, all the same request.
+    QDeadlineTimer deadline(20000);
+    while (m_generator.RequestLog().size() < 5 && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(m_generator.DescribeLog(), RequestList(5, "W 0F02=0001"));
 }
 
 TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStartsIt)
@@ -159,8 +175,9 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
     }
     m_server.Close();
     ASSERT_TRUE(RunUntilIdle(5000));
-    const std::string strLost = OperationTexts::kConnectionLost + m_server.SlavePath() + ":";
-    EXPECT_EQ(m_host.LastStatus().rfind(strLost, 0), 0u) << m_host.LastStatus();
+    // What happened, never a stale text of an earlier harmless failure of the port.
+    EXPECT_EQ(m_host.LastStatus(), OperationTexts::kConnectionLost + m_server.SlavePath() +
+                                       ": the port was closed or the device went away");
     EXPECT_TRUE(m_host.m_bControlsEnabled);
 
     m_host.m_port = PortId::FromName("/dev/quarvex-no-such-port");

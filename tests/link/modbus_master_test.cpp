@@ -232,6 +232,33 @@ TEST_F(ModBusMasterTest, LoneColonAfterAFrameIsKeptForTheNextFrame)
     EXPECT_EQ(m_master.BadFrames(), 0);
 }
 
+// A port that streams other data (a GPS receiver, a modem): bytes that hold no ':' can never
+// start a frame and go at once, so the ring never fills with them and no poll scans them
+// twice; only a frame begun by the last ':' waits for the rest of its characters.
+TEST_F(ModBusMasterTest, BytesThatCannotStartAFrameAreDroppedAtOnce)
+{
+    SendWrite();
+    m_pLine->Arrive(std::string(5000, 'G') + "\r\n$GPGGA,1\r\n");
+    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.RingWaiting(), 0u);
+
+    m_pLine->Arrive("$GPGGA,2\r\n" + kWriteReply.substr(0, 9));
+    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.RingWaiting(), 9u);
+    m_pLine->Arrive(kWriteReply.substr(9));
+    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.BadFrames(), 0);
+
+    // A frame that a later ':' cut short is a bad frame; the later one waits.
+    m_pLine->Arrive(":0110F" + std::string(300, 'x') + kWriteReply.substr(0, 5));
+    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.RingWaiting(), 5u);
+    EXPECT_EQ(m_master.BadFrames(), 1);
+    m_pLine->Arrive(kWriteReply.substr(5));
+    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_EQ(m_master.GoodFrames(), 2);
+}
+
 TEST_F(ModBusMasterTest, TraceShowsEveryFrameWithDirectionAndTime)
 {
     SendWrite();

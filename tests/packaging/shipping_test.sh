@@ -43,7 +43,7 @@ while read -r option; do fail "manual page does not name the option $option"; do
 rm -f "${TMPDIR:-/tmp}/quarvex-missing-options.$$"
 
 # Every exit status quarvexctl documents has its entry.
-for status in 0 1 2 3 130; do
+for status in 0 1 2 3 4 130; do
   sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$manual" | grep -qx "\.B $status" \
     || fail "manual page has no exit status $status"
 done
@@ -78,6 +78,8 @@ expect_completion "read write " quarvexctl calibration ""
 expect_completion "--cycles " quarvexctl trigger --c
 expect_completion "--timing --trace " quarvexctl --t
 expect_completion "--output " quarvexctl select 3 --o
+expect_completion "json text " quarvexctl verify --format ""
+expect_completion "--all " quarvexctl verify --a
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "shipping files agree with quarvexctl"

@@ -9,38 +9,38 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
-TEST(DesktopPlatform, VersionFromKernelRelease)
-{
-    const struct
-    {
-        const char* pszRelease;
-        std::int32_t nVersion;
-    } cases[] = {
-        {"6.1.0-18-amd64", 601},
-        {"5.15.0-91-generic", 515},
-        {"2.6.32", 206},
-        {"10", 1000},
-        {"4.19-rc1", 419},
-        {"", 0},
-        {"unknown", 0},
-        {"6.x", 600},
-        {"99999999999.5", 2147483647},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(CDesktopPlatform::VersionFromRelease(QString::fromLatin1(c.pszRelease)),
-                  c.nVersion)
-            << c.pszRelease;
-}
-
-TEST(DesktopPlatform, RunningSystemAndDriveAnswer)
+TEST(DesktopPlatform, VersionIsWindowsOnly)
 {
     CDesktopPlatform platform;
-    EXPECT_GT(platform.OsVersion(), 0);
+#ifdef Q_OS_WIN
+    ASSERT_TRUE(platform.OsVersion().has_value());
+    EXPECT_GE(*platform.OsVersion(), 501); // nothing older runs Qt 6
+#else
+    // Menu files state Windows versions; no other system's numbers compare.
+    EXPECT_EQ(platform.OsVersion(), std::nullopt);
+#endif
+}
+
+// The free space is what this user may write on the system drive, as the file
+// system reports it (other programs may write meanwhile, hence the margin).
+TEST(DesktopPlatform, FreeSpaceIsThatOfTheSystemDrive)
+{
+    CDesktopPlatform platform;
     const std::optional<std::int64_t> nFree = platform.FreeSystemDriveBytes();
     ASSERT_TRUE(nFree.has_value());
-    EXPECT_GE(*nFree, 0);
+#ifdef Q_OS_WIN
+    const std::filesystem::space_info space = std::filesystem::space("C:/");
+#else
+    const std::filesystem::space_info space = std::filesystem::space("/");
+#endif
+    constexpr std::int64_t kMargin = std::int64_t{256} << 20;
+    EXPECT_NEAR(static_cast<double>(*nFree), static_cast<double>(space.available),
+                static_cast<double>(kMargin));
+    EXPECT_LE(static_cast<std::uintmax_t>(*nFree), space.capacity);
 }
 
 #ifndef Q_OS_WIN

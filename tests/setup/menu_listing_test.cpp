@@ -1,4 +1,6 @@
 // Runs the real program with --list, the way authors of media check their menus.
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -7,6 +9,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -93,17 +99,39 @@ TEST(MenuListing, EscapesEveryTextAsJson)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("Language=\"Quoted\" back\\slash\ttab\x01\r\n"
                "Language=Fran\xC3\xA7"
-               "ais \xE7\r\n"
+               "ais \xE7 \xF8\x88\x80\x80\x80\r\n"
                "[Applications]\r\nAppName=A\r\nAppDesc=x\\ny\r\nAppSize=-7\r\n");
     file.close();
     const ListRun run = RunList(dir.path(), {"Odd.ini"});
     ASSERT_EQ(run.nExitCode, 0) << run.err.toStdString();
     const QJsonObject menu = ParseObject(run.out);
     EXPECT_EQ(Strings(menu["Language"]),
-              QStringList({"\"Quoted\" back\\slash\ttab\x01", "Fran\u00E7ais \u00E7"}));
+              QStringList({"\"Quoted\" back\\slash\ttab\x01",
+                           "Fran\u00E7ais \u00E7 \u00F8\u0088\u0080\u0080\u0080"}));
     const QJsonObject option = menu["Applications"].toArray()[0].toObject();
     EXPECT_EQ(option["AppDesc"].toString(), "x\r\ny");
     EXPECT_EQ(option["AppSize"], QJsonValue(-7));
+}
+
+// A medium made on Windows may show its names in other letter case.
+TEST(MenuListing, FindsTheMenuWhateverItsLetterCase)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkpath("EXTRAS"));
+    for (const char* name : {"setup.ini", "EXTRAS/extras.INI"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("Language=") + name + "\r\n");
+    }
+    const ListRun start = RunList(dir.path(), {});
+    ASSERT_EQ(start.nExitCode, 0) << start.err.toStdString();
+    EXPECT_EQ(Strings(ParseObject(start.out)["Language"]), QStringList({"setup.ini"}));
+    for (const char* path : {"extras/Extras.ini", "Extras\\Extras.ini"}) {
+        const ListRun nested = RunList(dir.path(), {path});
+        ASSERT_EQ(nested.nExitCode, 0) << path;
+        EXPECT_EQ(Strings(ParseObject(nested.out)["Language"]), QStringList({"EXTRAS/extras.INI"}));
+    }
 }
 
 TEST(MenuListing, ReportsFilesItCannotOpen)
@@ -117,6 +145,16 @@ TEST(MenuListing, ReportsFilesItCannotOpen)
 
     const ListRun folder = RunList(dir.path(), {"."});
     EXPECT_EQ(folder.nExitCode, 2);
+
+#ifndef Q_OS_WIN
+    // Neither a FIFO nor a device is read, so the listing ends at once.
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("pipe.ini")).constData(), 0600), 0);
+    for (const char* path : {"pipe.ini", "/dev/zero"}) {
+        const ListRun special = RunList(dir.path(), {path});
+        EXPECT_EQ(special.nExitCode, 2) << path;
+        EXPECT_TRUE(special.err.contains("cannot open")) << path;
+    }
+#endif
 
     const ListRun twoFiles = RunList(dir.path(), {"a.ini", "b.ini"});
     EXPECT_EQ(twoFiles.nExitCode, 1);

@@ -1,18 +1,27 @@
 #include "setup/setup_dlg.h"
 #include "setup/setup_platform.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -46,7 +55,7 @@ public:
         QString strCurrentDuringStart;
     };
 
-    std::int32_t OsVersion() override { return m_nOsVersion; }
+    std::optional<std::int32_t> OsVersion() override { return m_nOsVersion; }
     std::optional<std::int64_t> FreeSystemDriveBytes() override { return m_nFreeBytes; }
     void ShellOpen(const QString& strFile, const QString& strArguments,
                    const QString& strDirectory) override
@@ -55,7 +64,7 @@ public:
     }
     void ShowMessage(QWidget*, const QString& strText) override { m_messages << strText; }
 
-    std::int32_t m_nOsVersion = 1000;
+    std::optional<std::int32_t> m_nOsVersion = 1000; // nothing: not Windows
     std::optional<std::int64_t> m_nFreeBytes = std::int64_t{1} << 40;
     std::vector<Started> m_arStarted;
     QStringList m_messages;
@@ -165,6 +174,23 @@ protected:
         return *m_pDlg;
     }
 
+    // The started dialog as the active window, so that keys go where the focus is.
+    CSetupDlg& StartActiveDialog()
+    {
+        CSetupDlg& dlg = StartDialog();
+        QApplication::setActiveWindow(&dlg);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        return dlg;
+    }
+
+    // Presses a key where the focus is, as the keyboard would.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget* pFocus = QApplication::focusWidget();
+        ASSERT_NE(pFocus, nullptr);
+        QTest::keyClick(pFocus, key, modifiers);
+    }
+
     template <typename T> T* Control(int nId) const
     {
         return m_pDlg->findChild<T*>(QString::number(nId));
@@ -250,16 +276,20 @@ TEST_F(SetupDlgTest, StartChecksTheMenuRequirement)
     const struct
     {
         QByteArray osSection;
-        std::int32_t nOsVersion;
+        std::optional<std::int32_t> nOsVersion;
         QStringList messages;
     } cases[] = {
         {Menu({"[OS]", "MinOsVal=601", "MinOsMsg=Needs 6.1"}), 600, {"Needs 6.1"}},
         {Menu({"[OS]", "MinOsVal=601", "MinOsMsg=Needs 6.1"}), 601, {}},
         {Menu({"[OS]", "MinOsMsg=Needs Vista"}), 599, {"Needs Vista"}},
         {Menu({"[OS]", "MinOsVal=0"}), 0, {}},
+        {Menu({"[OS]", "MinOsVal=", "MinOsMsg=Never"}), 100, {}}, // empty reads as 0
+        {Menu({"[OS]", "MinOsVal=601", "MinOsMsg=Windows only"}), std::nullopt, {}},
+        {Menu({"[OS]", "MinOsMsg=Windows only"}), std::nullopt, {}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.osSection.toStdString());
+        SCOPED_TRACE(c.osSection.toStdString() + " on " +
+                     std::to_string(c.nOsVersion.value_or(-1)));
         Write("Setup.ini", c.osSection + OneLanguage({"AppName=A"}));
         m_platform = RecordingPlatform{};
         m_platform.m_nOsVersion = c.nOsVersion;
@@ -276,7 +306,7 @@ TEST_F(SetupDlgTest, RunChecksVersionAndFreeSpaceFirst)
     const struct
     {
         std::int32_t nMinOsVal;
-        std::int32_t nOsVersion;
+        std::optional<std::int32_t> nOsVersion;
         std::int32_t nAppSize;
         const char* pszMsgSize;
         std::optional<std::int64_t> nFreeBytes;
@@ -284,12 +314,17 @@ TEST_F(SetupDlgTest, RunChecksVersionAndFreeSpaceFirst)
     } cases[] = {
         {601, 600, 0, "", kMegabyte, "Too old"},
         {601, 601, 0, "", kMegabyte, nullptr},
+        {1000, std::nullopt, 0, "", kMegabyte, nullptr}, // not Windows: every version passes
+        // Both checks fail: the version is checked first, and Run ends there.
+        {601, 600, 100, "Needs %d MB", 0, "Too old"},
+        {1000, std::nullopt, 100, "Needs %d MB", 0, "Needs 100 MB"},
         {0, 0, 0, "", 0, nullptr},
         {-5, 0, 0, "", 0, nullptr},
         {0, 700, 100, "Needs %d MB, %%free%% too little", 100 * kMegabyte - 1,
          "Needs 100 MB, %free% too little"},
         {0, 700, 100, "Needs %d MB", 100 * kMegabyte, nullptr},
         {0, 700, 100, "%s needs %d MB", 3 * kMegabyte, "%s needs %d MB"},
+        {0, 700, 255, "Needs %#06x MB", 0, "Needs 0x00ff MB"},
         {0, 700, 100, "Needs %d MB", std::nullopt, nullptr}, // the query failed
         {0, 700, -3, "Needs %d MB", 0, nullptr},
         {0, 700, kMaxInt, "Needs %u MB", std::int64_t{1} << 62, nullptr},
@@ -389,6 +424,112 @@ TEST_F(SetupDlgTest, DoubleClickAndEnterRunTheOption)
     EXPECT_EQ(m_platform.m_arStarted[1].strArguments, "/quiet");
 }
 
+// A point of the list below its last entry.
+QPoint BelowLastEntry(const QListWidget* pList)
+{
+    const QRect last = pList->visualItemRect(pList->item(pList->count() - 1));
+    const QPoint point(last.left() + 5, last.bottom() + 8);
+    EXPECT_TRUE(pList->viewport()->rect().contains(point)) << "the list has no empty space";
+    return point;
+}
+
+QPoint EntryCentre(const QListWidget* pList, int nRow)
+{
+    return pList->visualItemRect(pList->item(nRow)).center();
+}
+
+TEST_F(SetupDlgTest, ClicksOnEmptySpaceOrCtrlClicksKeepTheChoice)
+{
+    Write("Setup.ini", kThreeLanguages);
+    StartActiveDialog();
+    QWidget* pLanguages = Languages()->viewport();
+    QWidget* pOptions = Options()->viewport();
+
+    QTest::mouseClick(pLanguages, Qt::LeftButton, Qt::NoModifier, EntryCentre(Languages(), 1));
+    ASSERT_EQ(SelectedRow(Languages()), 1);
+    ASSERT_EQ(Texts(Options()), QStringList({"Handbuch"}));
+
+    const std::function<void()> attempts[] = {
+        [&] {
+            QTest::mouseClick(pLanguages, Qt::LeftButton, Qt::NoModifier,
+                              BelowLastEntry(Languages()));
+        },
+        [&] {
+            QTest::mouseClick(pLanguages, Qt::LeftButton, Qt::ControlModifier,
+                              EntryCentre(Languages(), 1));
+        },
+        [&] {
+            QTest::mouseClick(pOptions, Qt::LeftButton, Qt::NoModifier, BelowLastEntry(Options()));
+        },
+        [&] {
+            QTest::mouseClick(pOptions, Qt::LeftButton, Qt::ControlModifier,
+                              EntryCentre(Options(), 0));
+        },
+        [&] {
+            // Pressed on the entry, let go below it.
+            QTest::mousePress(pOptions, Qt::LeftButton, Qt::NoModifier, EntryCentre(Options(), 0));
+            QMouseEvent move(QEvent::MouseMove, BelowLastEntry(Options()),
+                             pOptions->mapToGlobal(BelowLastEntry(Options())), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(pOptions, &move);
+            QTest::mouseRelease(pOptions, Qt::LeftButton, Qt::NoModifier,
+                                BelowLastEntry(Options()));
+        },
+        [&] {
+            Options()->setFocus();
+            Press(Qt::Key_Space, Qt::ControlModifier);
+        },
+    };
+    for (std::size_t i = 0; i < std::size(attempts); ++i) {
+        attempts[i]();
+        EXPECT_EQ(SelectedRow(Languages()), 1) << i;
+        EXPECT_EQ(Texts(Options()), QStringList({"Handbuch"})) << i;
+        EXPECT_EQ(SelectedRow(Options()), 0) << i;
+        EXPECT_TRUE(RunButton()->isEnabled()) << i;
+        EXPECT_EQ(RunButton()->text(), "Starten") << i;
+        EXPECT_EQ(Label(1005), "Optionen") << i;
+    }
+    EXPECT_TRUE(m_platform.m_messages.isEmpty()) << m_platform.m_messages.join('|').toStdString();
+    RunButton()->click();
+    ASSERT_EQ(m_platform.m_arStarted.size(), 1u);
+    EXPECT_EQ(m_platform.m_arStarted[0].strFile, "handbuch.txt");
+}
+
+TEST_F(SetupDlgTest, EnterPressesTheFocusedButtonAndRunElsewhere)
+{
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(enter == Qt::Key_Return ? "Return" : "Enter");
+        Write("Setup.ini", kThreeLanguages);
+        m_platform = RecordingPlatform{};
+        CSetupDlg& dlg = StartActiveDialog();
+        ASSERT_EQ(QApplication::focusWidget(), Languages());
+
+        // In the description box Enter runs the option and adds no line break.
+        Control<QPlainTextEdit>(1001)->setFocus();
+        const QString strDescription = Description();
+        Press(enter);
+        EXPECT_EQ(Description(), strDescription);
+        ASSERT_EQ(m_platform.m_arStarted.size(), 1u);
+        EXPECT_EQ(m_platform.m_arStarted[0].strFile, "setup.sh");
+
+        // Tab from the language list to Run, Enter: the option runs.
+        Languages()->setFocus();
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), RunButton());
+        Press(enter);
+        EXPECT_EQ(m_platform.m_arStarted.size(), 2u);
+
+        // Tab on to Exit, Enter: the dialog closes and nothing more starts.
+        Press(Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), ExitButton());
+        Press(enter);
+        EXPECT_FALSE(dlg.isVisible());
+        EXPECT_EQ(dlg.result(), QDialog::Rejected);
+        EXPECT_EQ(m_platform.m_arStarted.size(), 2u);
+        EXPECT_TRUE(m_platform.m_messages.isEmpty());
+    }
+}
+
 class NestedMenuTest : public SetupDlgTest
 {
 protected:
@@ -442,6 +583,28 @@ TEST_F(NestedMenuTest, ExitEscapeAndCloseGoBackWithTheSelections)
     EXPECT_TRUE(m_platform.m_messages.isEmpty());
     QTest::keyClick(&dlg, Qt::Key_Escape);
     EXPECT_FALSE(dlg.isVisible());
+}
+
+// Only the keyboard: down to the further menu, Enter, then Shift+Tab to Exit and
+// Enter goes back one level instead of running the selected option.
+TEST_F(NestedMenuTest, EnterOnExitGoesBackWithTheKeyboardAlone)
+{
+    CSetupDlg& dlg = StartActiveDialog();
+    Press(Qt::Key_Down); // Deutsch
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    Press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), Options());
+    Press(Qt::Key_Down); // Extras
+    Press(Qt::Key_Return);
+    ASSERT_EQ(Texts(Options()), QStringList({"Tool one", "Tool two"}));
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), ExitButton());
+    Press(Qt::Key_Return);
+    ExpectMainMenuAt(1, 1);
+    EXPECT_TRUE(m_platform.m_arStarted.empty());
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_TRUE(m_platform.m_messages.isEmpty());
 }
 
 TEST_F(NestedMenuTest, AMenuFileThatCannotBeOpenedStillAddsALevel)
@@ -503,6 +666,97 @@ TEST_F(SetupDlgTest, ALanguageWithoutATextIsReportedAndTheDialogGoesOn)
     EXPECT_TRUE(RunButton()->isEnabled());
     EXPECT_TRUE(m_pDlg->isVisible());
 }
+
+// The menu's own requirement is checked once, at start: neither a further menu
+// that asks for more nor a start that stopped at a missing text brings it back.
+TEST_F(SetupDlgTest, TheMenuRequirementIsCheckedOnlyAtStart)
+{
+    const QByteArray further =
+        Menu({"[OS]", "MinOsVal=9999", "MinOsMsg=Later"}) + OneLanguage({"AppName=Deeper"});
+    const QByteArray leadsFurther =
+        Menu({"[OS]", "MinOsVal=0"}) + OneLanguage({"AppName=More", "AppPath=Sub\\More.ini"});
+    const QByteArray lacksExitText = Menu(
+        {"[OS]", "MinOsVal=9999", "MinOsMsg=Later", "[Languages]", "Language=English",
+         "ProcedureText=Pick", "OptionsText=Options", "DescText=Description", "RunButtonText=Run",
+         "[Applications]", "Language=English", "AppName=More", "AppPath=Sub\\More.ini"});
+    for (const QByteArray& setup : {leadsFurther, lacksExitText}) {
+        SCOPED_TRACE(setup.toStdString());
+        Write("Setup.ini", setup);
+        Write("Sub/More.ini", further);
+        m_platform = RecordingPlatform{};
+        m_platform.m_nOsVersion = 700;
+        StartDialog();
+        // Each read of the menu that lacks a text reports it, and nothing else.
+        const QStringList improper =
+            setup == lacksExitText ? QStringList({kImproper}) : QStringList();
+        EXPECT_EQ(m_platform.m_messages, improper);
+        Options()->setCurrentRow(0); // the failed start selected no option
+        RunButton()->click();
+        EXPECT_EQ(Texts(Options()), QStringList({"Deeper"}));
+        EXPECT_EQ(m_platform.m_messages, improper);
+        ExitButton()->click();
+        EXPECT_EQ(Texts(Options()), QStringList({"More"}));
+        EXPECT_EQ(m_platform.m_messages, improper + improper);
+    }
+}
+
+// Media made on Windows: the menu file and every path in it are found whatever
+// their letter case on this file system.
+TEST_F(SetupDlgTest, FindsFilesWhateverTheirLetterCase)
+{
+    Write("setup.ini", OneLanguage({"AppName=Check", "AppPath=tools\\check.sh --brief",
+                                    "AppName=More", "AppPath=extras\\Extras.ini"}));
+    Write("TOOLS/Check.sh", "#!/bin/sh\n");
+    Write("Extras/EXTRAS.INI", OneLanguage({"AppName=Notes", "AppPath=extras\\notes.TXT"}));
+    Write("Extras/Notes.txt", "notes");
+    const QString strHere = QDir::currentPath();
+    StartDialog();
+    ASSERT_EQ(Texts(Options()), QStringList({"Check", "More"}));
+    RunButton()->click();
+    ASSERT_EQ(m_platform.m_arStarted.size(), 1u);
+    EXPECT_EQ(m_platform.m_arStarted[0].strFile, "Check.sh");
+    EXPECT_EQ(m_platform.m_arStarted[0].strArguments, "--brief");
+    EXPECT_EQ(m_platform.m_arStarted[0].strDirectory, strHere + "/TOOLS");
+    EXPECT_EQ(m_platform.m_arStarted[0].strCurrentDuringStart, strHere + "/TOOLS");
+
+    Options()->setCurrentRow(1);
+    RunButton()->click();
+    ASSERT_EQ(Texts(Options()), QStringList({"Notes"}));
+    RunButton()->click();
+    ASSERT_EQ(m_platform.m_arStarted.size(), 2u);
+    EXPECT_EQ(m_platform.m_arStarted[1].strFile, "Notes.txt");
+    EXPECT_EQ(m_platform.m_arStarted[1].strDirectory, strHere + "/Extras");
+    ExitButton()->click();
+    EXPECT_EQ(Texts(Options()), QStringList({"Check", "More"}));
+    EXPECT_EQ(SelectedRow(Options()), 1);
+    EXPECT_TRUE(m_platform.m_messages.isEmpty());
+}
+
+#ifndef Q_OS_WIN
+// A further menu that is a FIFO or a device cannot be opened: the dialog goes on
+// at once instead of waiting for bytes that never come or never end.
+TEST_F(SetupDlgTest, AMenuPathThatIsNoRegularFileCannotBeOpened)
+{
+    ASSERT_EQ(mkfifo(m_dir.filePath("pipe.ini").toLocal8Bit().constData(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", m_dir.filePath("zero.ini").toLocal8Bit().constData()), 0);
+    Write("Setup.ini",
+          OneLanguage({"AppName=Pipe", "AppPath=pipe.ini", "AppName=Device", "AppPath=zero.ini"}));
+    StartDialog();
+    for (int nRow = 0; nRow < 2; ++nRow) {
+        Options()->setCurrentRow(nRow);
+        RunButton()->click();
+        EXPECT_EQ(Texts(Options()), QStringList({"Pipe", "Device"}));
+        EXPECT_EQ(SelectedRow(Options()), nRow);
+    }
+    ExitButton()->click(); // the levels of both attempts
+    ExitButton()->click();
+    EXPECT_TRUE(m_pDlg->isVisible());
+    ExitButton()->click();
+    EXPECT_FALSE(m_pDlg->isVisible());
+    EXPECT_TRUE(m_platform.m_messages.isEmpty());
+    EXPECT_TRUE(m_platform.m_arStarted.empty());
+}
+#endif
 
 TEST_F(SetupDlgTest, AFurtherMenuWithoutLanguagesIsReportedAndExitReturns)
 {

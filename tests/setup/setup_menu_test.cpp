@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <cctype>
 #include <clocale>
 #include <cstdint>
@@ -171,6 +175,10 @@ const MenuCase kMenuCases[] = {
       AppType{.m_strAppName = L"B", .m_nAppSize = -12, .m_nMinOsVal = 7},
       AppType{.m_strAppName = L"C", .m_nAppSize = kMaxInt, .m_nMinOsVal = kMinInt},
       AppType{.m_strAppName = L"D", .m_nAppSize = kMaxInt, .m_nMinOsVal = 0}}},
+    {"an empty integer value reads as 0",
+     "[Applications]\r\nAppName=A\r\nMinOsVal=7\r\nMinOsVal=\r\nAppSize=\r\n",
+     {},
+     {AppType{.m_strAppName = L"A", .m_nAppSize = 0, .m_nMinOsVal = 0}}},
     {"bytes outside ASCII stand for themselves in the C locale",
      "Language=Fran\xE7"
      "ais\r\n",
@@ -220,9 +228,26 @@ TEST(SetupMenu, RequirementKeepsWhatLaterFilesDoNotSet)
     EXPECT_EQ(menu.MinOsMsg(), L"Needs 6.1");
 }
 
+// Each file starts in [Languages], whatever section the file before ended in; an
+// [OS] "MinOsVal=" without a value sets 0, so no system is too old.
+TEST(SetupMenu, ASecondFileStartsAfreshInLanguages)
+{
+    CSetupMenu menu;
+    std::istringstream first("[OS]\r\nMinOsVal=601\r\n[Applications]\r\nLanguage=E\r\n"
+                             "AppName=Kept\r\nAppName=Open\r\n");
+    menu.ReadMenu(first);
+    ASSERT_EQ(menu.Options().size(), 2u);
+    std::istringstream second("Language=Second\r\nAppName=Lost\r\n[OS]\r\nMinOsVal=\r\n");
+    menu.ReadMenu(second);
+    EXPECT_EQ(menu.Languages(), Names({L"Second"}));
+    EXPECT_TRUE(menu.Options().empty());
+    EXPECT_EQ(menu.MinOsVal(), 0);
+}
+
 TEST(SetupMenu, AFileThatCannotBeOpenedChangesNothing)
 {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "setup_menu_test";
+    std::filesystem::remove_all(dir); // what a failed earlier run left
     std::filesystem::create_directories(dir / "Sub.ini");
     {
         std::ofstream file(dir / "Setup.ini", std::ios::binary);
@@ -239,6 +264,18 @@ TEST(SetupMenu, AFileThatCannotBeOpenedChangesNothing)
     const std::vector<AppType> options = menu.Options();
     EXPECT_FALSE(menu.ReadMenuFile(dir / "Missing.ini"));
     EXPECT_FALSE(menu.ReadMenuFile(dir / "Sub.ini")); // a folder, not a file
+#ifndef _WIN32
+    // Reading these would block or never end: only regular files are menu files.
+    ASSERT_EQ(mkfifo((dir / "Pipe.ini").c_str(), 0600), 0);
+    EXPECT_FALSE(menu.ReadMenuFile(dir / "Pipe.ini"));
+    EXPECT_FALSE(menu.ReadMenuFile("/dev/zero"));
+    std::filesystem::create_symlink("/dev/zero", dir / "Zero.ini");
+    EXPECT_FALSE(menu.ReadMenuFile(dir / "Zero.ini"));
+    std::filesystem::create_symlink(dir / "Setup.ini", dir / "Link.ini");
+    CSetupMenu linked;
+    EXPECT_TRUE(linked.ReadMenuFile(dir / "Link.ini")); // a link to a file is the file
+    EXPECT_EQ(linked.Languages(), languages);
+#endif
     EXPECT_EQ(menu.Options(), options);
     EXPECT_EQ(menu.MinOsVal(), 0);
     std::filesystem::remove_all(dir);
@@ -253,9 +290,21 @@ TEST(SetupMenu, DecodesWithTheLocaleAndFallsBackByteForByte)
         GTEST_SKIP() << "no C.UTF-8 locale";
     const CSetupMenu menu = ReadBytes("Language=Fran\xC3\xA7"
                                       "ais\r\nLanguage=\xE7"
-                                      "a\xE2\x82\xAC\r\nLanguage=end\xC3");
+                                      "a\xE2\x82\xAC\r\nLanguage=end\xC3\r\n"
+                                      // Not UTF-8, though the C library may take them:
+                                      // beyond U+10FFFF, the old 5- and 6-byte forms, a
+                                      // surrogate, an overlong form, a cut-off sequence.
+                                      "Language=\xF4\x90\x80\x80|\xF8\x88\x80\x80\x80|"
+                                      "\xFC\x84\x80\x80\x80\x80\r\n"
+                                      "Language=\xED\xA0\x80|\xC0\xAF|\xE2\x82|\x93q\x94\r\n"
+                                      "Language=\xF0\x9F\x98\x80");
     std::setlocale(LC_CTYPE, previous.c_str());
-    EXPECT_EQ(menu.Languages(), Names({L"Fran\u00E7ais", L"\u00E7a\u20AC", L"end\u00C3"}));
+    EXPECT_EQ(
+        menu.Languages(),
+        Names({L"Fran\u00E7ais", L"\u00E7a\u20AC", L"end\u00C3",
+               L"\u00F4\u0090\u0080\u0080|\u00F8\u0088\u0080\u0080\u0080|"
+               L"\u00FC\u0084\u0080\u0080\u0080\u0080",
+               L"\u00ED\u00A0\u0080|\u00C0\u00AF|\u00E2\u0082|\u0093q\u0094", L"\U0001F600"}));
 }
 
 } // namespace

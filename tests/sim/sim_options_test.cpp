@@ -97,4 +97,27 @@ TEST(SimOptionsTest, BadValuesAreRefusedWithTheirOption)
     }
 }
 
+TEST(SimOptionsTest, AnUnknownOptionIsCalledUnknownWhereverItStands)
+{
+    struct Case
+    {
+        std::vector<std::string> m_arArgs;
+        std::string m_strError;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--log", "--bogus"}, "unknown option --bogus"},
+        {{"--bogus", "1"}, "unknown option --bogus"},
+        {{"stray"}, "unknown argument stray"},
+        {{"--delay"}, "--delay needs a value"},
+        {{"--log", "--garbage"}, "--garbage needs a value"},
+    };
+    for (const Case& c : cases) {
+        SimOptions options;
+        std::string strError;
+        EXPECT_FALSE(ParseSimOptions(c.m_arArgs, options, strError));
+        EXPECT_EQ(strError, c.m_strError);
+    }
+}
+
 } // namespace

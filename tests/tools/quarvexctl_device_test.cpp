@@ -2,11 +2,13 @@
 // served on a real pseudo-terminal in this process: what they print, what they leave on the
 // generator and in files, and their exit status.
 #include "device/block_buffer.h"
+#include "device/block_crc.h"
 #include "device/calibration_block.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
 #include "files/calibration_file.h"
 #include "files/definition_file.h"
+#include "files/export_file.h"
 #include "sim/pty_server.h"
 
 #include <QByteArray>
@@ -121,6 +123,29 @@ protected:
             for (int nArea = 17; nArea <= 23; ++nArea)
                 for (int k = 0; k < kPresetBlockPages; ++k)
                     model.SetPage(PageNumber(nArea, k), erased);
+        });
+    }
+
+    // Changes words of a preset's block straight in the generator's storage, behind the tool's
+    // back, with a CRC that matches again. Word by word: decoding and encoding again would
+    // move the negative values of the block by its rounding.
+    void ChangeStoredWords(int nPreset, const std::vector<std::pair<int, std::uint16_t>>& changes)
+    {
+        const int nArea = PresetBlockArea(PresetArea(nPreset));
+        m_generator.WithModel([&](CDeviceModel& model) {
+            BlockBuffer buffer;
+            for (int k = 0; k < kPresetBlockPages; ++k) {
+                const PageWords words = model.Page(PageNumber(nArea, k));
+                std::copy(words.begin(), words.end(), buffer.begin() + kPageWords * k);
+            }
+            for (const auto& [nWord, wValue] : changes)
+                buffer[static_cast<std::size_t>(nWord)] = wValue;
+            buffer[kPresetBlockLength - 1] = BlockCrc(buffer.data(), kPresetBlockLength - 1);
+            for (int k = 0; k < kPresetBlockPages; ++k) {
+                PageWords words;
+                std::copy_n(buffer.begin() + kPageWords * k, kPageWords, words.begin());
+                model.SetPage(PageNumber(nArea, k), words);
+            }
         });
     }
 
@@ -263,7 +288,7 @@ struct ExitCase
 {
     QStringList m_arArguments;
     int m_nExitCode;
-    const char* m_szMessage; // on standard error
+    QString m_strMessage; // on standard error
 };
 
 TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
@@ -280,27 +305,54 @@ TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
         {{"select", "9"}, 2, "usage: quarvexctl"},
         {{"select"}, 2, "missing argument"},
         {{"frequency", "fast"}, 2, "HZ must be a number"},
-        {{"frequency", "600"}, 2, "m_fFrequency = 600 does not fit register 0x0F00"},
-        {{"trigger", "--cycles", "70000"}, 2, "m_nTransientCycles = 70000"},
-        {{"write", "2", Path("missing.ini")}, 2, "Unable to create the specified file."},
+        {{"frequency", "600"},
+         2,
+         "Frequency 600 Hz is above the highest the generator holds, 511.99 Hz."},
+        {{"frequency", "nan"}, 2, "HZ must be a number"},
+        {{"trigger", "--cycles", "70000"}, 2, "Transient duration 70000 cycles is above"},
+        {{"trigger", "--cycles", "1.5"}, 2, "--cycles takes a whole number"},
+        {{"write", "2", Path("missing.ini")},
+         2,
+         "write: cannot read " + Path("missing.ini") + ": No such file or directory"},
+        {{"import", Path("missing.inx")}, 2, "import: cannot read " + Path("missing.inx") + ": "},
+        {{"calibration", "write", Path("missing.cal")},
+         2,
+         "calibration: cannot read " + Path("missing.cal") + ": "},
         {{"import", Path("plain.inx")}, 2, "Waveform definition file is not a Uncode file."},
         {{"export", Path("no/such/folder.inx")}, 2, "Unable to create the specified file."},
-        {{"calibration", "write", Path("phase.cal")}, 2, "m_fPhase[3][0] = 40"},
+        {{"calibration", "write", Path("phase.cal")},
+         2,
+         "Calibration VN Fundamental phase correction 40\u00B0 is above"},
         {{"calibration", "write", Path("plain.inx")}, 2, "line 1:"},
         {{"calibration", "erase"}, 2, "read or write"},
         {{"--port", "/dev/quarvex-missing", "version"}, 1, "Unable to open /dev/quarvex-missing"},
         {{"--port", "/dev/quarvex-missing", "trigger"}, 1, "Unable to open /dev/quarvex-missing"},
+        // COMn outside Windows is /dev/ttyS<n-1>: the message names what was opened.
+        {{"--port", "COM200", "version"}, 1, "Unable to open /dev/ttyS199: "},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
         const bool bOwnPort = c.m_arArguments.contains("--port");
         const ToolRun run = Run(c.m_arArguments, !bOwnPort);
         EXPECT_EQ(run.m_nExitCode, c.m_nExitCode);
-        EXPECT_TRUE(run.m_err.contains(c.m_szMessage)) << run.m_err.toStdString();
+        EXPECT_TRUE(run.m_err.contains(c.m_strMessage.toUtf8())) << run.m_err.toStdString();
         EXPECT_TRUE(run.m_out.isEmpty());
     }
     EXPECT_TRUE(Log().empty());
-    EXPECT_EQ(Run({"version"}, false).m_nExitCode, 2) << "no port given and none found";
+    const ToolRun none = Run({"version"}, false);
+    EXPECT_EQ(none.m_nExitCode, 2) << "no port given and none found";
+    EXPECT_TRUE(none.m_err.contains("no port remembered")) << none.m_err.toStdString();
+
+    // A port the main program remembered that is not there now is named.
+    QDir(m_dir.path()).mkpath("config/Tamberlin");
+    QFile settings(Path("config/Tamberlin/quarvex.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Settings]\nCommPort=-1\nCommPortPath=/dev/quarvex-gone\n");
+    settings.close();
+    const ToolRun gone = Run({"version"}, false);
+    EXPECT_EQ(gone.m_nExitCode, 2);
+    EXPECT_TRUE(gone.m_err.contains("the port remembered, /dev/quarvex-gone, is not there"))
+        << gone.m_err.toStdString();
 }
 
 TEST_F(QuarvexctlDevice, ABlockThatFailsItsCrcTwiceExitsWith3AndIsStillSaved)
@@ -327,27 +379,174 @@ TEST_F(QuarvexctlDevice, VersionGivesUpAfterFiveAttempts)
     EXPECT_EQ(Log(), std::vector<std::string>(5, "R 0000 x8"));
 }
 
-TEST_F(QuarvexctlDevice, CtrlCStopsAnExportWithoutLeavingTheFile)
+struct StopSignal
+{
+    int m_nSignal;
+    const char* m_szName;
+};
+
+class QuarvexctlSignal : public QuarvexctlDevice, public ::testing::WithParamInterface<StopSignal>
+{
+};
+
+// Ctrl-C, a service manager's SIGTERM and a closed terminal's SIGHUP all stop an export
+// between two steps: no temporary file beside the export file, 128 + the signal as status.
+TEST_P(QuarvexctlSignal, StopsAnExportWithoutLeavingAFile)
 {
     FaultPlan plan;
-    plan.m_nDelayMs = 5; // an export of about 1.3 s
+    plan.m_nDelayMs = 20; // an export of about 5 s, stopped long before its end
     m_generator.SetFaults(plan);
     QDir(m_dir.path()).mkdir("out");
     QProcess process;
     StartTool(process, {"--port", m_strPort, "export", Path("out/all.inx")});
     ASSERT_TRUE(process.waitForStarted(10000));
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(20000);
     while (m_generator.DescribeLog().size() < 40 && !deadline.hasExpired())
         process.waitForFinished(5);
     ASSERT_EQ(process.state(), QProcess::Running);
-    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-    ASSERT_TRUE(process.waitForFinished(10000));
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().m_nSignal);
+    ASSERT_TRUE(process.waitForFinished(20000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(process.exitCode(), 130);
+    EXPECT_EQ(process.exitCode(), 128 + GetParam().m_nSignal);
     EXPECT_TRUE(process.readAllStandardError().contains("interrupted"));
     EXPECT_TRUE(QDir(Path("out")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     // The port was closed: the generator serves the next client at once.
     EXPECT_EQ(Run({"status"}).m_nExitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuarvexctlSignal,
+                         ::testing::Values(StopSignal{SIGINT, "CtrlC"}, StopSignal{SIGTERM, "Term"},
+                                           StopSignal{SIGHUP, "HangUp"}),
+                         [](const auto& info) { return std::string(info.param.m_szName); });
+// Values the preset block keeps only approximately: angles the write takes in whole degrees,
+// and negative values, which the block's rounding changes.
+WaveformDefinition RoundedDefinition()
+{
+    WaveformDefinition def = OddDefinition();
+    def.m_fNormalPhase[1][3] = -30;
+    def.m_fTransientScale[6][0] = -0.024;
+    def.m_fV23Angle = -119.5;
+    def.m_fNormalScale[0][9] = 12.345;
+    return def;
+}
+
+// The requests of a preset read: transfer mode, selection, 17 block pages, transfer mode off.
+std::vector<std::string> PresetReadRequests(int nPreset)
+{
+    const int nArea = PresetArea(nPreset);
+    std::vector<std::string> requests{"W 0F05=0001", "W 0F03=000" + std::to_string(nArea - 1)};
+    for (int k = 0; k < kPresetBlockPages; ++k) {
+        char szPage[16];
+        std::snprintf(szPage, sizeof szPage, "W 0F04=%04X", PageNumber(PresetBlockArea(nArea), k));
+        requests.push_back(szPage);
+        requests.push_back("R 1000 x128");
+    }
+    requests.push_back("W 0F05=0000");
+    return requests;
+}
+
+TEST_F(QuarvexctlDevice, VerifyMatchesAPresetJustWrittenAndNamesAFieldChangedBehindItsBack)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), RoundedDefinition()), frOk);
+    ASSERT_EQ(Run({"write", "2", Path("in.ini")}).m_nExitCode, 0);
+    m_generator.ClearLog();
+
+    const ToolRun same = Run({"verify", "2", Path("in.ini")});
+    EXPECT_EQ(same.m_nExitCode, 0) << same.m_err.toStdString();
+    EXPECT_EQ(same.m_out, "0 differences\n");
+    EXPECT_EQ(Log(), PresetReadRequests(2)) << "read back exactly as select reads it";
+    m_generator.WithModel([](CDeviceModel& model) {
+        EXPECT_EQ(model.Register(kRegSelectedPreset), 1) << "preset 2 is left selected";
+    });
+
+    // The V12 angle 125.00 and the phase of VN's sixth slot 7.50, in hundredths.
+    ChangeStoredWords(2, {{1024, 12500}, {1038 + 64 * chVN + 5, 750}});
+    const ToolRun differ = Run({"verify", "2", Path("in.ini")});
+    EXPECT_EQ(differ.m_nExitCode, 4) << differ.m_err.toStdString();
+    EXPECT_EQ(differ.m_out, "m_fV12Angle 120.000000 125.000000\n"
+                            "m_fNormalPhase305 0.000000 7.500000\n"
+                            "2 differences\n");
+    const ToolRun json = Run({"verify", "--format", "json", "2", Path("in.ini")});
+    EXPECT_EQ(json.m_nExitCode, 4);
+    EXPECT_EQ(
+        json.m_out,
+        "[\n"
+        "  {\"preset\": 2, \"key\": \"m_fV12Angle\", \"a\": 120.000000, \"b\": 125.000000},\n"
+        "  {\"preset\": 2, \"key\": \"m_fNormalPhase305\", \"a\": 0.000000, \"b\": 7.500000}\n"
+        "]\n");
+    EXPECT_EQ(Run({"verify", "3", Path("in.ini")}).m_nExitCode, 4) << "another preset";
+}
+
+TEST_F(QuarvexctlDevice, VerifyAllMatchesAnImportedFileAndGivesThePresetOfEachDifference)
+{
+    CExportFile file;
+    ASSERT_EQ(file.Create(FsPath(Path("all.inx"))), frOk);
+    for (int n = 1; n <= kExportPresetCount; ++n) {
+        WaveformDefinition def = RoundedDefinition();
+        def.m_fNormalScale[0][1] = 10.0 * n;
+        ASSERT_EQ(file.WriteSection(n, def), frOk);
+    }
+    ASSERT_EQ(file.Finish(), frOk);
+    const ToolRun import = Run({"import", Path("all.inx")});
+    ASSERT_EQ(import.m_nExitCode, 0) << import.m_err.toStdString();
+    m_generator.ClearLog();
+
+    const ToolRun same = Run({"verify", "--all", Path("all.inx")});
+    EXPECT_EQ(same.m_nExitCode, 0) << same.m_err.toStdString();
+    EXPECT_EQ(same.m_out, "0 differences\n");
+    std::vector<std::string> reads;
+    for (int n = 1; n <= kExportPresetCount; ++n)
+        for (const std::string& request : PresetReadRequests(n))
+            reads.push_back(request);
+    EXPECT_EQ(Log(), reads) << "read as export reads them";
+
+    ChangeStoredWords(5, {{1035, 4}}); // the transient cycles
+    const ToolRun differ = Run({"verify", "--all", Path("all.inx")});
+    EXPECT_EQ(differ.m_nExitCode, 4) << differ.m_err.toStdString();
+    EXPECT_EQ(differ.m_out, "5 m_nTransientCycles 9 4\n1 difference\n");
+}
+
+TEST_F(QuarvexctlDevice, VerifyOfABlockThatFailsItsCrcTwiceExitsWith3)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    ASSERT_EQ(Run({"write", "3", Path("in.ini")}).m_nExitCode, 0);
+    FaultPlan plan;
+    plan.m_nCorruptCrcArea = 16 + 3;
+    plan.m_nCorruptCrcReads = 2;
+    m_generator.SetFaults(plan);
+    const ToolRun run = Run({"verify", "3", Path("in.ini")});
+    EXPECT_EQ(run.m_nExitCode, 3);
+    EXPECT_TRUE(run.m_err.contains("CRC Error")) << run.m_err.toStdString();
+    EXPECT_TRUE(run.m_out.endsWith("differences\n")) << run.m_out.toStdString();
+}
+
+TEST_F(QuarvexctlDevice, VerifyRefusesWhatItCannotCompareBeforeSendingAnything)
+{
+    WaveformDefinition unwritable;
+    unwritable.m_fNormalPhase[2][0] = 360;
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("360.ini")), unwritable), frOk);
+    const std::vector<ExitCase> cases = {
+        {{"verify", "8", Path("360.ini")}, 2, "N is 0 (None) or a preset 1 ... 7"},
+        {{"verify", "2"}, 2, "give a preset N and a definition file"},
+        {{"verify", "--all", "2", Path("360.ini")}, 2, "--all takes one export file"},
+        {{"verify", "--format", "xml", "2", Path("360.ini")}, 2, "--format takes text or json"},
+        {{"verify", "2", Path("missing.ini")},
+         2,
+         "verify: cannot read " + Path("missing.ini") + ": No such file or directory"},
+        {{"verify", "2", Path("360.ini")}, 2, "Normal V3 Fundamental phase 360\u00B0 is above"},
+        {{"--port", "/dev/quarvex-missing", "verify", "2", Path("in.ini")},
+         1,
+         "Unable to open /dev/quarvex-missing"},
+    };
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
+        const ToolRun run = Run(c.m_arArguments, !c.m_arArguments.contains("--port"));
+        EXPECT_EQ(run.m_nExitCode, c.m_nExitCode);
+        EXPECT_TRUE(run.m_err.contains(c.m_strMessage.toUtf8())) << run.m_err.toStdString();
+        EXPECT_TRUE(run.m_out.isEmpty());
+    }
+    EXPECT_TRUE(Log().empty());
 }
 
 } // namespace

@@ -1,12 +1,22 @@
+#include "files/definition_file.h"
+#include "files/export_file.h"
+#include "measure/waveform_measurement.h"
 #include "waveform/waveform_synthesizer.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -152,6 +162,42 @@ TEST(QuarvexctlRender, OutputFile)
     EXPECT_TRUE(failed.m_err.contains("cannot write")) << failed.m_err.toStdString();
 }
 
+TEST(QuarvexctlRender, DashAndDevStdoutMeanStandardOutput)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const ToolRun plain = RunTool({"render"});
+    ASSERT_EQ(plain.Lines().size(), 2048);
+    for (const QString& output : {QString("-"), QString("/dev/stdout")}) {
+        SCOPED_TRACE(output.toStdString());
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QUARVEXCTL_PATH, {"render", "-o", output});
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        EXPECT_EQ(process.readAllStandardOutput(), plain.m_out);
+    }
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// Saving through a symbolic link writes the file it points to; the link stays a link.
+TEST(QuarvexctlRender, OutputThroughASymbolicLink)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile real(dir.filePath("real.txt"));
+    ASSERT_TRUE(real.open(QIODevice::WriteOnly));
+    real.write("old\n");
+    real.close();
+    ASSERT_TRUE(QFile::link("real.txt", dir.filePath("link.txt")));
+    const ToolRun run = RunTool({"render", "-o", dir.filePath("link.txt")});
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.filePath("link.txt")).isSymLink());
+    ASSERT_TRUE(real.open(QIODevice::ReadOnly));
+    EXPECT_EQ(real.readAll().count('\n'), 2048);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 2);
+}
+
 TEST(QuarvexctlRender, UsageErrorsExitWith2)
 {
     const QList<QStringList> cases = {
@@ -260,15 +306,17 @@ TEST(QuarvexctlRender, UnusableFilesExitWith2AndWriteNothing)
         QString m_strFile;
         QString m_strMessage;
     };
+    // A file that cannot be opened says so in the system's words; one that can be opened but
+    // not used, in the texts the main program shows for it.
     const QList<Case> cases = {
         {{dir.filePath("missing.ini")},
-         dir.filePath("missing.ini"),
-         "Unable to create the specified file."},
-        {{dir.path()}, dir.path(), "Unable to create the specified file."},
+         "cannot read " + dir.filePath("missing.ini"),
+         "No such file or directory"},
+        {{dir.path()}, "cannot read " + dir.path(), "Is a directory"},
         {{ascii}, ascii, "Waveform definition file is not a Uncode file."},
         {{"--calibration", dir.filePath("missing.cal")},
-         dir.filePath("missing.cal"),
-         "Unable to create the specified file."},
+         "cannot read " + dir.filePath("missing.cal"),
+         "No such file or directory"},
         {{"--calibration", badCal}, badCal, "line 2: unknown key \"m_nOffset9\""},
         {{"--calibration", ascii, ascii}, ascii, "Waveform definition file is not a Uncode file."},
     };
@@ -289,4 +337,244 @@ TEST(Quarvexctl, VersionOptionPrintsTheProgramsVersionWithoutAGenerator)
     EXPECT_EQ(run.m_nExitCode, 0);
     EXPECT_EQ(run.m_out, QByteArray("quarvexctl " QUARVEX_TEST_VERSION "\n"));
     EXPECT_TRUE(run.m_err.isEmpty()) << run.m_err.toStdString();
+}
+
+// diff compares files as their Load or Import reads them.
+class QuarvexctlDiff : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString SaveDefinition(const QString& strName, const WaveformDefinition& def)
+    {
+        const QString strPath = m_dir.filePath(strName);
+        EXPECT_EQ(SaveDefinitionFile(strPath.toStdString(), def), frOk);
+        return strPath;
+    }
+
+    QString SaveExport(const QString& strName, const std::vector<WaveformDefinition>& presets)
+    {
+        const QString strPath = m_dir.filePath(strName);
+        CExportFile file;
+        EXPECT_EQ(file.Create(strPath.toStdString()), frOk);
+        for (int n = 1; n <= kExportPresetCount; ++n)
+            EXPECT_EQ(file.WriteSection(n, presets[static_cast<std::size_t>(n - 1)]), frOk);
+        EXPECT_EQ(file.Finish(), frOk);
+        return strPath;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(QuarvexctlDiff, DefinitionFilesValueByValue)
+{
+    WaveformDefinition def;
+    def.m_fV12Angle = 119.6; // compared as the file holds it, not in whole degrees
+    def.m_nPreset = 2;
+    const QString a = SaveDefinition("a.ini", def);
+    def.m_nPreset = 5; // not read by a load: no difference
+    const QString same = SaveDefinition("same.ini", def);
+    def.m_fV12Angle = 120;
+    def.m_fTransientPhase[7][63] = -0.5;
+    const QString b = SaveDefinition("b.ini", def);
+
+    const ToolRun equal = RunTool({"diff", a, same});
+    EXPECT_EQ(equal.m_nExitCode, 0) << equal.m_err.toStdString();
+    EXPECT_EQ(equal.m_out, "0 differences\n");
+
+    const ToolRun text = RunTool({"diff", a, b});
+    EXPECT_EQ(text.m_nExitCode, 4) << text.m_err.toStdString();
+    EXPECT_EQ(text.m_out, "m_fV12Angle 119.600000 120.000000\n"
+                          "m_fTransientPhase763 0.000000 -0.500000\n"
+                          "2 differences\n");
+    const ToolRun json = RunTool({"diff", "--format", "json", a, b});
+    EXPECT_EQ(json.m_nExitCode, 4);
+    EXPECT_EQ(json.m_out, "[\n"
+                          "  {\"preset\": null, \"key\": \"m_fV12Angle\", \"a\": 119.600000, "
+                          "\"b\": 120.000000},\n"
+                          "  {\"preset\": null, \"key\": \"m_fTransientPhase763\", \"a\": "
+                          "0.000000, \"b\": -0.500000}\n"
+                          "]\n");
+    EXPECT_EQ(RunTool({"diff", "--format", "json", a, same}).m_out, "[]\n");
+}
+
+TEST_F(QuarvexctlDiff, ExportFilesPresetByPreset)
+{
+    std::vector<WaveformDefinition> presets(kExportPresetCount);
+    const QString a = SaveExport("a.inx", presets);
+    presets[2].m_fFrequency = 50;
+    presets[6].m_wSubcycleChannelMask = 0x81;
+    const QString b = SaveExport("b.inx", presets);
+
+    EXPECT_EQ(RunTool({"diff", a, a}).m_nExitCode, 0);
+    const ToolRun text = RunTool({"diff", a, b});
+    EXPECT_EQ(text.m_nExitCode, 4) << text.m_err.toStdString();
+    EXPECT_EQ(text.m_out, "3 m_fFrequency 60.000000 50.000000\n"
+                          "7 m_wSubcycleChannelMask 0 129\n"
+                          "2 differences\n");
+    const ToolRun json = RunTool({"diff", "--format", "json", a, b});
+    EXPECT_TRUE(json.m_out.contains(
+        "{\"preset\": 3, \"key\": \"m_fFrequency\", \"a\": 60.000000, \"b\": 50.000000}"))
+        << json.m_out.toStdString();
+}
+
+TEST_F(QuarvexctlDiff, FilesThatCannotBeComparedExitWith2)
+{
+    const QString ini = SaveDefinition("a.ini", WaveformDefinition());
+    const QString inx = SaveExport("a.inx", std::vector<WaveformDefinition>(kExportPresetCount));
+    const QString ascii = m_dir.filePath("ascii.ini");
+    WriteTextFile(ascii, "m_fV12Angle=120.000000\r\n");
+    const struct
+    {
+        QStringList m_arArguments;
+        const char* m_szMessage;
+    } cases[] = {
+        {{"diff", ini, m_dir.filePath("missing.ini")}, "diff: cannot read "},
+        {{"diff", ascii, ini}, "Waveform definition file is not a Uncode file."},
+        {{"diff", ini, inx}, "is a definition file and"},
+        {{"diff", ini}, "give two files"},
+        {{"diff", "--format", "csv", ini, ini}, "--format takes text or json"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.m_arArguments.join(' ').toStdString());
+        const ToolRun run = RunTool(test.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, 2);
+        EXPECT_TRUE(run.m_out.isEmpty());
+        EXPECT_TRUE(run.m_err.contains(test.m_szMessage)) << run.m_err.toStdString();
+    }
+}
+
+namespace {
+
+QJsonObject AnalyzeJson(const QStringList& arguments)
+{
+    const ToolRun run = RunTool(QStringList{"analyze", "--format", "json"} + arguments);
+    EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(run.m_out, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    return document.object();
+}
+
+} // namespace
+
+TEST(QuarvexctlAnalyze, JsonOfTheResetDefinitionFollowsTheReadings)
+{
+    const QJsonObject root = AnalyzeJson({});
+    EXPECT_EQ(root.value("preset").toInt(), -1);
+    const QJsonArray cycles = root.value("cycles").toArray();
+    ASSERT_EQ(cycles.size(), 2);
+    EXPECT_EQ(cycles[0].toObject().value("cycle").toString(), "normal");
+    EXPECT_EQ(cycles[1].toObject().value("cycle").toString(), "transient");
+
+    CWaveformMeter meter;
+    const WaveformMeasurement expected = meter.Measure(WaveformDefinition{}, CalibrationTable{});
+    const QJsonObject normal = cycles[0].toObject();
+    const QJsonArray channels = normal.value("channels").toArray();
+    ASSERT_EQ(channels.size(), 8);
+    const char* const names[] = {"V1", "V2", "V3", "VN", "I1", "I2", "I3", "IN"};
+    for (int c = 0; c < 8; ++c) {
+        SCOPED_TRACE(names[c]);
+        const QJsonObject channel = channels[c].toObject();
+        const ChannelReading& reading = expected.m_arCycles[0].m_arChannels[c];
+        EXPECT_EQ(channel.value("name").toString(), names[c]);
+        EXPECT_EQ(channel.value("unit").toString(), c < 4 ? "V" : "A");
+        EXPECT_EQ(channel.value("full_scale").toDouble(), c < 4 ? 55 : 1000);
+        // Full double precision: the printed numbers read back as the very doubles.
+        EXPECT_EQ(channel.value("rms").toDouble(), reading.m_fRms);
+        EXPECT_EQ(channel.value("dc").toDouble(), reading.m_fDc);
+        EXPECT_EQ(channel.value("peak").toDouble(), reading.m_fPeak);
+        EXPECT_EQ(channel.value("clipped").toInt(), 0);
+        const QJsonArray harmonics = channel.value("harmonics").toArray();
+        ASSERT_EQ(harmonics.size(), 63);
+        EXPECT_EQ(harmonics[62].toObject().value("n").toInt(), 63);
+        EXPECT_EQ(harmonics[0].toObject().value("rms").toDouble(), reading.m_arHarmonics[0].m_fRms);
+    }
+    EXPECT_NEAR(channels[0].toObject().value("rms").toDouble(), 55, 0.003);
+    // A silent channel: no crest, THD or phase; JSON null, not a number or a text.
+    const QJsonObject vn = channels[3].toObject();
+    EXPECT_TRUE(vn.value("crest").isNull());
+    EXPECT_TRUE(vn.value("thd").isNull());
+    EXPECT_TRUE(vn.value("harmonics").toArray()[0].toObject().value("phase").isNull());
+
+    const QJsonArray phases = normal.value("phases").toArray();
+    ASSERT_EQ(phases.size(), 3);
+    for (int p = 0; p < 3; ++p) {
+        const QJsonObject phase = phases[p].toObject();
+        EXPECT_EQ(phase.value("phase").toInt(), p + 1);
+        EXPECT_NEAR(phase.value("p_w").toDouble(), 55000, 10);
+        EXPECT_NEAR(phase.value("s_va").toDouble(), 55000, 10);
+        EXPECT_NEAR(phase.value("pf").toDouble(), 1, 1e-9);
+    }
+    EXPECT_EQ(normal.value("total_p_w").toDouble(), expected.m_arCycles[0].m_fTotalPower);
+}
+
+TEST(QuarvexctlAnalyze, InrushDefinitionFileAndCalibration)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString defPath = dir.filePath("h5.ini");
+    WriteDefinitionFile(defPath, {"m_fTransientScale004=10.000000", "m_fVI1Angle=60.000000"});
+    const QString calPath = dir.filePath("offset.cal");
+    WriteTextFile(calPath, "m_nOffset6=3000\n");
+    const QJsonObject root = AnalyzeJson({"--preset", "7", "--calibration", calPath, defPath});
+    EXPECT_EQ(root.value("preset").toInt(), 7);
+    const QJsonArray cycles = root.value("cycles").toArray();
+    ASSERT_EQ(cycles.size(), 3);
+    EXPECT_EQ(cycles[1].toObject().value("cycle").toString(), "first-decaying");
+    EXPECT_EQ(cycles[2].toObject().value("cycle").toString(), "steady");
+    const auto channel = [&](int cycle, int c) {
+        return cycles[cycle].toObject().value("channels").toArray()[c].toObject();
+    };
+    // The offset of I3 clips 11 calibrated instants of the normal cycle; the transient V1's
+    // 10 percent of harmonic 5 clips 10, and the decayed currents no longer reach full scale.
+    EXPECT_EQ(channel(0, 6).value("clipped").toInt(), 11);
+    EXPECT_EQ(channel(0, 0).value("clipped").toInt(), 0);
+    EXPECT_EQ(channel(1, 0).value("clipped").toInt(), 10);
+    EXPECT_EQ(channel(2, 6).value("clipped").toInt(), 0);
+    // The file's angle is used as loaded: 60 degrees are 21 steps, 59.0625 degrees.
+    const double pf =
+        cycles[0].toObject().value("phases").toArray()[0].toObject().value("pf").toDouble();
+    EXPECT_NEAR(pf, std::cos(59.0625 * 3.14159265358979323846 / 180), 1e-4);
+}
+
+TEST(QuarvexctlAnalyze, TextTablesOutputFileAndErrors)
+{
+    const ToolRun text = RunTool({"analyze"});
+    EXPECT_EQ(text.m_nExitCode, 0);
+    EXPECT_TRUE(text.m_out.startsWith("cycle normal (preset -1)\n")) << text.m_out.toStdString();
+    EXPECT_TRUE(text.m_out.contains("cycle transient (preset -1)"));
+    EXPECT_TRUE(text.m_out.contains("V1 (V)"));
+    EXPECT_TRUE(text.m_out.contains("total P: "));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString output = dir.filePath("readings.json");
+    const ToolRun written = RunTool({"analyze", "--format=json", "-o", output});
+    EXPECT_EQ(written.m_nExitCode, 0);
+    EXPECT_TRUE(written.m_out.isEmpty());
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QJsonDocument::fromJson(file.readAll()).isObject());
+
+    for (const QStringList& arguments : QList<QStringList>{{"analyze", "--format", "csv"},
+                                                           {"analyze", "--preset", "9"},
+                                                           {"analyze", "a.ini", "b.ini"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.m_nExitCode, 2);
+        EXPECT_TRUE(run.m_err.startsWith("quarvexctl analyze: ")) << run.m_err.toStdString();
+        EXPECT_TRUE(run.m_err.contains("usage: quarvexctl analyze"));
+    }
+    EXPECT_TRUE(
+        RunTool({"analyze", "--format", "csv"}).m_err.contains("--format takes text or json"));
+    const ToolRun missing = RunTool({"analyze", dir.filePath("missing.ini")});
+    EXPECT_EQ(missing.m_nExitCode, 2);
+    EXPECT_EQ(QString::fromUtf8(missing.m_err), "quarvexctl analyze: cannot read " +
+                                                    dir.filePath("missing.ini") +
+                                                    ": No such file or directory\n");
+    const ToolRun help = RunTool({"analyze", "--help"});
+    EXPECT_EQ(help.m_nExitCode, 0);
+    EXPECT_TRUE(help.m_out.contains("[--format text|json]"));
+    EXPECT_TRUE(RunTool({"--help"}).m_out.contains("analyze"));
 }

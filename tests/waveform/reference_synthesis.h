@@ -23,11 +23,37 @@ public:
     std::vector<std::uint16_t> m_arWords = std::vector<std::uint16_t>(16384, 0);
     double m_fTime = 0.0;
 
+    // The channel's angle sum, written out here rather than taken from the product, so that a
+    // wrong offset in the product shows as a difference.
+    double Offset(int c, bool transient) const
+    {
+        const WaveformDefinition& d = m_def;
+        const double v1n = transient ? d.m_fTransientV1NAngle : d.m_fV1NAngle;
+        const double v12 = transient ? d.m_fTransientV12Angle : d.m_fV12Angle;
+        const double v23 = transient ? d.m_fTransientV23Angle : d.m_fV23Angle;
+        switch (c) {
+        case chV1:
+            return v1n;
+        case chV2:
+            return v1n + v12;
+        case chV3:
+            return v1n + v12 + v23;
+        case chI1:
+            return v1n + (transient ? d.m_fTransientVI1Angle : d.m_fVI1Angle);
+        case chI2:
+            return v1n + v12 + (transient ? d.m_fTransientVI2Angle : d.m_fVI2Angle);
+        case chI3:
+            return v1n + v12 + v23 + (transient ? d.m_fTransientVI3Angle : d.m_fVI3Angle);
+        default:
+            return 0.0;
+        }
+    }
+
     double SampleAngle(int c, int i, bool transient, double x) const
     {
         std::int64_t a = i;
         if (c != chVN && c != chIN) {
-            const double d = ChannelOffset(m_def, c, transient) + x;
+            const double d = Offset(c, transient) + x;
             const double r = d - std::floor(d / 360) * 360;
             const double steps = r * 128 / 360;
             const std::int64_t shift =

@@ -3,6 +3,48 @@
 
 #include <gtest/gtest.h>
 
+namespace {
+
+// Each of the twelve angles with its default: the phases 120 degrees apart, the currents in
+// phase with their voltages, V1 at 0 degrees, in the normal and in the transient set.
+struct DefaultAngle
+{
+    double WaveformDefinition::*m_pAngle;
+    const char* m_szName;
+    double m_fDefault;
+};
+
+const DefaultAngle kDefaultAngles[] = {
+    {&WaveformDefinition::m_fV12Angle, "V12", 120.0},
+    {&WaveformDefinition::m_fV23Angle, "V23", 120.0},
+    {&WaveformDefinition::m_fVI1Angle, "VI1", 0.0},
+    {&WaveformDefinition::m_fVI2Angle, "VI2", 0.0},
+    {&WaveformDefinition::m_fVI3Angle, "VI3", 0.0},
+    {&WaveformDefinition::m_fV1NAngle, "V1N", 0.0},
+    {&WaveformDefinition::m_fTransientV12Angle, "transient V12", 120.0},
+    {&WaveformDefinition::m_fTransientV23Angle, "transient V23", 120.0},
+    {&WaveformDefinition::m_fTransientVI1Angle, "transient VI1", 0.0},
+    {&WaveformDefinition::m_fTransientVI2Angle, "transient VI2", 0.0},
+    {&WaveformDefinition::m_fTransientVI3Angle, "transient VI3", 0.0},
+    {&WaveformDefinition::m_fTransientV1NAngle, "transient V1N", 0.0},
+};
+
+} // namespace
+
+TEST(WaveformDefinition, EveryAngleHasItsDefaultFreshAndAfterReset)
+{
+    WaveformDefinition moved;
+    for (const DefaultAngle& angle : kDefaultAngles)
+        moved.*angle.m_pAngle = 33.5;
+    WaveformDefinition reset = moved;
+    ResetDefinition(reset);
+    const WaveformDefinition fresh;
+    for (const DefaultAngle& angle : kDefaultAngles) {
+        EXPECT_EQ(fresh.*angle.m_pAngle, angle.m_fDefault) << angle.m_szName;
+        EXPECT_EQ(reset.*angle.m_pAngle, angle.m_fDefault) << angle.m_szName;
+    }
+}
+
 TEST(WaveformDefinition, FreshDefinitionHoldsTheDefaults)
 {
     const WaveformDefinition def;

@@ -265,6 +265,33 @@ TEST(WaveformSynthesizer, SubcycleBurstCoversInstants27To30At60Hz)
                 9000 * std::sin(28 * kSampleStepAngle * 1000 / 60), 1.0);
 }
 
+// Frequencies of powers of two put instants 8 and 24 exactly on the window's start and end
+// (tau = i / 8192 s; start = 0.25 / 256 s; end = 0.5 / 256 s + start), where the burst is at
+// its peaks (+1 at a quarter period, -1 at three quarters): both edges belong to the window,
+// and the instants just outside it are untouched.
+TEST(WaveformSynthesizer, SubcycleWindowIncludesItsStartAndItsEnd)
+{
+    Synthesis plain;
+    plain.m_def.m_fFrequency = 64;
+    plain.Recompute();
+    Synthesis burst;
+    burst.m_def.m_fFrequency = 64;
+    burst.m_def.m_fSubcycleFrequency = 256;
+    burst.m_def.m_fSubcycleDelay = 0.25;
+    burst.m_def.m_fSubcycleDuration = 0.5;
+    burst.m_def.m_wSubcycleChannelMask = 1 << chV1;
+    burst.Recompute();
+    for (int i = 0; i < 128; ++i) {
+        if (i >= 8 && i <= 24)
+            continue;
+        EXPECT_EQ(burst.Sample(chV1, i, true, false), plain.Sample(chV1, i, true, false)) << i;
+    }
+    // 30 % of 30000 counts: the whole burst, not a rounding crumb of it.
+    EXPECT_NEAR(burst.Sample(chV1, 8, true, false) - plain.Sample(chV1, 8, true, false), 9000, 1);
+    EXPECT_NEAR(burst.Sample(chV1, 24, true, false) - plain.Sample(chV1, 24, true, false), -9000,
+                1);
+}
+
 TEST(WaveformSynthesizer, ZeroFrequenciesGiveNoBurst)
 {
     Synthesis plain;
@@ -322,6 +349,36 @@ TEST(WaveformSynthesizer, InrushDecaysCurrentsOnly)
     EXPECT_EQ(tail[1], (GraphEvent{kTransientView, GraphEvent::Clear, -1, 0.0}));
     EXPECT_EQ(tail[2], (GraphEvent{kTransientView, GraphEvent::Redraw, -1, 0.0}));
     EXPECT_EQ(run.m_log.front(), (GraphEvent{kNormalView, GraphEvent::Clear, -1, 0.0}));
+}
+
+// Clip counts are of the calibrated values before limiting, per cycle of the block and channel.
+TEST(WaveformSynthesizer, CountsClippedInstantsPerCycleAndChannel)
+{
+    Synthesis run;
+    // 150 percent: 32000 + 45000 sin(a) leaves 0..64000 where |sin(a)| > 32/45, that is
+    // within 44.7 degrees of the crest: instants 17..47 and 81..111, 31 each.
+    run.m_def.m_fTransientScale[chI1][0] = 150;
+    // An offset of +3000 on V1 passes 64000 where sin(a) > 29/30: 11 instants about 32.
+    run.m_cal.m_nOffset[chV1] = 3000;
+    run.Recompute();
+    EXPECT_EQ(run.m_synth->ClippedSamples(0, chV1), 11);
+    EXPECT_EQ(run.m_synth->ClippedSamples(1, chV1), 11);
+    EXPECT_EQ(run.m_synth->ClippedSamples(0, chI1), 0);
+    EXPECT_EQ(run.m_synth->ClippedSamples(1, chI1), 62);
+    EXPECT_EQ(run.m_synth->ClippedSamples(1, chV2), 0);
+    EXPECT_EQ(run.m_synth->ClippedSamples(2, chV1), 0); // no such cycle for this preset
+    EXPECT_EQ(run.m_synth->ClippedSamples(16, chV1), 0);
+    EXPECT_EQ(run.m_synth->ClippedSamples(0, 8), 0);
+
+    // The inrush sequence counts each of its sixteen cycles; a new recomputation starts at 0.
+    run.m_def.m_nPreset = 7;
+    run.m_cal.m_nOffset[chV1] = 0;
+    run.Recompute();
+    EXPECT_EQ(run.m_synth->ClippedSamples(0, chV1), 0);
+    // First decaying cycle: about the crest at instant 32 the envelope is 0.968 (1.452 of full
+    // swing: 31 instants beyond 64000), about the trough at 96 it is 0.908 (27 below 0).
+    EXPECT_EQ(run.m_synth->ClippedSamples(2, chI1), 58);
+    EXPECT_EQ(run.m_synth->ClippedSamples(15, chI1), 0); // 0.2152 x 150 percent fits
 }
 
 TEST(WaveformSynthesizer, WordsBeyondThoseWrittenKeepTheirValues)

@@ -1,0 +1,142 @@
+#include "tools/definition_command_line.h"
+
+#include "app/native_path.h"
+#include "files/calibration_file.h"
+#include "files/definition_file.h"
+#include "files/number_text.h"
+#include "tools/command_output.h"
+#include "tools/exit_codes.h"
+
+#include <QCommandLineParser>
+
+#include <string>
+
+namespace {
+
+// "a, b or c"
+QString Alternatives(const QStringList& words)
+{
+    if (words.size() < 2)
+        return words.join("");
+    return words.mid(0, words.size() - 1).join(", ") + " or " + words.last();
+}
+
+QString ParsePreset(const QString& text, int& preset)
+{
+    preset = ParseWholeInt(text.toStdU16String()).value_or(-2);
+    if (preset < -1 || preset > 7)
+        return QString("--preset takes -1 to 7, not '%1'").arg(text);
+    return {};
+}
+
+// A file named on the command line that cannot be used.
+void PrintInputFileError(const QString& command, const QString& path, const QString& message)
+{
+    PrintError("quarvexctl " + command + ": " + path + ": " + message + "\n");
+}
+
+bool LoadDefinitionFile(const QString& path, WaveformDefinition& def, QString& message)
+{
+    CLineList lines;
+    const FileResult result = ReadDefinitionFile(NativePath(path), lines);
+    if (result != frOk) {
+        message = QString::fromUtf8(FileResultMessage(result));
+        return false;
+    }
+    LoadDefinition(def, lines);
+    return true;
+}
+
+bool LoadCalibrationFile(const QString& path, CalibrationTable& cal, QString& message)
+{
+    std::string error;
+    if (LoadCalibration(NativePath(path), cal, error))
+        return true;
+    message = QString::fromStdString(error);
+    return false;
+}
+
+} // namespace
+
+QString ParseDefinitionCommandLine(const QString& command, const QStringList& arguments,
+                                   const QStringList& formats, DefinitionCommandLine& options)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption presetOption("preset", "", "N");
+    const QCommandLineOption formatOption("format", "", "F");
+    const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
+    const QCommandLineOption calibrationOption("calibration", "", "FILE");
+    const QCommandLineOption helpOption(QStringList{"h", "help"});
+    parser.addOptions({presetOption, formatOption, outputOption, calibrationOption, helpOption});
+    if (!parser.parse(QStringList{"quarvexctl " + command} + arguments))
+        return parser.errorText();
+    options.m_bHelp = parser.isSet(helpOption);
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() > 1)
+        return QString("unexpected argument '%1'").arg(positional[1]);
+    if (!positional.isEmpty() && positional.first().isEmpty())
+        return "the definition file name is empty";
+    if (!positional.isEmpty())
+        options.m_strDefinition = positional.first();
+    if (parser.isSet(presetOption)) {
+        const QString problem = ParsePreset(parser.value(presetOption), options.m_nPreset);
+        if (!problem.isEmpty())
+            return problem;
+    }
+    options.m_strFormat = parser.value(formatOption);
+    if (!options.m_strFormat.isEmpty() && !formats.contains(options.m_strFormat))
+        return QString("--format takes %1, not '%2'")
+            .arg(Alternatives(formats), options.m_strFormat);
+    options.m_strOutput = parser.value(outputOption);
+    if (parser.isSet(outputOption) && options.m_strOutput.isEmpty())
+        return "-o needs a file name";
+    options.m_strCalibration = parser.value(calibrationOption);
+    if (parser.isSet(calibrationOption) && options.m_strCalibration.isEmpty())
+        return "--calibration needs a file name";
+    return {};
+}
+
+int DefinitionUsageError(const QString& command, const QString& usageLine, const QString& message)
+{
+    PrintError("quarvexctl " + command + ": " + message + "\n" + usageLine + "quarvexctl " +
+               command + " --help shows the options.\n");
+    return kExitUsage;
+}
+
+std::optional<int> HelpOrUsageError(const QString& command, const QString& usageLine,
+                                    const QString& optionsText,
+                                    const DefinitionCommandLine& options, const QString& problem)
+{
+    if (options.m_bHelp) {
+        PrintOutput(usageLine + optionsText);
+        return kExitOk;
+    }
+    if (!problem.isEmpty())
+        return DefinitionUsageError(command, usageLine, problem);
+    return std::nullopt;
+}
+
+bool LoadDefinitionInput(const QString& command, const DefinitionCommandLine& options,
+                         WaveformDefinition& def, CalibrationTable& cal)
+{
+    for (const QString& path : {options.m_strDefinition, options.m_strCalibration}) {
+        const QString unreadable = path.isEmpty() ? QString() : InputFileProblem(path);
+        if (!unreadable.isEmpty()) {
+            PrintError("quarvexctl " + command + ": " + unreadable + "\n");
+            return false;
+        }
+    }
+    QString message;
+    if (!options.m_strDefinition.isEmpty() &&
+        !LoadDefinitionFile(options.m_strDefinition, def, message)) {
+        PrintInputFileError(command, options.m_strDefinition, message);
+        return false;
+    }
+    def.m_nPreset = options.m_nPreset;
+    if (!options.m_strCalibration.isEmpty() &&
+        !LoadCalibrationFile(options.m_strCalibration, cal, message)) {
+        PrintInputFileError(command, options.m_strCalibration, message);
+        return false;
+    }
+    return true;
+}
