@@ -40,6 +40,8 @@ function(quarvex_test name)
   if(CMAKE_CROSSCOMPILING)
     # Under an emulator (wine) every start is costly: one ctest test per program.
     add_test(NAME ${name} COMMAND ${name})
+    # A program with a skipped case shows as skipped, never as passed.
+    set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
     return()
   endif()
   # Parameterised cases are named by their name generators, never by their parameter's bytes.

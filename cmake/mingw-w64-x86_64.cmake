@@ -12,7 +12,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The runtime libraries go into each program, so wine needs no DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-find_program(QUARVEX_WINE NAMES wine64 wine)
+# Debian keeps wine64 outside the PATH unless the package wine is installed too.
+find_program(QUARVEX_WINE NAMES wine64 wine PATHS /usr/lib/wine)
 if(QUARVEX_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QUARVEX_WINE})
 endif()

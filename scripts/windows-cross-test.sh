@@ -12,6 +12,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmak
   -DQUARVEX_GTEST_SOURCE_DIR=/usr/src/googletest >/dev/null
 cmake --build "$dir" -j "$(nproc)"
 # A wine prefix of the build's own, made once; no wine messages unless a test fails.
-export WINEPREFIX=${WINEPREFIX:-$PWD/$dir/wine-prefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -d "$WINEPREFIX" ] || wine64 wineboot --init >/dev/null 2>&1
+export WINEPREFIX=${WINEPREFIX:-$(cd "$dir" && pwd)/wine-prefix} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine=$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)
+[ -d "$WINEPREFIX" ] || "$wine" wineboot --init >/dev/null 2>&1
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)"

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -188,7 +189,7 @@ TEST(SampleAngle, DelaysAreWholeStepsRoundedDown)
     EXPECT_EQ(SampleStep(0, 128), 0);
     EXPECT_EQ(SampleStep(5, 15), -10);
     EXPECT_EQ(SampleStep(130, 0), 2);
-    EXPECT_DOUBLE_EQ(SampleAngle(def, chVN, 64, false, 0), M_PI);
+    EXPECT_DOUBLE_EQ(SampleAngle(def, chVN, 64, false, 0), std::numbers::pi);
     // Angles that give no finite delay count as none.
     def.m_fV1NAngle = std::nan("");
     EXPECT_EQ(SampleShift(def, chV1, false, 0), 0);
