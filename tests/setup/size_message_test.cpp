@@ -138,6 +138,15 @@ TEST(SizeMessage, FormatsIntegersAsTheCLibraryDoes)
                     if (flags.find(L'#') != std::wstring::npos &&
                         std::wstring(L"oxX").find(chType) == std::wstring::npos)
                         continue;
+#ifdef _WIN32
+                    // The Windows C library departs from the C standard for unsigned
+                    // conversions: it pads them with ' ' and '+', which are for signed ones,
+                    // and "%#.o" of 0 gives no digit. The launcher follows the standard on
+                    // every system, so those cases are compared on the others only.
+                    if (flags.find_first_of(L" +#") != std::wstring::npos &&
+                        std::wstring(L"uoxX").find(chType) != std::wstring::npos)
+                        continue;
+#endif
                     for (const auto& m : modifiers) {
                         const std::wstring spec = flags + width + precision;
                         const std::wstring templ =
