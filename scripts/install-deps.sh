@@ -12,17 +12,8 @@ packages=(
   man-db desktop-file-utils bash-completion
 )
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  as_root apt-get update -qq
-  as_root apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+. "$(dirname "$0")/apt-packages.sh"
+install_packages "${packages[@]}"
 
 # The file tests prove that numbers keep their decimal point under a decimal-comma locale;
 # generate one when the machine has none.

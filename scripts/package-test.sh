@@ -9,7 +9,7 @@ bash scripts/install-package-deps.sh
 package=$(bash scripts/package.sh | tail -1)
 echo "package: $package ($(du -k "$package" | cut -f1) KiB)"
 
-as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+. scripts/apt-packages.sh
 export DEBIAN_FRONTEND=noninteractive
 # An installed quarvex of someone else's is put back afterwards; ours is removed.
 had_package=$(dpkg-query -W -f='${Status}' quarvex 2>/dev/null | grep -c "install ok installed" || true)
