@@ -51,6 +51,16 @@ bool TargetMayBeWritten(const std::filesystem::path& target, const FileOpener& f
     return fnOpen(target, "r+b") != nullptr;
 }
 
+// A device or a pipe (/dev/null, a FIFO, a shell's process substitution) holds no content
+// that a file could replace: it is written as it is. The system follows the links itself,
+// since a pipe's link (/dev/fd/63 -> "pipe:[...]") names no path.
+bool IsStreamTarget(const std::filesystem::path& target)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(target, ec);
+    return !ec && (std::filesystem::is_character_file(status) || std::filesystem::is_fifo(status));
+}
+
 std::filesystem::path TemporaryName(const std::filesystem::path& target, std::uint64_t nTag)
 {
     char tag[24];
@@ -115,8 +125,13 @@ bool CAtomicFile::KeepOwner()
 bool CAtomicFile::Create(const std::filesystem::path& target)
 {
     Abandon();
-    m_strTargetPath = FollowLinks(target);
     m_bFailed = m_bInPlace = false;
+    if (IsStreamTarget(target)) {
+        m_strTargetPath = target;
+        m_bInPlace = m_bInPlaceOpen = true;
+        return true;
+    }
+    m_strTargetPath = FollowLinks(target);
     if (!TargetMayBeWritten(m_strTargetPath, m_fnOpen))
         return false;
     if (CreateTemporary()) {

@@ -5,7 +5,8 @@
 // Where the folder refuses new files but the target itself may be written, or where a
 // replacement could not keep the target's owner, the target is written in place instead:
 // the whole content is gathered first and written in one go at Commit, so the operator's
-// right to change the file is never refused for want of a right to the folder.
+// right to change the file is never refused for want of a right to the folder. A device or a
+// pipe (/dev/null, a FIFO) is written the same way: nothing could take its place.
 #pragma once
 
 #include "files/file_handle.h"

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
 #ifndef _WIN32
@@ -238,6 +240,37 @@ TEST_F(AtomicFile, SymbolicLinkIsWrittenThroughAndStays)
               2)
         << "no temporary file left beside the files written";
 }
+
+#ifndef _WIN32
+// A device or a pipe cannot be replaced by a file: it is written as it is and stays what it is.
+TEST_F(AtomicFile, DevicesAndPipesAreWrittenAsTheyAre)
+{
+    CAtomicFile sink;
+    ASSERT_TRUE(sink.Create("/dev/null"));
+    ASSERT_TRUE(sink.Write(kNew));
+    EXPECT_TRUE(sink.Commit());
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    const std::filesystem::path fifo = m_strFolder / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::uint8_t> arRead;
+    std::thread reader([&] { arRead = ReadBytes(fifo); });
+    CAtomicFile pipe;
+    const bool bCreated = pipe.Create(fifo);
+    const bool bWritten = bCreated && pipe.Write(kNew) && pipe.Commit();
+    if (!bWritten) {
+        // Let the reader see an end, so that the test fails rather than waits for ever.
+        std::FILE* pUnblock = std::fopen(fifo.c_str(), "wb");
+        if (pUnblock != nullptr)
+            std::fclose(pUnblock);
+    }
+    reader.join();
+    EXPECT_TRUE(bWritten);
+    EXPECT_EQ(arRead, kNew);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    EXPECT_EQ(FolderEntries(), 2u) << "no temporary file beside the pipe";
+}
+#endif
 
 // Only root can hand a file to another user; for anyone else this shows as skipped.
 TEST_F(AtomicFile, ReplacedFileKeepsItsOwner)
