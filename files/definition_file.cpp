@@ -10,10 +10,8 @@
 #include <memory>
 #include <system_error>
 
-namespace {
-
-void AppendValue(std::u16string& out, const WaveformDefinition& def, const DefinitionKey& key,
-                 int nPreset)
+void AppendDefinitionValue(std::u16string& out, const WaveformDefinition& def,
+                           const DefinitionKey& key, int nPreset)
 {
     switch (key.m_nKind) {
     case kkDouble:
@@ -34,7 +32,8 @@ void AppendValue(std::u16string& out, const WaveformDefinition& def, const Defin
     }
 }
 
-void StoreValue(WaveformDefinition& def, const DefinitionKey& key, std::u16string_view text)
+void StoreDefinitionValue(WaveformDefinition& def, const DefinitionKey& key,
+                          std::u16string_view text)
 {
     switch (key.m_nKind) {
     case kkDouble:
@@ -55,14 +54,12 @@ void StoreValue(WaveformDefinition& def, const DefinitionKey& key, std::u16strin
     }
 }
 
-} // namespace
-
 void SaveDefinitionAsPreset(const WaveformDefinition& def, int nPreset, std::u16string& out)
 {
     for (const DefinitionKey& key : DefinitionKeys()) {
         out.append(key.m_strName.begin(), key.m_strName.end());
         out.push_back(u'=');
-        AppendValue(out, def, key, nPreset);
+        AppendDefinitionValue(out, def, key, nPreset);
         out.append(u"\r\n");
     }
 }
@@ -80,7 +77,7 @@ void LoadDefinition(WaveformDefinition& def, CLineList& lines)
         if (keys[i].m_nKind == kkPreset)
             continue;
         if (const auto value = lines.Take(static_cast<int>(i)))
-            StoreValue(def, keys[i], *value);
+            StoreDefinitionValue(def, keys[i], *value);
     }
 }
 

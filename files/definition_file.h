@@ -3,6 +3,7 @@
 #pragma once
 
 #include "files/byte_source.h"
+#include "files/definition_keys.h"
 #include "files/file_result.h"
 #include "files/line_list.h"
 #include "files/text_reader.h"
@@ -21,6 +22,13 @@ void SaveDefinition(const WaveformDefinition& def, std::u16string& out);
 
 // The same lines with the m_nPreset line reading nPreset instead of the definition's own.
 void SaveDefinitionAsPreset(const WaveformDefinition& def, int nPreset, std::u16string& out);
+
+// One key's value as its line holds it (nPreset for the m_nPreset key), and the reading of such
+// a value into the definition: the two halves of a save and a load, one key at a time.
+void AppendDefinitionValue(std::u16string& out, const WaveformDefinition& def,
+                           const DefinitionKey& key, int nPreset);
+void StoreDefinitionValue(WaveformDefinition& def, const DefinitionKey& key,
+                          std::u16string_view text);
 
 // Resets the definition, then takes for every key but m_nPreset, in file order, the first line
 // left for it out of the list and reads its value. Keys without a line keep their reset value;
