@@ -6,10 +6,6 @@
 #include <sstream>
 #include <system_error>
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace {
 
 constexpr const char* kHeader = "quarvex-sim state 1";
@@ -64,19 +60,6 @@ std::string Serialise(const CDeviceModel& model)
     return strOut;
 }
 
-bool WriteWhole(const std::string& strPath, const std::string& strText)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    if (!pFile)
-        return false;
-    bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size() &&
-               std::fflush(pFile) == 0;
-#ifndef _WIN32
-    bOk = bOk && fsync(fileno(pFile)) == 0; // on the disk before the rename makes it visible
-#endif
-    return std::fclose(pFile) == 0 && bOk;
-}
-
 bool ParseLine(const std::string& strLine, CDeviceModel& model)
 {
     std::istringstream in(strLine);
@@ -110,19 +93,12 @@ bool ParseLine(const std::string& strLine, CDeviceModel& model)
 
 } // namespace
 
-bool SaveDeviceState(const CDeviceModel& model, const std::string& strPath, std::string& strError)
+bool SaveDeviceState(const CDeviceModel& model, const std::string& strPath, std::string& strError,
+                     FileOpener fnOpen)
 {
-    std::string strTemp = strPath + ".tmp";
-    if (!WriteWhole(strTemp, Serialise(model))) {
-        strError = "Cannot write " + strTemp;
-        std::error_code ignored;
-        std::filesystem::remove(strTemp, ignored);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(strTemp, strPath, error);
-    if (error) {
-        strError = "Cannot replace " + strPath + ": " + error.message();
+    const FileResult nResult = WriteWholeFile(strPath, Serialise(model), std::move(fnOpen));
+    if (nResult != frOk) {
+        strError = "Cannot write " + strPath + ": " + FileResultMessage(nResult);
         return false;
     }
     return true;
