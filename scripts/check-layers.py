@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Fails when an #include does not follow the build's target graph.
 
-Every source of every target, and every header of a library, is read; an #include "folder/file.h"
-that names a header of one of our libraries is allowed only when the including target is that
-library or links it, directly or through others. So a lower layer cannot include a higher one
+Every source of every target, and every header of a library, is read; an #include that names a
+header of one of our libraries ("folder/file.h", or a name beside the including file) is allowed
+only when the including target is that library or links it, directly or through others. So a lower layer cannot include a higher one
 (device/ including app/), and no target uses a library it does not link. The graph is the
 build's own (quarvex-targets.txt, cmake/QuarvexLayers.cmake). Run by every build; exit status 1
 and one line per wrong include on standard error.
@@ -30,6 +30,15 @@ def includes_of(path):
             match = INCLUDE.match(line)
             if match:
                 yield number, match.group(1)
+
+
+def resolve(written, includer, owners):
+    """The library header an include names, relative to the root as the include folders find
+    it, or beside the including file as the compiler also looks; None for any other file."""
+    if written in owners:
+        return written
+    beside = os.path.normpath(os.path.join(os.path.dirname(includer), written))
+    return beside if beside in owners else None
 
 
 def layer(graph, name):
@@ -71,8 +80,9 @@ def check(graph, source_root):
     for path, target in files_to_check(graph, owners):
         full_path = os.path.join(source_root, path)
         read.add(full_path)
-        for number, included in includes_of(full_path):
-            if included not in owners:
+        for number, written in includes_of(full_path):
+            included = resolve(written, path, owners)
+            if included is None:
                 continue  # not a library's header: the test helpers, generated files
             if owners[included] is None:
                 undeclared.setdefault(included, f"{path}:{number}")

@@ -60,6 +60,10 @@ class LayerCheckTest(unittest.TestCase):
         # A test program reaching a library it does not link.
         ("tests/files/number_text_test.cpp", "device/register_map.h", None,
          ["number_text_test (tests/files/)", "quarvex_device (device/)", "does not link"]),
+        # Named beside the file rather than from the root: still the main dialog's header.
+        ("app/about_dlg.cpp", "fennick_dlg.h", None,
+         ["quarvex_ui (app/)", 'includes "app/fennick_dlg.h" of quarvex_main_dialog (app/)',
+          "a layer above it"]),
         # A header of a folder of several libraries that none of them lists.
         ("app/about_dlg.cpp", "app/new_helper.h", "app/new_helper.h",
          ['"app/new_helper.h", which no library declares']),
