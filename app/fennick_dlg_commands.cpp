@@ -5,11 +5,11 @@
 #include "app/fennick_dlg.h"
 #include "app/harmonic_list.h"
 #include "app/mfc_list_ctrl_ex.h"
-#include "app/native_path.h"
 #include "app/subcycle_command.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "files/line_list.h"
+#include "qtshared/native_path.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // CGraphPointSink; the view only stores points and draws them with CGraphPlot.
 #pragma once
 
-#include "app/graph_plot.h"
+#include "qtshared/graph_plot.h"
 #include "waveform/graph_point_sink.h"
 
 #include <QWidget>

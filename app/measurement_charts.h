@@ -3,8 +3,8 @@
 // drawn like the main window's graphs but as large as the window lets them be.
 #pragma once
 
-#include "app/graph_plot.h"
 #include "measure/waveform_measurement.h"
+#include "qtshared/graph_plot.h"
 
 #include <QWidget>
 

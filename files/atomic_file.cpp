@@ -207,3 +207,15 @@ void CAtomicFile::Abandon()
     std::filesystem::remove(m_strTempPath, ec);
     m_strTempPath.clear();
 }
+
+FileResult WriteWholeFile(const std::filesystem::path& target, std::string_view text,
+                          FileOpener fnOpen)
+{
+    CAtomicFile file(std::move(fnOpen));
+    if (!file.Create(target))
+        return frCannotCreate;
+    const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!file.Write(std::span(pBytes, text.size())) || !file.Commit())
+        return file.Failure();
+    return frOk;
+}

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 // Opens a file by path and mode as OpenFile does. Tests hand in one that refuses what the
@@ -67,3 +68,8 @@ private:
     bool m_bInPlaceOpen = false;           // gathering the content to be written in place
     std::vector<std::uint8_t> m_arInPlace; // the content while writing in place
 };
+
+// Writes the whole text to the target through a CAtomicFile: frOk, or what the failure means
+// for the operator (frCannotCreate, or CAtomicFile::Failure).
+FileResult WriteWholeFile(const std::filesystem::path& target, std::string_view text,
+                          FileOpener fnOpen = OpenFile);

@@ -341,14 +341,9 @@ bool SaveCalibration(const std::filesystem::path& path, const CalibrationTable& 
     std::string text;
     if (!SaveCalibrationText(cal, text, error))
         return false;
-    CAtomicFile file;
-    if (!file.Create(path)) {
-        error = FileResultMessage(frCannotCreate);
-        return false;
-    }
-    const auto* pBytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    if (!file.Write(std::span(pBytes, text.size())) || !file.Commit()) {
-        error = FileResultMessage(file.Failure());
+    const FileResult nResult = WriteWholeFile(path, text);
+    if (nResult != frOk) {
+        error = FileResultMessage(nResult);
         return false;
     }
     return true;

@@ -33,6 +33,12 @@ void AppendHexByte(std::string& strOut, std::uint8_t by, bool bLowerCase)
     strOut += szDigits[by & 0x0F];
 }
 
+void AppendHexWord(std::string& strOut, std::uint16_t w, bool bLowerCase)
+{
+    AppendHexByte(strOut, static_cast<std::uint8_t>(w >> 8), bLowerCase);
+    AppendHexByte(strOut, static_cast<std::uint8_t>(w & 0xFF), bLowerCase);
+}
+
 std::string EncodeFrame(std::span<const std::uint8_t> bytes, bool bLowerCase)
 {
     std::string strFrame;

@@ -24,6 +24,8 @@ std::uint8_t Lrc(std::span<const std::uint8_t> bytes);
 std::uint8_t HexNibble(char ch);
 bool IsHexDigit(char ch);
 void AppendHexByte(std::string& strOut, std::uint8_t by, bool bLowerCase = false);
+// Four digits, high byte first, as a register travels.
+void AppendHexWord(std::string& strOut, std::uint16_t w, bool bLowerCase = false);
 // The whole frame for address, function and data, LRC and CR LF included.
 std::string EncodeFrame(std::span<const std::uint8_t> bytes, bool bLowerCase = false);
 // Strict decoding of one frame from ':' to LF: hex pairs only, LRC checked. Returns address,

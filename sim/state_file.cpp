@@ -1,40 +1,27 @@
 #include "sim/state_file.h"
 
-#include <cstdio>
+#include "link/modbus_codec.h"
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace {
 
 constexpr const char* kHeader = "quarvex-sim state 1";
 constexpr std::uint16_t kKeptRegisters[] = {CDeviceModel::kFrequency, CDeviceModel::kPreset};
 
-std::string Hex4(std::uint16_t w)
-{
-    char sz[8];
-    std::snprintf(sz, sizeof sz, "%04X", w);
-    return sz;
-}
-
+// Exactly four hex digits, either case.
 bool ParseHex4(const std::string& strText, std::uint16_t& w)
 {
     if (strText.size() != 4)
         return false;
     unsigned nValue = 0;
     for (char ch : strText) {
-        int nDigit = (ch >= '0' && ch <= '9')   ? ch - '0'
-                     : (ch >= 'A' && ch <= 'F') ? ch - 'A' + 10
-                     : (ch >= 'a' && ch <= 'f') ? ch - 'a' + 10
-                                                : -1;
-        if (nDigit < 0)
+        if (!modbus::IsHexDigit(ch))
             return false;
-        nValue = nValue << 4 | static_cast<unsigned>(nDigit);
+        nValue = nValue << 4 | modbus::HexNibble(ch);
     }
     w = static_cast<std::uint16_t>(nValue);
     return true;
@@ -47,34 +34,21 @@ std::string Serialise(const CDeviceModel& model)
     // which g++ 12 at -O3 takes for an overlapping copy (a false -Wrestrict).
     for (std::uint16_t wRegister : kKeptRegisters) {
         strOut += "register ";
-        strOut += Hex4(wRegister);
+        modbus::AppendHexWord(strOut, wRegister);
         strOut += ' ';
-        strOut += Hex4(model.Register(wRegister));
+        modbus::AppendHexWord(strOut, model.Register(wRegister));
         strOut += '\n';
     }
     for (const auto& [wPage, words] : model.WrittenPages()) {
         strOut += "page ";
-        strOut += Hex4(wPage);
+        modbus::AppendHexWord(strOut, wPage);
         for (std::uint16_t w : words) {
             strOut += ' ';
-            strOut += Hex4(w);
+            modbus::AppendHexWord(strOut, w);
         }
         strOut += '\n';
     }
     return strOut;
-}
-
-bool WriteWhole(const std::string& strPath, const std::string& strText)
-{
-    std::FILE* pFile = std::fopen(strPath.c_str(), "wb");
-    if (!pFile)
-        return false;
-    bool bOk = std::fwrite(strText.data(), 1, strText.size(), pFile) == strText.size() &&
-               std::fflush(pFile) == 0;
-#ifndef _WIN32
-    bOk = bOk && fsync(fileno(pFile)) == 0; // on the disk before the rename makes it visible
-#endif
-    return std::fclose(pFile) == 0 && bOk;
 }
 
 bool ParseLine(const std::string& strLine, CDeviceModel& model)
@@ -110,19 +84,12 @@ bool ParseLine(const std::string& strLine, CDeviceModel& model)
 
 } // namespace
 
-bool SaveDeviceState(const CDeviceModel& model, const std::string& strPath, std::string& strError)
+bool SaveDeviceState(const CDeviceModel& model, const std::string& strPath, std::string& strError,
+                     FileOpener fnOpen)
 {
-    std::string strTemp = strPath + ".tmp";
-    if (!WriteWhole(strTemp, Serialise(model))) {
-        strError = "Cannot write " + strTemp;
-        std::error_code ignored;
-        std::filesystem::remove(strTemp, ignored);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::rename(strTemp, strPath, error);
-    if (error) {
-        strError = "Cannot replace " + strPath + ": " + error.message();
+    const FileResult nResult = WriteWholeFile(strPath, Serialise(model), std::move(fnOpen));
+    if (nResult != frOk) {
+        strError = "Cannot write " + strPath + ": " + FileResultMessage(nResult);
         return false;
     }
     return true;

@@ -3,15 +3,18 @@
 //   quarvex-sim state 1
 //   register 0F03 0001
 //   page 1F00 03E8 0000 ... (128 words)
-// Saving writes a temporary file beside the target and renames it over the target, so a
-// simulator killed mid-save leaves the previous file whole.
+// Saving goes through files/'s CAtomicFile (a temporary file beside the target, renamed over
+// it when complete), so a simulator killed mid-save leaves the previous file whole.
 #pragma once
 
+#include "files/atomic_file.h"
 #include "sim/device_model.h"
 
 #include <string>
 
-bool SaveDeviceState(const CDeviceModel& model, const std::string& strPath, std::string& strError);
+// fnOpen: how files are opened (tests refuse what the system would refuse).
+bool SaveDeviceState(const CDeviceModel& model, const std::string& strPath, std::string& strError,
+                     FileOpener fnOpen = OpenFile);
 // A missing file is no error (a new generator starts erased); a malformed one is, and leaves the
 // model unchanged.
 bool LoadDeviceState(const std::string& strPath, CDeviceModel& model, std::string& strError);

@@ -22,9 +22,9 @@ std::string FrameWithLrc(const std::vector<std::uint8_t>& bytes, std::uint8_t by
 
 std::string Hex4(std::uint16_t w)
 {
-    char sz[8];
-    std::snprintf(sz, sizeof sz, "%04X", w);
-    return sz;
+    std::string strText;
+    modbus::AppendHexWord(strText, w);
+    return strText;
 }
 
 // Where a block's CRC word sits: page and offset within the page, or false when the area has no

@@ -1,7 +1,7 @@
 #include "tools/calibration_command.h"
 
-#include "app/native_path.h"
 #include "files/calibration_file.h"
+#include "qtshared/native_path.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"

@@ -1,7 +1,7 @@
 #include "tools/command_output.h"
 
-#include "app/native_path.h"
 #include "files/atomic_file.h"
+#include "qtshared/native_path.h"
 #include "tools/interrupt_guard.h"
 
 #include <cerrno>

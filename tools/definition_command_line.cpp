@@ -1,9 +1,9 @@
 #include "tools/definition_command_line.h"
 
-#include "app/native_path.h"
 #include "files/calibration_file.h"
 #include "files/definition_file.h"
 #include "files/number_text.h"
+#include "qtshared/native_path.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
 

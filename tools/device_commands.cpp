@@ -1,9 +1,9 @@
 #include "tools/device_commands.h"
 
-#include "app/native_path.h"
 #include "device/operation_texts.h"
 #include "files/definition_file.h"
 #include "files/number_text.h"
+#include "qtshared/native_path.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"

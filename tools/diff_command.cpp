@@ -1,8 +1,8 @@
 #include "tools/diff_command.h"
 
-#include "app/native_path.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
+#include "qtshared/native_path.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/difference_report.h"

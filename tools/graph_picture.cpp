@@ -1,6 +1,6 @@
 #include "tools/graph_picture.h"
 
-#include "app/graph_plot.h"
+#include "qtshared/graph_plot.h"
 
 #include <QBuffer>
 #include <QFontMetrics>

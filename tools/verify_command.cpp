@@ -1,10 +1,10 @@
 #include "tools/verify_command.h"
 
-#include "app/native_path.h"
 #include "device/operation_texts.h"
 #include "device/preset_read_back.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
+#include "qtshared/native_path.h"
 #include "tools/command_output.h"
 #include "tools/control_values.h"
 #include "tools/device_command_line.h"

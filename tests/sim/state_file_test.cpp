@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -42,7 +44,8 @@ TEST_F(StateFileTest, StorageAndPresetSurviveARoundTrip)
     model.SetRegister(CDeviceModel::kPreset, 2);
     std::string strError;
     ASSERT_TRUE(SaveDeviceState(model, m_strPath, strError)) << strError;
-    EXPECT_FALSE(std::filesystem::exists(m_strPath + ".tmp"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1)
+        << "no temporary file is left beside the state file";
 
     CDeviceModel loaded;
     ASSERT_TRUE(LoadDeviceState(m_strPath, loaded, strError)) << strError;
@@ -78,17 +81,31 @@ TEST_F(StateFileTest, DamagedFileIsRefusedAndChangesNothing)
     }
 }
 
+// The temporary file is created, but every write into it fails (a full disk, say).
+FileHandle TemporaryThatRefusesWrites(const std::filesystem::path& path, const char* pszMode)
+{
+    if (std::string(pszMode) != "wbx")
+        return OpenFile(path, pszMode);
+    if (!OpenFile(path, pszMode))
+        return nullptr;
+    return OpenFile(path, "rb");
+}
+
 TEST_F(StateFileTest, FailedSaveKeepsThePreviousFile)
 {
     WriteText("previous");
-    std::filesystem::create_directory(m_strPath + ".tmp"); // the temporary cannot be written
     CDeviceModel model;
     std::string strError;
-    EXPECT_FALSE(SaveDeviceState(model, m_strPath, strError));
+    EXPECT_FALSE(SaveDeviceState(model, m_strPath, strError, TemporaryThatRefusesWrites));
+    EXPECT_EQ(strError, "Cannot write " + m_strPath +
+                            ": Unable to write the specified file. Any earlier file of that "
+                            "name is unchanged.");
     std::ifstream in(m_strPath);
     std::string strText;
     std::getline(in, strText);
     EXPECT_EQ(strText, "previous");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1)
+        << "the temporary file is removed";
 }
 
 } // namespace

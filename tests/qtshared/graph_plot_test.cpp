@@ -1,4 +1,4 @@
-#include "app/graph_plot.h"
+#include "qtshared/graph_plot.h"
 
 #include <QFontMetrics>
 #include <QImage>
