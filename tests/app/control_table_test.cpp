@@ -1,10 +1,14 @@
 // The tables that describe the dialogs' controls: every entry makes exactly one control of its
 // kind with its name, caption and place, nothing else is made, the tab order is the table's,
 // and a table with an identifier twice or without a control the code needs is caught.
+#include "app/about_dlg.h"
+#include "app/calibrate_dlg.h"
 #include "app/dialog_template.h"
 #include "app/fennick_dlg.h"
 #include "app/graph_view.h"
+#include "app/harmonic_value_dlg.h"
 #include "app/mfc_list_ctrl_ex.h"
+#include "app/subcycle_dlg.h"
 #include "no_adapters.h"
 #include "qstring_printer.h"
 
@@ -149,6 +153,13 @@ protected:
         return {
             {"main dialog", [&] { return std::make_unique<CFennickDlg>(options); },
              CFennickDlg::ControlTable()},
+            {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
+             CHarmonicValueDlg::ControlTable()},
+            {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },
+             CSubcycleDlg::ControlTable()},
+            {"calibration dialog", [] { return std::make_unique<CalibrateDlg>(); },
+             CalibrateDlg::ControlTable()},
+            {"about box", [] { return std::make_unique<CAboutDlg>(); }, CAboutDlg::ControlTable()},
         };
     }
 
