@@ -18,10 +18,6 @@ class QComboBox;
 QRect DialogUnitRect(int x, int y, int width, int height);
 QSize DialogUnitSize(int width, int height);
 
-// Names the control by its identifier (0: a control without one) and places it at the
-// template's position, given in dialog units.
-void PlaceControl(QWidget* control, int id, int x, int y, int width, int height);
-
 QString ControlName(int id);
 
 // What a table entry creates.
