@@ -9,19 +9,17 @@
 #include "app/harmonic_value_dlg.h"
 #include "app/mfc_list_ctrl_ex.h"
 #include "app/subcycle_dlg.h"
-#include "no_adapters.h"
+#include "offline_main_dialog.h"
 #include "qstring_printer.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -134,18 +132,9 @@ QList<QWidget*> DirectChildren(const QWidget& dialog)
     return dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// The main dialog's settings stay in the test's own folder; no generator is found.
-class ControlTable : public ::testing::Test
+class ControlTable : public OfflineMainDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        m_options.pAdapterSource = &m_noAdapters;
-    }
-
     // Every dialog that is made from a table, as it stands before it is first shown.
     std::vector<DialogCase> Dialogs() const
     {
@@ -162,10 +151,6 @@ protected:
             {"about box", [] { return std::make_unique<CAboutDlg>(); }, CAboutDlg::ControlTable()},
         };
     }
-
-    QTemporaryDir m_home;
-    CNoAdapters m_noAdapters;
-    FennickDlgOptions m_options;
 };
 
 TEST_F(ControlTable, EveryEntryMakesExactlyOneControlWithItsNameKindCaptionAndPlace)
