@@ -115,11 +115,18 @@ bool IsPlaced(const QWidget* widget, const ControlSpec& spec)
     return widget->geometry() == rect;
 }
 
+bool IsDefaultButton(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QPushButton*>(widget);
+    return button != nullptr && button->isDefault();
+}
+
 bool Matches(const QWidget* widget, const ControlSpec& spec)
 {
     return widget->objectName() == ExpectedName(spec) && IsOfKind(widget, spec.kind) &&
            Caption(widget) == QString::fromUtf8(spec.caption) && IsPlaced(widget, spec) &&
-           (widget->isHidden() || (spec.options & kHidden) == 0);
+           (widget->isHidden() || (spec.options & kHidden) == 0) &&
+           (IsDefaultButton(widget) == ((spec.options & kDefaultButton) != 0));
 }
 
 std::string Describe(const ControlSpec& spec)
