@@ -12,7 +12,20 @@ namespace {
 
 constexpr int kTickMs = 1;
 
+// The template of dialog 100 in creation and tab order.
+const ControlSpec kControls[] = {
+    {0, ControlKind::kIcon, "", 11, 14, 21, 20},
+    {0, ControlKind::kStatic, "Quarvex Version " QUARVEX_VERSION, 42, 12, 190, 10},
+    {CAboutDlg::IDC_VERSION, ControlKind::kStatic, Strings::kConnectForFirmware, 42, 28, 252, 10},
+    {1, ControlKind::kButton, "OK", 244, 42, 50, 14, ControlRole::kUntouched, kDefaultButton},
+};
+
 } // namespace
+
+std::span<const ControlSpec> CAboutDlg::ControlTable()
+{
+    return kControls;
+}
 
 CAboutDlg::CAboutDlg(QWidget* parent)
     : QDialog(parent), m_strVersion(QString::fromLatin1(Strings::kConnectForFirmware))
@@ -26,16 +39,10 @@ CAboutDlg::CAboutDlg(QWidget* parent)
 
 void CAboutDlg::CreateControls()
 {
-    auto* icon = new QLabel(this);
-    PlaceControl(icon, 0, 11, 14, 21, 20);
-    icon->setPixmap(LoadAppIcon().pixmap(32, 32));
-    auto* version = new QLabel(QStringLiteral("Quarvex Version " QUARVEX_VERSION), this);
-    PlaceControl(version, 0, 42, 12, 190, 10);
-    m_pVersionLabel = new QLabel(m_strVersion, this);
-    PlaceControl(m_pVersionLabel, IDC_VERSION, 42, 28, 252, 10);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    PlaceControl(ok, 1, 244, 42, 50, 14);
-    ok->setDefault(true);
+    CDialogControls controls = CreateTableControls(this, kControls);
+    m_pVersionLabel = controls.Get<QLabel>(IDC_VERSION);
+    auto* ok = controls.Get<QPushButton>(1);
+    controls.RequireWhole();
     connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
 }
 

@@ -3,12 +3,14 @@
 // main dialog's tick polls the master; this box only sends its read and checks for the reply.
 #pragma once
 
+#include "app/dialog_template.h"
 #include "device/firmware_version_read.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <optional>
+#include <span>
 
 class CModBusMaster;
 class QLabel;
@@ -26,6 +28,9 @@ public:
         kTimerId = 100
     };
     explicit CAboutDlg(QWidget* parent = nullptr);
+
+    // The template of the box's controls, in creation and tab order.
+    static std::span<const ControlSpec> ControlTable();
 
     // Borrowed from the main dialog; may be null, and may have no port open.
     void SetModbus(CModBusMaster* pModbus);

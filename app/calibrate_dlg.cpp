@@ -8,23 +8,49 @@
 #include "app/string_table.h"
 #include "device/calibration_block.h"
 
-#include <QGroupBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 
-constexpr int kOffsetRowPitch = 18; // dialog units
+using K = ControlKind;
+
 constexpr int kMaxNamedProblems = 12;
 
-QLabel* AddStatic(QWidget* dialog, const QString& text, int x, int y, int width)
-{
-    auto* label = new QLabel(text, dialog);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    PlaceControl(label, 0, x, y, width, 13);
-    return label;
-}
+// The template of dialog 132 in creation and tab order: the calibration list in its group, a
+// row per channel offset (its name, its edit 1200 ... 1207 and the unit, 18 units apart),
+// Reset Cal Data, OK and Cancel.
+const ControlSpec kControls[] = {
+    {0, K::kGroup, "Amplitude and Phase Calibration", 7, 7, 514, 283},
+    {CalibrateDlg::IDC_LIST, K::kList, "", 14, 20, 500, 263},
+    {0, K::kStatic, "V1 Offset", 530, 20, 45, 13},
+    {1200, K::kEdit, "", 577, 20, 50, 13},
+    {0, K::kStatic, "counts", 631, 20, 40, 13},
+    {0, K::kStatic, "V2 Offset", 530, 38, 45, 13},
+    {1201, K::kEdit, "", 577, 38, 50, 13},
+    {0, K::kStatic, "counts", 631, 38, 40, 13},
+    {0, K::kStatic, "V3 Offset", 530, 56, 45, 13},
+    {1202, K::kEdit, "", 577, 56, 50, 13},
+    {0, K::kStatic, "counts", 631, 56, 40, 13},
+    {0, K::kStatic, "VN Offset", 530, 74, 45, 13},
+    {1203, K::kEdit, "", 577, 74, 50, 13},
+    {0, K::kStatic, "counts", 631, 74, 40, 13},
+    {0, K::kStatic, "I1 Offset", 530, 92, 45, 13},
+    {1204, K::kEdit, "", 577, 92, 50, 13},
+    {0, K::kStatic, "counts", 631, 92, 40, 13},
+    {0, K::kStatic, "I2 Offset", 530, 110, 45, 13},
+    {1205, K::kEdit, "", 577, 110, 50, 13},
+    {0, K::kStatic, "counts", 631, 110, 40, 13},
+    {0, K::kStatic, "I3 Offset", 530, 128, 45, 13},
+    {1206, K::kEdit, "", 577, 128, 50, 13},
+    {0, K::kStatic, "counts", 631, 128, 40, 13},
+    {0, K::kStatic, "IN Offset", 530, 146, 45, 13},
+    {1207, K::kEdit, "", 577, 146, 50, 13},
+    {0, K::kStatic, "counts", 631, 146, 40, 13},
+    {CalibrateDlg::IDC_RESET_CAL_DATA, K::kButton, "Reset Cal Data", 530, 182, 70, 14},
+    {1, K::kButton, "OK", 530, 276, 60, 14, ControlRole::kUntouched, kDefaultButton},
+    {2, K::kButton, "Cancel", 600, 276, 60, 14},
+};
 
 QString ProblemsText(const std::vector<std::string>& problems)
 {
@@ -39,6 +65,11 @@ QString ProblemsText(const std::vector<std::string>& problems)
 
 } // namespace
 
+std::span<const ControlSpec> CalibrateDlg::ControlTable()
+{
+    return kControls;
+}
+
 CalibrateDlg::CalibrateDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(ControlName(IDD));
@@ -49,25 +80,14 @@ CalibrateDlg::CalibrateDlg(QWidget* parent) : QDialog(parent)
 
 void CalibrateDlg::CreateControls()
 {
-    auto* group = new QGroupBox(QStringLiteral("Amplitude and Phase Calibration"), this);
-    PlaceControl(group, 0, 7, 7, 514, 283);
-    m_pList = new CMFCListCtrlEx(this);
-    PlaceControl(m_pList, IDC_LIST, 14, 20, 500, 263);
-    for (int c = 0; c < kChannelCount; ++c) {
-        const int y = 20 + kOffsetRowPitch * c;
-        AddStatic(this, QString::fromLatin1(kChannelNames[c]) + QStringLiteral(" Offset"), 530, y,
-                  45);
-        m_arOffsetEdits[c] = new QLineEdit(this);
-        PlaceControl(m_arOffsetEdits[c], kFirstOffsetEditId + c, 577, y, 50, 13);
-        AddStatic(this, QStringLiteral("counts"), 631, y, 40);
-    }
-    auto* reset = new QPushButton(QStringLiteral("Reset Cal Data"), this);
-    PlaceControl(reset, IDC_RESET_CAL_DATA, 530, 182, 70, 14);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    PlaceControl(ok, 1, 530, 276, 60, 14);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    PlaceControl(cancel, 2, 600, 276, 60, 14);
+    CDialogControls controls = CreateTableControls(this, kControls);
+    m_pList = controls.Get<CMFCListCtrlEx>(IDC_LIST);
+    for (int c = 0; c < kChannelCount; ++c)
+        m_arOffsetEdits[c] = controls.Get<QLineEdit>(kFirstOffsetEditId + c);
+    auto* reset = controls.Get<QPushButton>(IDC_RESET_CAL_DATA);
+    auto* ok = controls.Get<QPushButton>(1);
+    auto* cancel = controls.Get<QPushButton>(2);
+    controls.RequireWhole();
 
     SetUpCalibrationList(*m_pList);
     connect(reset, &QPushButton::clicked, this, &CalibrateDlg::OnResetCalData);

@@ -4,12 +4,14 @@
 // the generator's calibration block.
 #pragma once
 
+#include "app/dialog_template.h"
 #include "app/message_box.h"
 #include "waveform/calibration_table.h"
 
 #include <QDialog>
 
 #include <array>
+#include <span>
 
 class CMFCListCtrlEx;
 class QLineEdit;
@@ -28,6 +30,9 @@ public:
     static constexpr int kFirstOffsetEditId = 1200; // V1; IN is 1207
 
     explicit CalibrateDlg(QWidget* parent = nullptr);
+
+    // The template of the dialog's controls, in creation and tab order.
+    static std::span<const ControlSpec> ControlTable();
 
     // The copy to edit, set before the dialog runs. After OK it holds the edited table; after
     // Cancel the caller ignores it (Reset Cal Data may have changed it).

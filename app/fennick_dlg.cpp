@@ -32,18 +32,6 @@
 
 namespace {
 
-// Every control that the operator can start something with; DisableAllControls disables them
-// all. The lists, the channel boxes, the graphs, group 1210 and the status line stay as they are.
-constexpr int kOperatorControls[] = {
-    1012, 1169, 1170, 1191, 1171, 1172, 1176, 1178, // the push buttons
-    1016, 1017, 1018, 1019, 1020, 1021, 1022, 1167, // the preset radios
-    1193, 1194, 1014, 1011,                         // Export, Import, Refresh, port
-    1168, 1166, 1211, 1212,                         // duration, frequency, labels
-    1189, 1190, 1173, 1023, 1024, 1025, 1026, 1027, // full scale, normal angles
-    1174, 1028, 1029, 1030, 1031, 1032,             // transient angles
-    1192, 1198, 1197, 1199,                         // Subcycle, Paste, Copy, Reset
-    1213};                                          // Verify after write
-
 const char* const kTransientCaption = "Transient"; // 1004
 const char* const kInrushCaption = "Inrush";       // 1005
 constexpr int kInrushPreset = 7;
@@ -252,9 +240,8 @@ void CFennickDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter that no push button took: the hidden default button, when it is enabled.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        auto* make = FindControl<QPushButton>(this, IDC_MAKE_WAVEFORM);
-        if (make->isEnabled())
-            make->click();
+        if (m_pMakeWaveformButton->isEnabled())
+            m_pMakeWaveformButton->click();
         event->accept();
         return;
     }
@@ -292,21 +279,13 @@ void CFennickDlg::OpenAboutBox()
     m_pAboutBox = nullptr;
 }
 
-void CFennickDlg::SetControlsEnabled(std::initializer_list<int> ids, bool bEnabled)
-{
-    for (int id : ids)
-        Control(id)->setEnabled(bEnabled);
-}
-
-void CFennickDlg::SetOperatorControlsEnabled(bool bEnabled)
-{
-    for (int id : kOperatorControls)
-        Control(id)->setEnabled(bEnabled);
-}
-
+// Every operator control is disabled while an operation runs; the views, labels and frames
+// stay as they are, and what only shows is never disabled.
 void CFennickDlg::DisableAllControls()
 {
-    SetOperatorControlsEnabled(false);
+    for (const CDialogControls::Entry& entry : m_controls.Entries())
+        if (IsOperatorControl(entry.pSpec->role))
+            entry.pWidget->setEnabled(false);
 }
 
 void CFennickDlg::EnableControls()
@@ -316,12 +295,23 @@ void CFennickDlg::EnableControls()
         return;
     }
     m_pProgress->hide();
-    SetOperatorControlsEnabled(true);
+    for (const CDialogControls::Entry& entry : m_controls.Entries())
+        if (IsOperatorControl(entry.pSpec->role))
+            entry.pWidget->setEnabled(RoleEnabledWhenIdle(entry.pSpec->role));
     const bool bInrush = m_def.m_nPreset >= kInrushPreset;
     m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
-    SetControlsEnabled({IDC_TRANSIENT_CYCLES, IDC_DURATION_LABEL, IDC_CYCLES_LABEL}, !bInrush);
-    SetControlsEnabled({IDC_TRIGGER, IDC_COPY, IDC_RESET}, true);
-    SetControlsEnabled({IDC_PASTE}, m_copyBuffer.m_bValid != 0);
+}
+
+bool CFennickDlg::RoleEnabledWhenIdle(ControlRole role) const
+{
+    switch (role) {
+    case ControlRole::kIdleNoInrush:
+        return m_def.m_nPreset < kInrushPreset; // the inrush preset has no duration
+    case ControlRole::kIdleWithCopy:
+        return m_copyBuffer.m_bValid != 0;
+    default:
+        return true;
+    }
 }
 
 void CFennickDlg::ShowStatus(const std::string& strStatus)

@@ -5,6 +5,7 @@
 // 1 ms tick and the arrival of reply bytes drive.
 #pragma once
 
+#include "app/dialog_template.h"
 #include "app/operator_prompts.h"
 #include "device/operation_sequencer.h"
 #include "device/sequencer_host.h"
@@ -22,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <span>
 
 class CAboutDlg;
 class CF4KeyWatch;
@@ -38,6 +40,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class QRadioButton;
 
 // How the dialog finds its ports.
 struct FennickDlgOptions
@@ -105,6 +108,10 @@ public:
     static constexpr int kAngleCount = 12;
 
     explicit CFennickDlg(FennickDlgOptions options = {}, QWidget* parent = nullptr);
+
+    // The template of the dialog's controls, in creation and tab order, with their roles in
+    // the enabling rules.
+    static std::span<const ControlSpec> ControlTable();
     ~CFennickDlg() override;
 
     // Message boxes, file dialogs and the calibration dialog; tests replace them.
@@ -185,21 +192,9 @@ private slots:
 private:
     // Controls (fennick_dlg_controls.cpp).
     void CreateControls();
-    void CreatePortAndPresetControls();
-    void CreateTransientAndFrequencyControls();
-    void CreateFileButtons();
-    void CreateHarmonicGroup(int y, bool transient);
-    void CreateAngleGroup(int y, bool transient);
-    void CreateGraphsAndChannels();
-    void CreateStatusLine();
-    void CreateHiddenButtons();
+    void BindControls();
     void CreateAboutEntry();
     void ConnectControls();
-    QPushButton* AddButton(int id, const char* caption, int x, int y, int width);
-    QLabel* AddLabel(int id, const QString& text, int x, int y, int width);
-    QLineEdit* AddEdit(int id, int x, int y, int width);
-    void AddGroup(int id, const QString& caption, int x, int y, int width, int height);
-    QWidget* Control(int id) const;
 
     // Initialisation, the port list, the tick (fennick_dlg.cpp).
     void OnInitDialog();
@@ -209,8 +204,7 @@ private:
     void CleanUp();
     void OpenAboutBox();
     void LetAboutBoxSeeReply();
-    void SetControlsEnabled(std::initializer_list<int> ids, bool bEnabled);
-    void SetOperatorControlsEnabled(bool bEnabled);
+    bool RoleEnabledWhenIdle(ControlRole role) const;
     void SetStatusText(const QString& strStatus);
 
     // Data exchange (fennick_dlg_exchange.cpp).
@@ -223,7 +217,7 @@ private:
     void StorePreset();
     bool StoreTransientCycles();
     void StoreShowFlags();
-    bool FailExchange(int id, const char* szPrompt);
+    bool FailExchange(QLineEdit* edit, const char* szPrompt);
 
     // Command helpers (fennick_dlg_commands.cpp).
     void RereadAndRedraw();
@@ -252,15 +246,26 @@ private:
     bool m_bInitialised = false;
     bool m_bExchanging = false; // a load or store is under way: text changes are its own
 
+    // The controls, made from the table at construction; the members below are never null.
+    CDialogControls m_controls;
     QComboBox* m_pPortCombo = nullptr;
+    std::array<QRadioButton*, kPresetCount> m_arPresetRadios{};
     QButtonGroup* m_pPresetGroup = nullptr;
+    QCheckBox* m_pVerifyBox = nullptr;
     QGroupBox* m_pTransientGroup = nullptr;
+    QLineEdit* m_pCyclesEdit = nullptr;
+    QLineEdit* m_pFrequencyEdit = nullptr;
+    QPushButton* m_pPasteButton = nullptr;
+    QPushButton* m_pMakeWaveformButton = nullptr; // hidden; Enter presses it
+    QPushButton* m_pAboutButton = nullptr;
+    std::array<QLineEdit*, 2> m_arVoltsEdits{}; // normal, transient
+    std::array<QLineEdit*, 2> m_arAmpsEdits{};
+    std::array<QLineEdit*, kAngleCount> m_arAngleEdits{}; // in the order of AngleEditIds
     CMFCListCtrlEx* m_pNormalList = nullptr;
     CMFCListCtrlEx* m_pTransientList = nullptr;
     CGraphView* m_pNormalView = nullptr;
     CGraphView* m_pTransientView = nullptr;
     std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};
-    QCheckBox* m_pVerifyBox = nullptr;
     QLabel* m_pStatusLabel = nullptr;
     QProgressBar* m_pProgress = nullptr;
     CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label

@@ -1,7 +1,6 @@
 // What the main dialog's buttons, radios, boxes and lists start. Device operations go to the
 // sequencer, which stores the controls, opens the port, sets the status and disables the
 // controls; the editing commands work on the definition and show it again.
-#include "app/dialog_template.h"
 #include "app/fennick_dlg.h"
 #include "app/harmonic_list.h"
 #include "app/mfc_list_ctrl_ex.h"
@@ -10,6 +9,8 @@
 #include "files/export_file.h"
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
+
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -196,7 +197,7 @@ void CFennickDlg::OnCopy()
 {
     StoreControls();
     m_copyBuffer.Copy(m_def);
-    Control(IDC_PASTE)->setEnabled(true);
+    m_pPasteButton->setEnabled(true);
 }
 
 void CFennickDlg::OnPaste()

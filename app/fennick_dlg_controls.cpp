@@ -5,7 +5,6 @@
 #include "app/dialog_template.h"
 #include "app/fennick_dlg.h"
 #include "app/graph_view.h"
-#include "app/harmonic_list.h"
 #include "app/measurements_link.h"
 #include "app/mfc_list_ctrl_ex.h"
 #include "app/port_combo_box.h"
@@ -13,7 +12,6 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,13 +21,19 @@
 
 namespace {
 
+using K = ControlKind;
+using R = ControlRole;
+
 constexpr int kLeftX = 7; // the column of port, preset, transient and file controls
 constexpr int kLeftWidth = 96;
 constexpr int kListGroupX = 109; // the two harmonic groups
+constexpr int kListX = kListGroupX + 8;
 constexpr int kListGroupWidth = 400;
 constexpr int kListGroupHeight = 178;
 constexpr int kAngleGroupX = 515; // the two phase angle groups
+constexpr int kAngleX = kAngleGroupX + 6;
 constexpr int kAngleGroupWidth = 94;
+constexpr int kAngleWidth = kAngleGroupWidth - 12;
 constexpr int kGraphX = 615; // the two graphs and the channel boxes
 constexpr int kGraphWidth = 209;
 constexpr int kGraphHeight = 150;
@@ -37,209 +41,216 @@ constexpr int kButtonHeight = 14;
 constexpr int kEditHeight = 12;
 constexpr int kLabelHeight = 10;
 // The "Verify after write" box below Write Waveforms moves the controls under it down.
-constexpr int kBelowVerifyBox = 14;
+constexpr int kLow = 14;
+constexpr int kNormalY = 7; // the normal harmonic and angle groups
+constexpr int kTransientListY = 190;
+constexpr int kTransientAngleY = 172;
 
-const char* const kPresetCaptions[] = {"None", "1", "2", "3", "4", "5", "6", "7 - Inrush"};
-const char* const kAngleLabels[] = {"V1N angle", "V12 angle", "V23 angle",
-                                    "VI1 angle", "VI2 angle", "VI3 angle"};
+// The template of dialog 102 in creation order, which is also the tab order.
+const ControlSpec kControls[] = {
+    {0, K::kStatic, "Port", kLeftX, 7, kLeftWidth, kLabelHeight},
+    {CFennickDlg::IDC_COMM_PORT, K::kComboBox, "", kLeftX, 17, kLeftWidth, kButtonHeight,
+     R::kWhileIdle},
+    {CFennickDlg::IDC_REFRESH, K::kButton, "Refresh", kLeftX, 34, kLeftWidth, kButtonHeight,
+     R::kWhileIdle},
+    {0, K::kGroup, "Preset", kLeftX, 52, kLeftWidth, 111},
+    {1016, K::kRadio, "None", kLeftX + 8, 64, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {1017, K::kRadio, "1", kLeftX + 8, 76, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {1018, K::kRadio, "2", kLeftX + 8, 88, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {1019, K::kRadio, "3", kLeftX + 8, 100, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {1020, K::kRadio, "4", kLeftX + 8, 112, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {1021, K::kRadio, "5", kLeftX + 8, 124, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {1022, K::kRadio, "6", kLeftX + 8, 136, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {1167, K::kRadio, "7 - Inrush", kLeftX + 8, 148, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
+    {CFennickDlg::IDC_WRITE_WAVEFORMS, K::kButton, "Write Waveforms", kLeftX, 167, kLeftWidth,
+     kButtonHeight, R::kWhileIdle},
+    {CFennickDlg::IDC_VERIFY_AFTER_WRITE, K::kCheckBox, "Verify after write", kLeftX, 184,
+     kLeftWidth, kLabelHeight, R::kWhileIdle},
+
+    {CFennickDlg::IDC_TRANSIENT_GROUP, K::kGroup, "Transient", kLeftX, kLow + 185, kLeftWidth, 47},
+    {CFennickDlg::IDC_DURATION_LABEL, K::kStatic, "Duration", kLeftX + 6, kLow + 199, 36,
+     kLabelHeight, R::kIdleNoInrush},
+    {CFennickDlg::IDC_TRANSIENT_CYCLES, K::kEdit, "", kLeftX + 43, kLow + 198, 22, kEditHeight,
+     R::kIdleNoInrush},
+    {CFennickDlg::IDC_CYCLES_LABEL, K::kStatic, "cycles", kLeftX + 67, kLow + 199, 27, kLabelHeight,
+     R::kIdleNoInrush},
+    {CFennickDlg::IDC_TRIGGER, K::kButton, "Trigger", kLeftX + 6, kLow + 213, kLeftWidth - 12,
+     kButtonHeight, R::kWhileIdle},
+    {0, K::kGroup, "Frequency", kLeftX, kLow + 236, kLeftWidth, 33},
+    {CFennickDlg::IDC_FREQUENCY, K::kEdit, "", kLeftX + 6, kLow + 250, 40, kEditHeight,
+     R::kWhileIdle},
+    {0, K::kStatic, "Hz", kLeftX + 48, kLow + 251, 12, kLabelHeight},
+    {CFennickDlg::IDC_SET, K::kButton, "Set", kLeftX + 62, kLow + 249, 28, kButtonHeight,
+     R::kWhileIdle},
+
+    {CFennickDlg::IDC_COPY, K::kButton, "Copy", kLeftX, kLow + 275, 31, kButtonHeight,
+     R::kWhileIdle},
+    {CFennickDlg::IDC_PASTE, K::kButton, "Paste", kLeftX + 32, kLow + 275, 32, kButtonHeight,
+     R::kIdleWithCopy},
+    {CFennickDlg::IDC_RESET, K::kButton, "Reset", kLeftX + 65, kLow + 275, 31, kButtonHeight,
+     R::kWhileIdle},
+    {CFennickDlg::IDC_EXPORT, K::kButton, "Export >>", kLeftX, kLow + 293, 47, kButtonHeight,
+     R::kWhileIdle},
+    {CFennickDlg::IDC_IMPORT, K::kButton, "<< Import", kLeftX + 49, kLow + 293, 47, kButtonHeight,
+     R::kWhileIdle},
+    {CFennickDlg::IDC_SAVE, K::kButton, "Save", kLeftX, kLow + 311, 47, kButtonHeight,
+     R::kWhileIdle},
+    {CFennickDlg::IDC_LOAD, K::kButton, "Load", kLeftX + 49, kLow + 311, 47, kButtonHeight,
+     R::kWhileIdle},
+    // The Measurements window and the clipping label only show: usable while anything runs.
+    {CMeasurementsLink::kMeasurementsButtonId, K::kButton, "Measurements...", kLeftX, 343,
+     kLeftWidth, kButtonHeight, R::kAlwaysOn},
+    {CMeasurementsLink::kClippingLabelId, K::kStatic, "", kGraphX, 355, kGraphWidth, kLabelHeight},
+
+    {0, K::kGroup, "Normal Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
+     kNormalY, kListGroupWidth, kListGroupHeight},
+    {0, K::kStatic, "Full scale", kListX, kNormalY + 14, 36, kLabelHeight},
+    {CFennickDlg::IDC_NORMAL_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kNormalY + 13, 24,
+     kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "V rms", kListX + 65, kNormalY + 14, 24, kLabelHeight},
+    {CFennickDlg::IDC_NORMAL_AMPS, K::kReadOnlyEdit, "", kListX + 92, kNormalY + 13, 28,
+     kEditHeight},
+    {0, K::kStatic, "A rms", kListX + 123, kNormalY + 14, 24, kLabelHeight},
+    {CFennickDlg::IDC_NORMAL_LIST, K::kList, "", kListX - 1, kNormalY + 28, kListGroupWidth - 14,
+     kListGroupHeight - 34},
+    {0, K::kGroup, "Transient Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
+     kTransientListY, kListGroupWidth, kListGroupHeight},
+    {0, K::kStatic, "Full scale", kListX, kTransientListY + 14, 36, kLabelHeight},
+    {CFennickDlg::IDC_TRANSIENT_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kTransientListY + 13, 24,
+     kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "V rms", kListX + 65, kTransientListY + 14, 24, kLabelHeight},
+    {CFennickDlg::IDC_TRANSIENT_AMPS, K::kReadOnlyEdit, "", kListX + 92, kTransientListY + 13, 28,
+     kEditHeight},
+    {0, K::kStatic, "A rms", kListX + 123, kTransientListY + 14, 24, kLabelHeight},
+    {CFennickDlg::IDC_TRANSIENT_LIST, K::kList, "", kListX - 1, kTransientListY + 28,
+     kListGroupWidth - 14, kListGroupHeight - 34},
+
+    // Each angle row: its label, and 10 units below it the edit.
+    {0, K::kGroup, "Phase Angles", kAngleGroupX, kNormalY, kAngleGroupWidth, 160},
+    {0, K::kStatic, "V1N angle", kAngleX, kNormalY + 12, kAngleWidth, kLabelHeight},
+    {CFennickDlg::IDC_V1N_ANGLE, K::kEdit, "", kAngleX, kNormalY + 22, 40, kEditHeight,
+     R::kWhileIdle},
+    {0, K::kStatic, "V12 angle", kAngleX, kNormalY + 36, kAngleWidth, kLabelHeight},
+    {1023, K::kEdit, "", kAngleX, kNormalY + 46, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "V23 angle", kAngleX, kNormalY + 60, kAngleWidth, kLabelHeight},
+    {1024, K::kEdit, "", kAngleX, kNormalY + 70, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "VI1 angle", kAngleX, kNormalY + 84, kAngleWidth, kLabelHeight},
+    {1025, K::kEdit, "", kAngleX, kNormalY + 94, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "VI2 angle", kAngleX, kNormalY + 108, kAngleWidth, kLabelHeight},
+    {1026, K::kEdit, "", kAngleX, kNormalY + 118, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "VI3 angle", kAngleX, kNormalY + 132, kAngleWidth, kLabelHeight},
+    {1027, K::kEdit, "", kAngleX, kNormalY + 142, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kGroup, "Transient Phase Angles", kAngleGroupX, kTransientAngleY, kAngleGroupWidth, 160},
+    {0, K::kStatic, "V1N angle", kAngleX, kTransientAngleY + 12, kAngleWidth, kLabelHeight},
+    {CFennickDlg::IDC_TRANSIENT_V1N_ANGLE, K::kEdit, "", kAngleX, kTransientAngleY + 22, 40,
+     kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "V12 angle", kAngleX, kTransientAngleY + 36, kAngleWidth, kLabelHeight},
+    {1028, K::kEdit, "", kAngleX, kTransientAngleY + 46, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "V23 angle", kAngleX, kTransientAngleY + 60, kAngleWidth, kLabelHeight},
+    {1029, K::kEdit, "", kAngleX, kTransientAngleY + 70, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "VI1 angle", kAngleX, kTransientAngleY + 84, kAngleWidth, kLabelHeight},
+    {1030, K::kEdit, "", kAngleX, kTransientAngleY + 94, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "VI2 angle", kAngleX, kTransientAngleY + 108, kAngleWidth, kLabelHeight},
+    {1031, K::kEdit, "", kAngleX, kTransientAngleY + 118, 40, kEditHeight, R::kWhileIdle},
+    {0, K::kStatic, "VI3 angle", kAngleX, kTransientAngleY + 132, kAngleWidth, kLabelHeight},
+    {1032, K::kEdit, "", kAngleX, kTransientAngleY + 142, 40, kEditHeight, R::kWhileIdle},
+    {CFennickDlg::IDC_SUBCYCLE, K::kButton, "Subcycle", kAngleGroupX, 338, kAngleGroupWidth,
+     kButtonHeight, R::kWhileIdle},
+
+    {CFennickDlg::IDC_NORMAL_GRAPH, K::kGraph, "", kGraphX, 11, kGraphWidth, kGraphHeight},
+    {CFennickDlg::IDC_TRANSIENT_GRAPH, K::kGraph, "", kGraphX, 170, kGraphWidth, kGraphHeight},
+    // The channel boxes only choose what the graphs draw: usable while anything runs.
+    {1179, K::kCheckBox, "V1", kGraphX, 340, 26, kLabelHeight},
+    {1180, K::kCheckBox, "V2", kGraphX + 26, 340, 26, kLabelHeight},
+    {1181, K::kCheckBox, "V3", kGraphX + 52, 340, 26, kLabelHeight},
+    {1182, K::kCheckBox, "VN", kGraphX + 78, 340, 26, kLabelHeight},
+    {1183, K::kCheckBox, "I1", kGraphX + 104, 340, 26, kLabelHeight},
+    {1184, K::kCheckBox, "I2", kGraphX + 130, 340, 26, kLabelHeight},
+    {1185, K::kCheckBox, "I3", kGraphX + 156, 340, 26, kLabelHeight},
+    {1186, K::kCheckBox, "IN", kGraphX + 182, 340, 26, kLabelHeight},
+
+    // Three buttons that the operator never sees: the default button that Enter activates,
+    // its twin for the transient angles, and the calibration action that F4 stands in for.
+    {CFennickDlg::IDC_MAKE_WAVEFORM, K::kButton, "Make Waveform", kAngleGroupX, 150, 50,
+     kButtonHeight, R::kWhileIdle, kDefaultButton | kHidden},
+    {CFennickDlg::IDC_MAKE_TRANSIENT_WAVEFORM, K::kButton, "Make Waveform", kAngleGroupX, 315, 50,
+     kButtonHeight, R::kWhileIdle, kHidden},
+    {CFennickDlg::IDC_CALIBRATE, K::kButton, "Calibrate", kLeftX, 345, kLeftWidth, kButtonHeight,
+     R::kWhileIdle, kHidden},
+
+    {CFennickDlg::IDC_STATUS, K::kStatusLine, "", kLeftX, 372, 817, 11},
+    // Over the right end of the status line while a transfer runs; the text stays left.
+    {0, K::kProgress, "", 712, 373, 111, 9, R::kUntouched, kHidden, "progress"},
+    // Qt offers no system menu on every platform, and a context menu is found only by those
+    // who look for it: a button under the angle groups opens the About box everywhere. The box
+    // only reads, so nothing disables it, also while a transfer runs.
+    {0, K::kButton, "About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth, kButtonHeight,
+     R::kAlwaysOn, kNoOption, "about"},
+};
+
+constexpr int kPresetIds[CFennickDlg::kPresetCount] = {1016, 1017, 1018, 1019,
+                                                       1020, 1021, 1022, 1167};
+
+QComboBox* MakePortComboBox(QWidget* parent)
+{
+    return new CPortComboBox(parent);
+}
 
 } // namespace
 
-QWidget* CFennickDlg::Control(int id) const
+std::span<const ControlSpec> CFennickDlg::ControlTable()
 {
-    return FindControl<QWidget>(this, id);
-}
-
-QPushButton* CFennickDlg::AddButton(int id, const char* caption, int x, int y, int width)
-{
-    auto* button = new QPushButton(QString::fromLatin1(caption), this);
-    PlaceControl(button, id, x, y, width, kButtonHeight);
-    return button;
-}
-
-QLabel* CFennickDlg::AddLabel(int id, const QString& text, int x, int y, int width)
-{
-    auto* label = new QLabel(text, this);
-    PlaceControl(label, id, x, y, width, kLabelHeight);
-    return label;
-}
-
-QLineEdit* CFennickDlg::AddEdit(int id, int x, int y, int width)
-{
-    auto* edit = new QLineEdit(this);
-    PlaceControl(edit, id, x, y, width, kEditHeight);
-    return edit;
-}
-
-void CFennickDlg::AddGroup(int id, const QString& caption, int x, int y, int width, int height)
-{
-    auto* group = new QGroupBox(caption, this);
-    PlaceControl(group, id, x, y, width, height);
-    group->lower(); // a frame behind the controls it surrounds, as the template draws it
-    if (id == IDC_TRANSIENT_GROUP)
-        m_pTransientGroup = group;
+    return kControls;
 }
 
 void CFennickDlg::CreateControls()
 {
-    CreatePortAndPresetControls();
-    CreateTransientAndFrequencyControls();
-    CreateFileButtons();
+    m_controls = CreateTableControls(this, kControls, &MakePortComboBox);
+    BindControls();
+    m_controls.RequireWhole();
     m_pMeasurements = new CMeasurementsLink(
-        this,
-        AddButton(CMeasurementsLink::kMeasurementsButtonId, "Measurements...", kLeftX, 343,
-                  kLeftWidth),
-        AddLabel(CMeasurementsLink::kClippingLabelId, {}, kGraphX, 355, kGraphWidth));
-    CreateHarmonicGroup(7, false);
-    CreateHarmonicGroup(190, true);
-    CreateAngleGroup(7, false);
-    CreateAngleGroup(172, true);
-    AddButton(IDC_SUBCYCLE, "Subcycle", kAngleGroupX, 338, kAngleGroupWidth);
-    CreateGraphsAndChannels();
-    CreateHiddenButtons();
-    CreateStatusLine();
+        this, m_controls.Get<QPushButton>(CMeasurementsLink::kMeasurementsButtonId),
+        m_controls.Get<QLabel>(CMeasurementsLink::kClippingLabelId));
+    m_pPresetGroup = new QButtonGroup(this);
+    for (int position = 0; position < kPresetCount; ++position)
+        m_pPresetGroup->addButton(m_arPresetRadios[position], position);
     CreateAboutEntry();
 }
 
-void CFennickDlg::CreatePortAndPresetControls()
+// The controls the code reads, fills or switches; the rest are reached through the table.
+void CFennickDlg::BindControls()
 {
-    AddLabel(0, QStringLiteral("Port"), kLeftX, 7, kLeftWidth);
-    m_pPortCombo = new CPortComboBox(this);
-    PlaceControl(m_pPortCombo, IDC_COMM_PORT, kLeftX, 17, kLeftWidth, kButtonHeight);
-    AddButton(IDC_REFRESH, "Refresh", kLeftX, 34, kLeftWidth);
-
-    AddGroup(0, QStringLiteral("Preset"), kLeftX, 52, kLeftWidth, 111);
-    m_pPresetGroup = new QButtonGroup(this);
-    for (int position = 0; position < kPresetCount; ++position) {
-        auto* radio = new QRadioButton(QString::fromLatin1(kPresetCaptions[position]), this);
-        const int id = position == 7 ? IDC_PRESET_7 : IDC_PRESET_NONE + position;
-        PlaceControl(radio, id, kLeftX + 8, 64 + 12 * position, kLeftWidth - 12, kLabelHeight);
-        m_pPresetGroup->addButton(radio, position);
-    }
-    AddButton(IDC_WRITE_WAVEFORMS, "Write Waveforms", kLeftX, 167, kLeftWidth);
-    m_pVerifyBox = new QCheckBox(QStringLiteral("Verify after write"), this);
-    PlaceControl(m_pVerifyBox, IDC_VERIFY_AFTER_WRITE, kLeftX, 184, kLeftWidth, kLabelHeight);
+    CDialogControls& c = m_controls;
+    m_pPortCombo = c.Get<QComboBox>(IDC_COMM_PORT);
+    for (int position = 0; position < kPresetCount; ++position)
+        m_arPresetRadios[position] = c.Get<QRadioButton>(kPresetIds[position]);
+    m_pVerifyBox = c.Get<QCheckBox>(IDC_VERIFY_AFTER_WRITE);
+    m_pTransientGroup = c.Get<QGroupBox>(IDC_TRANSIENT_GROUP);
+    m_pCyclesEdit = c.Get<QLineEdit>(IDC_TRANSIENT_CYCLES);
+    m_pFrequencyEdit = c.Get<QLineEdit>(IDC_FREQUENCY);
+    m_pPasteButton = c.Get<QPushButton>(IDC_PASTE);
+    m_pMakeWaveformButton = c.Get<QPushButton>(IDC_MAKE_WAVEFORM);
+    m_arVoltsEdits = {c.Get<QLineEdit>(IDC_NORMAL_VOLTS), c.Get<QLineEdit>(IDC_TRANSIENT_VOLTS)};
+    m_arAmpsEdits = {c.Get<QLineEdit>(IDC_NORMAL_AMPS), c.Get<QLineEdit>(IDC_TRANSIENT_AMPS)};
+    const auto angleIds = AngleEditIds();
+    for (int i = 0; i < kAngleCount; ++i)
+        m_arAngleEdits[i] = c.Get<QLineEdit>(angleIds[i]);
+    m_pNormalList = c.Get<CMFCListCtrlEx>(IDC_NORMAL_LIST);
+    m_pTransientList = c.Get<CMFCListCtrlEx>(IDC_TRANSIENT_LIST);
+    m_pNormalView = c.Get<CGraphView>(IDC_NORMAL_GRAPH);
+    m_pTransientView = c.Get<CGraphView>(IDC_TRANSIENT_GRAPH);
+    for (int channel = 0; channel < kChannelCount; ++channel)
+        m_arShowBoxes[channel] = c.Get<QCheckBox>(IDC_SHOW_V1 + channel);
+    m_pStatusLabel = c.Get<QLabel>(IDC_STATUS);
+    m_pProgress = c.Get<QProgressBar>("progress");
+    m_pAboutButton = c.Get<QPushButton>("about");
 }
 
-void CFennickDlg::CreateTransientAndFrequencyControls()
-{
-    constexpr int y = kBelowVerifyBox;
-    AddGroup(IDC_TRANSIENT_GROUP, QStringLiteral("Transient"), kLeftX, y + 185, kLeftWidth, 47);
-    AddLabel(IDC_DURATION_LABEL, QStringLiteral("Duration"), kLeftX + 6, y + 199, 36);
-    AddEdit(IDC_TRANSIENT_CYCLES, kLeftX + 43, y + 198, 22);
-    AddLabel(IDC_CYCLES_LABEL, QStringLiteral("cycles"), kLeftX + 67, y + 199, 27);
-    AddButton(IDC_TRIGGER, "Trigger", kLeftX + 6, y + 213, kLeftWidth - 12);
-
-    AddGroup(0, QStringLiteral("Frequency"), kLeftX, y + 236, kLeftWidth, 33);
-    AddEdit(IDC_FREQUENCY, kLeftX + 6, y + 250, 40);
-    AddLabel(0, QStringLiteral("Hz"), kLeftX + 48, y + 251, 12);
-    AddButton(IDC_SET, "Set", kLeftX + 62, y + 249, 28);
-}
-
-void CFennickDlg::CreateFileButtons()
-{
-    constexpr int y = kBelowVerifyBox;
-    AddButton(IDC_COPY, "Copy", kLeftX, y + 275, 31);
-    AddButton(IDC_PASTE, "Paste", kLeftX + 32, y + 275, 32);
-    AddButton(IDC_RESET, "Reset", kLeftX + 65, y + 275, 31);
-    AddButton(IDC_EXPORT, "Export >>", kLeftX, y + 293, 47);
-    AddButton(IDC_IMPORT, "<< Import", kLeftX + 49, y + 293, 47);
-    AddButton(IDC_SAVE, "Save", kLeftX, y + 311, 47);
-    AddButton(IDC_LOAD, "Load", kLeftX + 49, y + 311, 47);
-}
-
-void CFennickDlg::CreateHarmonicGroup(int y, bool transient)
-{
-    AddGroup(
-        0,
-        transient
-            ? QStringLiteral("Transient Waveform Amplitude and Phase (relative to fundamental)")
-            : QStringLiteral("Normal Waveform Amplitude and Phase (relative to fundamental)"),
-        kListGroupX, y, kListGroupWidth, kListGroupHeight);
-    const int x = kListGroupX + 8;
-    AddLabel(0, QStringLiteral("Full scale"), x, y + 14, 36);
-    QLineEdit* volts =
-        AddEdit(transient ? IDC_TRANSIENT_VOLTS : IDC_NORMAL_VOLTS, x + 38, y + 13, 24);
-    AddLabel(0, QStringLiteral("V rms"), x + 65, y + 14, 24);
-    QLineEdit* amps = AddEdit(transient ? IDC_TRANSIENT_AMPS : IDC_NORMAL_AMPS, x + 92, y + 13, 28);
-    AddLabel(0, QStringLiteral("A rms"), x + 123, y + 14, 24);
-    for (QLineEdit* edit : {volts, amps}) {
-        edit->setReadOnly(true);
-        edit->setAlignment(Qt::AlignCenter);
-        edit->setFocusPolicy(Qt::NoFocus); // fixed texts: nothing to type or select
-    }
-    auto* list = new CMFCListCtrlEx(this);
-    PlaceControl(list, transient ? IDC_TRANSIENT_LIST : IDC_NORMAL_LIST, x - 1, y + 28,
-                 kListGroupWidth - 14, kListGroupHeight - 34);
-    (transient ? m_pTransientList : m_pNormalList) = list;
-}
-
-void CFennickDlg::CreateAngleGroup(int y, bool transient)
-{
-    AddGroup(0,
-             transient ? QStringLiteral("Transient Phase Angles") : QStringLiteral("Phase Angles"),
-             kAngleGroupX, y, kAngleGroupWidth, 160);
-    const int firstId = transient ? IDC_TRANSIENT_V12_ANGLE : IDC_V12_ANGLE;
-    for (int row = 0; row < 6; ++row) {
-        const int id =
-            row == 0 ? (transient ? IDC_TRANSIENT_V1N_ANGLE : IDC_V1N_ANGLE) : firstId + row - 1;
-        const int rowY = y + 12 + 24 * row;
-        AddLabel(0, QString::fromLatin1(kAngleLabels[row]), kAngleGroupX + 6, rowY,
-                 kAngleGroupWidth - 12);
-        AddEdit(id, kAngleGroupX + 6, rowY + 10, 40);
-    }
-}
-
-void CFennickDlg::CreateGraphsAndChannels()
-{
-    m_pNormalView = new CGraphView(this);
-    m_pNormalView->setObjectName(ControlName(IDC_NORMAL_GRAPH));
-    m_pNormalView->AttachToFrame(DialogUnitRect(kGraphX, 11, kGraphWidth, kGraphHeight));
-    m_pTransientView = new CGraphView(this);
-    m_pTransientView->setObjectName(ControlName(IDC_TRANSIENT_GRAPH));
-    m_pTransientView->AttachToFrame(DialogUnitRect(kGraphX, 170, kGraphWidth, kGraphHeight));
-    for (int c = 0; c < kChannelCount; ++c) {
-        auto* box = new QCheckBox(QString::fromLatin1(kChannelNames[c]), this);
-        PlaceControl(box, IDC_SHOW_V1 + c, kGraphX + 26 * c, 340, 26, kLabelHeight);
-        m_arShowBoxes[c] = box;
-    }
-}
-
-// Three buttons of the template that the operator never sees: the default button that Enter
-// activates, its twin for the transient angles, and the calibration action that F4 stands in
-// for.
-void CFennickDlg::CreateHiddenButtons()
-{
-    QPushButton* make = AddButton(IDC_MAKE_WAVEFORM, "Make Waveform", kAngleGroupX, 150, 50);
-    make->setDefault(true);
-    AddButton(IDC_MAKE_TRANSIENT_WAVEFORM, "Make Waveform", kAngleGroupX, 315, 50);
-    AddButton(IDC_CALIBRATE, "Calibrate", kLeftX, 345, kLeftWidth);
-    for (int id : {IDC_MAKE_WAVEFORM, IDC_MAKE_TRANSIENT_WAVEFORM, IDC_CALIBRATE})
-        Control(id)->hide();
-}
-
-void CFennickDlg::CreateStatusLine()
-{
-    m_pStatusLabel = new QLabel(this);
-    PlaceControl(m_pStatusLabel, IDC_STATUS, kLeftX, 372, 817, 11);
-    m_pStatusLabel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_pProgress = new QProgressBar(this);
-    // Over the right end of the status line while a transfer runs; the text stays left.
-    PlaceControl(m_pProgress, 0, 712, 373, 111, 9);
-    m_pProgress->setObjectName(QStringLiteral("progress"));
-    m_pProgress->setTextVisible(false);
-    m_pProgress->hide();
-}
-
-// Qt offers no system menu on every platform, and a context menu is found only by those who
-// look for it: a button under the angle groups opens the box on every platform. The entry is
-// also on the window's context menu everywhere, and on Windows on the system menu itself
-// (OnInitDialog). Nothing disables it: the box only reads, also while a transfer runs.
+// The About entry is also on the window's context menu everywhere, and on Windows on the
+// system menu itself (OnInitDialog).
 void CFennickDlg::CreateAboutEntry()
 {
-    QPushButton* button = AddButton(0, "About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth);
-    button->setObjectName(QStringLiteral("about"));
-    connect(button, &QPushButton::clicked, this, [this] { OnSysCommand(kAboutCommand); });
+    connect(m_pAboutButton, &QPushButton::clicked, this, [this] { OnSysCommand(kAboutCommand); });
     auto* about = new QAction(QStringLiteral("&About Quarvex..."), this);
     about->setObjectName(ControlName(kAboutCommand));
     connect(about, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
@@ -272,8 +283,8 @@ void CFennickDlg::ConnectControls()
         {IDC_RESET, &CFennickDlg::OnReset},
     };
     for (const auto& click : clicks)
-        connect(FindControl<QPushButton>(this, click.id), &QPushButton::clicked, this,
-                click.handler);
+        connect(m_controls.Get<QPushButton>(click.id), &QPushButton::clicked, this, click.handler);
+    m_controls.RequireWhole();
     connect(m_pVerifyBox, &QCheckBox::toggled, this, &CFennickDlg::OnVerifyAfterWriteToggled);
     connect(m_pPresetGroup, &QButtonGroup::idClicked, this, &CFennickDlg::OnPresetClicked);
     for (QCheckBox* box : m_arShowBoxes)
@@ -284,10 +295,8 @@ void CFennickDlg::ConnectControls()
             [this](int row) { OnHarmonicDoubleClick(true, row); });
     // The angle edits and the two voltage boxes; the load and store guard keeps their own
     // changes from setting off a recompute.
-    std::vector<int> textIds{IDC_NORMAL_VOLTS, IDC_TRANSIENT_VOLTS};
-    for (int id : AngleEditIds())
-        textIds.push_back(id);
-    for (int id : textIds)
-        connect(FindControl<QLineEdit>(this, id), &QLineEdit::textChanged, this,
-                &CFennickDlg::OnAngleTextChanged);
+    for (QLineEdit* edit : m_arVoltsEdits)
+        connect(edit, &QLineEdit::textChanged, this, &CFennickDlg::OnAngleTextChanged);
+    for (QLineEdit* edit : m_arAngleEdits)
+        connect(edit, &QLineEdit::textChanged, this, &CFennickDlg::OnAngleTextChanged);
 }

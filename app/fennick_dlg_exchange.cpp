@@ -4,7 +4,6 @@
 // that meets a frequency or duration it cannot read stops there: what is bound after it
 // keeps its old value.
 #include "app/control_text.h"
-#include "app/dialog_template.h"
 #include "app/fennick_dlg.h"
 
 #include <QAbstractButton>
@@ -45,7 +44,7 @@ std::array<int, CFennickDlg::kAngleCount> CFennickDlg::AngleEditIds()
             IDC_TRANSIENT_V12_ANGLE + 4};
 }
 
-// In the order of AngleEditIds.
+// In the order of AngleEditIds and m_arAngleEdits.
 std::array<double*, CFennickDlg::kAngleCount> CFennickDlg::AngleMembers()
 {
     return {&m_def.m_fV1NAngle,          &m_def.m_fV12Angle,          &m_def.m_fV23Angle,
@@ -59,15 +58,14 @@ void CFennickDlg::LoadControls()
     const bool bWasExchanging = m_bExchanging;
     m_bExchanging = true;
     LoadAngles();
-    for (int id : {IDC_NORMAL_VOLTS, IDC_TRANSIENT_VOLTS})
-        SetEditText(FindControl<QLineEdit>(this, id), QString::fromLatin1(kFullScaleVolts));
-    for (int id : {IDC_NORMAL_AMPS, IDC_TRANSIENT_AMPS})
-        SetEditText(FindControl<QLineEdit>(this, id), QString::fromLatin1(kFullScaleAmps));
+    for (QLineEdit* edit : m_arVoltsEdits)
+        SetEditText(edit, QString::fromLatin1(kFullScaleVolts));
+    for (QLineEdit* edit : m_arAmpsEdits)
+        SetEditText(edit, QString::fromLatin1(kFullScaleAmps));
     m_pStatusLabel->setText(m_strStatus);
-    SetEditText(FindControl<QLineEdit>(this, IDC_FREQUENCY), FormatFrequency(m_def.m_fFrequency));
+    SetEditText(m_pFrequencyEdit, FormatFrequency(m_def.m_fFrequency));
     LoadPreset();
-    SetEditText(FindControl<QLineEdit>(this, IDC_TRANSIENT_CYCLES),
-                FormatCycles(m_def.m_nTransientCycles));
+    SetEditText(m_pCyclesEdit, FormatCycles(m_def.m_nTransientCycles));
     for (int c = 0; c < kChannelCount; ++c)
         m_arShowBoxes[c]->setChecked(m_show.m_bShowChannel[c] != 0);
     m_bExchanging = bWasExchanging;
@@ -75,10 +73,9 @@ void CFennickDlg::LoadControls()
 
 void CFennickDlg::LoadAngles()
 {
-    const auto ids = AngleEditIds();
     const auto members = AngleMembers();
     for (int i = 0; i < kAngleCount; ++i)
-        SetEditText(FindControl<QLineEdit>(this, ids[i]), FormatAngle(*members[i]));
+        SetEditText(m_arAngleEdits[i], FormatAngle(*members[i]));
 }
 
 // -1 (or any value that is no position) leaves every radio clear.
@@ -114,17 +111,16 @@ bool CFennickDlg::StoreControls()
 
 void CFennickDlg::StoreAngles()
 {
-    const auto ids = AngleEditIds();
     const auto members = AngleMembers();
     for (int i = 0; i < kAngleCount; ++i)
-        *members[i] = ReadAngle(FindControl<QLineEdit>(this, ids[i])->text());
+        *members[i] = ReadAngle(m_arAngleEdits[i]->text());
 }
 
 bool CFennickDlg::StoreFrequency()
 {
-    const auto frequency = ReadFrequency(FindControl<QLineEdit>(this, IDC_FREQUENCY)->text());
+    const auto frequency = ReadFrequency(m_pFrequencyEdit->text());
     if (!frequency)
-        return FailExchange(IDC_FREQUENCY, kEnterNumber);
+        return FailExchange(m_pFrequencyEdit, kEnterNumber);
     m_def.m_fFrequency = *frequency;
     return true;
 }
@@ -136,9 +132,9 @@ void CFennickDlg::StorePreset()
 
 bool CFennickDlg::StoreTransientCycles()
 {
-    const auto cycles = ReadCycles(FindControl<QLineEdit>(this, IDC_TRANSIENT_CYCLES)->text());
+    const auto cycles = ReadCycles(m_pCyclesEdit->text());
     if (!cycles)
-        return FailExchange(IDC_TRANSIENT_CYCLES, kEnterInteger);
+        return FailExchange(m_pCyclesEdit, kEnterInteger);
     m_def.m_nTransientCycles = *cycles;
     return true;
 }
@@ -149,10 +145,9 @@ void CFennickDlg::StoreShowFlags()
         m_show.m_bShowChannel[c] = m_arShowBoxes[c]->isChecked() ? 1 : 0;
 }
 
-bool CFennickDlg::FailExchange(int id, const char* szPrompt)
+bool CFennickDlg::FailExchange(QLineEdit* edit, const char* szPrompt)
 {
     m_prompts.fnMessageBox(this, QString::fromLatin1(szPrompt));
-    auto* edit = FindControl<QLineEdit>(this, id);
     edit->setFocus();
     edit->selectAll();
     return false;

@@ -10,34 +10,50 @@
 
 namespace {
 
-// Template texts and geometry, in dialog units.
-constexpr int kColumnPitch = 40;
+using K = ControlKind;
 
-QLabel* AddStatic(QWidget* dialog, int id, const char* text, Qt::Alignment alignment, int x, int y,
-                  int width)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), dialog);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    // A little taller than the template's 8 units: the label font here may be larger.
-    PlaceControl(label, id, x, y - 2, width, 12);
-    return label;
-}
-
-QLineEdit* AddEdit(QWidget* dialog, int id, int x, int y)
-{
-    auto* edit = new QLineEdit(dialog);
-    PlaceControl(edit, id, x, y, 30, 13);
-    return edit;
-}
-
-QPushButton* AddButton(QWidget* dialog, int id, const char* text, int x, int y)
-{
-    auto* button = new QPushButton(QString::fromLatin1(text), dialog);
-    PlaceControl(button, id, x, y, 50, 14);
-    return button;
-}
+// The template of dialog 130 in creation and tab order: a column per channel, 40 units apart,
+// with its name, its amplitude edit and its phase edit. The labels are 2 units higher and 4
+// taller than the template's 8: the label font here may be larger.
+const ControlSpec kControls[] = {
+    {0, K::kStaticCentre, "V1", 52, 18, 15, 12},
+    {0, K::kStaticCentre, "V2", 92, 18, 15, 12},
+    {0, K::kStaticCentre, "V3", 132, 18, 15, 12},
+    {0, K::kStaticCentre, "VN", 172, 18, 15, 12},
+    {0, K::kStaticCentre, "I1", 212, 18, 15, 12},
+    {0, K::kStaticCentre, "I2", 252, 18, 15, 12},
+    {0, K::kStaticCentre, "I3", 292, 18, 15, 12},
+    {0, K::kStaticCentre, "IN", 332, 18, 15, 12},
+    {CHarmonicValueDlg::IDC_AMPLITUDE_LABEL, K::kStaticRight, "Amplitude", 7, 31, 35, 12},
+    {1189, K::kEdit, "", 45, 31, 30, 13},
+    {1004, K::kEdit, "", 85, 31, 30, 13},
+    {1005, K::kEdit, "", 125, 31, 30, 13},
+    {1006, K::kEdit, "", 165, 31, 30, 13},
+    {1007, K::kEdit, "", 205, 31, 30, 13},
+    {1008, K::kEdit, "", 245, 31, 30, 13},
+    {1009, K::kEdit, "", 285, 31, 30, 13},
+    {1010, K::kEdit, "", 325, 31, 30, 13},
+    {CHarmonicValueDlg::IDC_PHASE_LABEL, K::kStaticRight, "Phase", 7, 51, 35, 12},
+    {1190, K::kEdit, "", 45, 51, 30, 13},
+    {1191, K::kEdit, "", 85, 51, 30, 13},
+    {1192, K::kEdit, "", 125, 51, 30, 13},
+    {1193, K::kEdit, "", 165, 51, 30, 13},
+    {1194, K::kEdit, "", 205, 51, 30, 13},
+    {1195, K::kEdit, "", 245, 51, 30, 13},
+    {1196, K::kEdit, "", 285, 51, 30, 13},
+    {1197, K::kEdit, "", 325, 51, 30, 13},
+    {1, K::kButton, "OK", 152, 89, 50, 14, ControlRole::kUntouched, kDefaultButton},
+    {2, K::kButton, "Cancel", 206, 89, 50, 14},
+    {CHarmonicValueDlg::IDC_AMPLITUDE_HINT, K::kStatic, "(0-100%)", 360, 31, 60, 12},
+    {CHarmonicValueDlg::IDC_PHASE_HINT, K::kStatic, "(degrees)", 360, 51, 60, 12},
+};
 
 } // namespace
+
+std::span<const ControlSpec> CHarmonicValueDlg::ControlTable()
+{
+    return kControls;
+}
 
 CHarmonicValueDlg::CHarmonicValueDlg(QWidget* parent) : QDialog(parent)
 {
@@ -49,20 +65,18 @@ CHarmonicValueDlg::CHarmonicValueDlg(QWidget* parent) : QDialog(parent)
 
 void CHarmonicValueDlg::CreateControls()
 {
-    for (int c = 0; c < kChannelCount; ++c)
-        AddStatic(this, 0, kChannelNames[c], Qt::AlignHCenter, 52 + kColumnPitch * c, 20, 15);
-    m_pAmplitudeLabel =
-        AddStatic(this, IDC_AMPLITUDE_LABEL, "Amplitude", Qt::AlignRight, 7, 33, 35);
-    for (int c = 0; c < kChannelCount; ++c)
-        m_arAmplitudeEdits[c] = AddEdit(this, kAmplitudeEditIds[c], 45 + kColumnPitch * c, 31);
-    m_pPhaseLabel = AddStatic(this, IDC_PHASE_LABEL, "Phase", Qt::AlignRight, 7, 53, 35);
-    for (int c = 0; c < kChannelCount; ++c)
-        m_arPhaseEdits[c] = AddEdit(this, kPhaseEditIds[c], 45 + kColumnPitch * c, 51);
-    QPushButton* ok = AddButton(this, 1, "OK", 152, 89);
-    ok->setDefault(true);
-    QPushButton* cancel = AddButton(this, 2, "Cancel", 206, 89);
-    m_pAmplitudeHint = AddStatic(this, IDC_AMPLITUDE_HINT, "(0-100%)", Qt::AlignLeft, 360, 33, 60);
-    m_pPhaseHint = AddStatic(this, IDC_PHASE_HINT, "(degrees)", Qt::AlignLeft, 360, 53, 60);
+    CDialogControls controls = CreateTableControls(this, kControls);
+    for (int c = 0; c < kChannelCount; ++c) {
+        m_arAmplitudeEdits[c] = controls.Get<QLineEdit>(kAmplitudeEditIds[c]);
+        m_arPhaseEdits[c] = controls.Get<QLineEdit>(kPhaseEditIds[c]);
+    }
+    m_pAmplitudeLabel = controls.Get<QLabel>(IDC_AMPLITUDE_LABEL);
+    m_pAmplitudeHint = controls.Get<QLabel>(IDC_AMPLITUDE_HINT);
+    m_pPhaseLabel = controls.Get<QLabel>(IDC_PHASE_LABEL);
+    m_pPhaseHint = controls.Get<QLabel>(IDC_PHASE_HINT);
+    auto* ok = controls.Get<QPushButton>(1);
+    auto* cancel = controls.Get<QPushButton>(2);
+    controls.RequireWhole();
     connect(ok, &QPushButton::clicked, this, &CHarmonicValueDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CHarmonicValueDlg::reject);
 }

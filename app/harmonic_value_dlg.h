@@ -3,12 +3,14 @@
 // and, on OK, takes the sixteen values back as read from the edits.
 #pragma once
 
+#include "app/dialog_template.h"
 #include "waveform/waveform_definition.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <array>
+#include <span>
 
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,9 @@ public:
                                                                   1194, 1195, 1196, 1197};
 
     explicit CHarmonicValueDlg(QWidget* parent = nullptr);
+
+    // The template of the dialog's controls, in creation and tab order.
+    static std::span<const ControlSpec> ControlTable();
 
     // Hides the phase label, its hint and the eight phase edits; they still take part in OK.
     void SetPhaseRowHidden(bool hidden) { m_bPhaseRowHidden = hidden; }

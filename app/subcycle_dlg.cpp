@@ -3,25 +3,50 @@
 #include "app/dialog_template.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
 
-constexpr int kRowPitch = 18;     // dialog units between the edit rows
-constexpr int kChannelPitch = 28; // dialog units between the channel boxes
+using K = ControlKind;
 
-QLabel* AddStatic(QWidget* dialog, const char* text, Qt::Alignment alignment, int x, int y,
-                  int width)
-{
-    auto* label = new QLabel(QString::fromLatin1(text), dialog);
-    label->setAlignment(alignment | Qt::AlignVCenter);
-    PlaceControl(label, 0, x, y, width, 13);
-    return label;
-}
+// The template of dialog 134 in creation and tab order: a row per number (its name, its edit
+// 1213 ... 1217 and its unit, 18 units apart), the channel boxes 1179 ... 1186 of the burst,
+// OK and Cancel.
+const ControlSpec kControls[] = {
+    {0, K::kStaticRight, "Frequency:", 7, 10, 48, 13},
+    {1213, K::kEdit, "", 60, 10, 50, 13},
+    {0, K::kStatic, "Hz", 115, 10, 88, 13},
+    {0, K::kStaticRight, "Amplitude:", 7, 28, 48, 13},
+    {1214, K::kEdit, "", 60, 28, 50, 13},
+    {0, K::kStatic, "%", 115, 28, 88, 13},
+    {0, K::kStaticRight, "Duration:", 7, 46, 48, 13},
+    {1215, K::kEdit, "", 60, 46, 50, 13},
+    {0, K::kStatic, "cycles", 115, 46, 88, 13},
+    {0, K::kStaticRight, "Delay:", 7, 64, 48, 13},
+    {1216, K::kEdit, "", 60, 64, 50, 13},
+    {0, K::kStatic, "cycles", 115, 64, 88, 13},
+    {0, K::kStaticRight, "Decay:", 7, 82, 48, 13},
+    {1217, K::kEdit, "", 60, 82, 50, 13},
+    {0, K::kStatic, "cycles (0 = no decay)", 115, 82, 88, 13},
+    {1179, K::kCheckBox, "V1", 7, 104, 27, 10},
+    {1180, K::kCheckBox, "V2", 35, 104, 27, 10},
+    {1181, K::kCheckBox, "V3", 63, 104, 27, 10},
+    {1182, K::kCheckBox, "VN", 91, 104, 27, 10},
+    {1183, K::kCheckBox, "I1", 119, 104, 27, 10},
+    {1184, K::kCheckBox, "I2", 147, 104, 27, 10},
+    {1185, K::kCheckBox, "I3", 175, 104, 27, 10},
+    {1186, K::kCheckBox, "IN", 203, 104, 27, 10},
+    {1, K::kButton, "OK", 60, 127, 50, 14, ControlRole::kUntouched, kDefaultButton},
+    {2, K::kButton, "Cancel", 126, 127, 50, 14},
+};
 
 } // namespace
+
+std::span<const ControlSpec> CSubcycleDlg::ControlTable()
+{
+    return kControls;
+}
 
 CSubcycleDlg::CSubcycleDlg(QWidget* parent) : QDialog(parent)
 {
@@ -33,31 +58,16 @@ CSubcycleDlg::CSubcycleDlg(QWidget* parent) : QDialog(parent)
 
 void CSubcycleDlg::CreateControls()
 {
-    AddFieldRow(fieldFrequency, "Frequency:", "Hz", 10);
-    AddFieldRow(fieldAmplitude, "Amplitude:", "%", 10 + kRowPitch);
-    AddFieldRow(fieldDuration, "Duration:", "cycles", 10 + 2 * kRowPitch);
-    AddFieldRow(fieldDelay, "Delay:", "cycles", 10 + 3 * kRowPitch);
-    AddFieldRow(fieldDecay, "Decay:", "cycles (0 = no decay)", 10 + 4 * kRowPitch);
-    for (int c = 0; c < kChannelCount; ++c) {
-        m_arChannelBoxes[c] = new QCheckBox(QString::fromLatin1(kChannelNames[c]), this);
-        PlaceControl(m_arChannelBoxes[c], kFirstChannelBoxId + c, 7 + kChannelPitch * c, 104, 27,
-                     10);
-    }
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    PlaceControl(ok, 1, 60, 127, 50, 14);
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    PlaceControl(cancel, 2, 126, 127, 50, 14);
+    CDialogControls controls = CreateTableControls(this, kControls);
+    for (int field = 0; field < kFieldCount; ++field)
+        m_arEdits[field] = controls.Get<QLineEdit>(kFirstEditId + field);
+    for (int c = 0; c < kChannelCount; ++c)
+        m_arChannelBoxes[c] = controls.Get<QCheckBox>(kFirstChannelBoxId + c);
+    auto* ok = controls.Get<QPushButton>(1);
+    auto* cancel = controls.Get<QPushButton>(2);
+    controls.RequireWhole();
     connect(ok, &QPushButton::clicked, this, &CSubcycleDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CSubcycleDlg::reject);
-}
-
-void CSubcycleDlg::AddFieldRow(Field field, const char* label, const char* unit, int y)
-{
-    AddStatic(this, label, Qt::AlignRight, 7, y, 48);
-    m_arEdits[field] = new QLineEdit(this);
-    PlaceControl(m_arEdits[field], kFirstEditId + field, 60, y, 50, 13);
-    AddStatic(this, unit, Qt::AlignLeft, 115, y, 88);
 }
 
 void CSubcycleDlg::setVisible(bool visible)

@@ -3,12 +3,14 @@
 // the texts into numbers.
 #pragma once
 
+#include "app/dialog_template.h"
 #include "waveform/waveform_definition.h"
 
 #include <QDialog>
 #include <QString>
 
 #include <array>
+#include <span>
 
 class QCheckBox;
 class QLineEdit;
@@ -37,6 +39,9 @@ public:
 
     explicit CSubcycleDlg(QWidget* parent = nullptr);
 
+    // The template of the dialog's controls, in creation and tab order.
+    static std::span<const ControlSpec> ControlTable();
+
     void SetText(Field field, const QString& text) { m_strValue[field] = text; }
     const QString& Text(Field field) const { return m_strValue[field]; }
     void SetChannel(int channel, bool checked) { m_nChannel[channel] = checked ? 1 : 0; }
@@ -49,7 +54,6 @@ public slots:
 
 private:
     void CreateControls();
-    void AddFieldRow(Field field, const char* label, const char* unit, int y);
     void LoadControls();
 
     std::array<QString, kFieldCount> m_strValue;

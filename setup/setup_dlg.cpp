@@ -229,13 +229,14 @@ void CSetupDlg::CreateControls()
     setTabOrder(m_pExitButton, m_pOptionList);
     setTabOrder(m_pOptionList, m_pDescriptionEdit);
 
-    connect(m_pLanguageList, SIGNAL(itemSelectionChanged()), this,
-            SLOT(OnLanguageSelectionChanged()));
-    connect(m_pOptionList, SIGNAL(itemSelectionChanged()), this, SLOT(OnOptionSelectionChanged()));
-    connect(m_pOptionList, SIGNAL(itemDoubleClicked(QListWidgetItem*)), this,
-            SLOT(OnOptionDoubleClicked()));
-    connect(m_pRunButton, SIGNAL(clicked()), this, SLOT(OnRun()));
-    connect(m_pExitButton, SIGNAL(clicked()), this, SLOT(reject()));
+    connect(m_pLanguageList, &QListWidget::itemSelectionChanged, this,
+            &CSetupDlg::OnLanguageSelectionChanged);
+    connect(m_pOptionList, &QListWidget::itemSelectionChanged, this,
+            &CSetupDlg::OnOptionSelectionChanged);
+    connect(m_pOptionList, &QListWidget::itemDoubleClicked, this,
+            &CSetupDlg::OnOptionDoubleClicked);
+    connect(m_pRunButton, &QPushButton::clicked, this, &CSetupDlg::OnRun);
+    connect(m_pExitButton, &QPushButton::clicked, this, &CSetupDlg::reject);
 }
 
 void CSetupDlg::Start()

@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <set>
 
 namespace {
 
@@ -207,33 +208,62 @@ protected:
         return WaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); });
     }
 
-    // What the operator can start or change something with: every visible push button, radio,
-    // port box, edit that takes typing and the "Verify after write" box. The channel boxes only
-    // choose what is drawn, About and Measurements only show, and Paste follows the copy buffer.
-    std::vector<QWidget*> OperatorInputs() const
+    // The control a table entry made, found by its name as a test finds any control.
+    QWidget* TableControl(const ControlSpec& spec) const
     {
-        std::vector<QWidget*> inputs;
+        const QString name =
+            spec.id != 0 ? ControlName(spec.id) : QString::fromLatin1(spec.name ? spec.name : "");
+        return name.isEmpty() ? nullptr : m_pDlg->findChild<QWidget*>(name);
+    }
+
+    // Walks the dialog's table: every operator control is enabled or disabled as asked (the
+    // duration only without the inrush preset; Paste follows the copy buffer, its own test's
+    // matter), and what only shows stays enabled.
+    void ExpectOperatorInputs(bool enabled) const
+    {
+        const bool bInrush = m_pDlg->Definition().m_nPreset == 7;
+        int nOperatorControls = 0;
+        for (const ControlSpec& spec : CFennickDlg::ControlTable()) {
+            if (spec.role == ControlRole::kUntouched || spec.role == ControlRole::kIdleWithCopy)
+                continue;
+            const QWidget* control = TableControl(spec);
+            ASSERT_NE(control, nullptr) << spec.id << " " << spec.caption;
+            bool expected = enabled;
+            if (spec.role == ControlRole::kAlwaysOn)
+                expected = true;
+            else if (spec.role == ControlRole::kIdleNoInrush)
+                expected = enabled && !bInrush;
+            nOperatorControls += IsOperatorControl(spec.role) ? 1 : 0;
+            EXPECT_EQ(control->isEnabled(), expected) << spec.id << " " << spec.caption;
+        }
+        EXPECT_GT(nOperatorControls, 30);
+        ExpectEveryInputInTheRules();
+    }
+
+    // What the operator can start or change something with, found without the table: every
+    // visible push button, radio, port box, edit that takes typing and the "Verify after
+    // write" box. Each must be an operator control of the table, or the rules would leave it
+    // usable while a transfer runs. The channel boxes only choose what is drawn, About and
+    // Measurements only show.
+    void ExpectEveryInputInTheRules() const
+    {
+        std::set<QString> operatorNames;
+        for (const ControlSpec& spec : CFennickDlg::ControlTable())
+            if (IsOperatorControl(spec.role))
+                operatorNames.insert(ControlName(spec.id));
         for (QWidget* widget : m_pDlg->findChildren<QWidget*>()) {
             const auto* button = qobject_cast<QAbstractButton*>(widget);
             const auto* edit = qobject_cast<QLineEdit*>(widget);
             const bool input =
                 (button != nullptr && !IsChannelBox(widget) &&
-                 button->text() != "About Quarvex..." && button->text() != "Measurements..." &&
-                 button->objectName() != "1198") ||
+                 button->text() != "About Quarvex..." && button->text() != "Measurements...") ||
                 (edit != nullptr && !edit->isReadOnly()) ||
                 qobject_cast<QComboBox*>(widget) != nullptr;
-            if (input && widget->isVisible())
-                inputs.push_back(widget);
+            if (input && widget->isVisible()) {
+                EXPECT_TRUE(operatorNames.count(widget->objectName()))
+                    << widget->objectName().toStdString();
+            }
         }
-        return inputs;
-    }
-
-    void ExpectOperatorInputs(bool enabled) const
-    {
-        const std::vector<QWidget*> inputs = OperatorInputs();
-        EXPECT_GT(inputs.size(), 30u);
-        for (const QWidget* input : inputs)
-            EXPECT_EQ(input->isEnabled(), enabled) << input->objectName().toStdString();
     }
 
     // The lists and the channel boxes stay usable while anything runs.
@@ -431,8 +461,15 @@ TEST_F(MainDialogTest, InrushPresetRetitlesTheTransientGroupAndDisablesTheDurati
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(m_pDlg->Status(), "Done");
         EXPECT_EQ(Caption1210(), step.caption) << step.radio;
-        for (int id : {1168, 1211, 1212})
-            EXPECT_EQ(Enabled(id), step.durationEnabled) << step.radio << " " << id;
+        int nDurationControls = 0;
+        for (const ControlSpec& spec : CFennickDlg::ControlTable()) {
+            if (spec.role != ControlRole::kIdleNoInrush)
+                continue;
+            ++nDurationControls;
+            EXPECT_EQ(TableControl(spec)->isEnabled(), step.durationEnabled)
+                << step.radio << " " << spec.id;
+        }
+        EXPECT_EQ(nDurationControls, 3) << "the duration, its edit and its unit";
         EXPECT_TRUE(Enabled(1169)) << "Trigger";
     }
 }

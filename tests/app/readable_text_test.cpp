@@ -8,14 +8,12 @@
 #include "app/harmonic_value_dlg.h"
 #include "app/mfc_list_ctrl_ex.h"
 #include "app/subcycle_dlg.h"
-#include "no_adapters.h"
+#include "offline_main_dialog.h"
 #include "qstring_printer.h"
 
-#include <QFile>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -76,22 +74,7 @@ CalibrationTable WidestCalibration()
     return cal;
 }
 
-// The main dialog's settings stay in the test's own folder; no generator is found.
-class ReadableText : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        m_options.pAdapterSource = &m_noAdapters;
-    }
-
-    QTemporaryDir m_home;
-    CNoAdapters m_noAdapters;
-    FennickDlgOptions m_options;
-};
+using ReadableText = OfflineMainDialogTest;
 
 TEST_F(ReadableText, EveryLabelOfEveryDialogFitsItsText)
 {
