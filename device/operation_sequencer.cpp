@@ -25,7 +25,7 @@ int ChunksFor(int nWords)
 
 COperationSequencer::COperationSequencer(CSequencerHost& host, CModBusMaster& modbus,
                                          WaveformDefinition& def, CalibrationTable& cal)
-    : m_host(host), m_modbus(modbus), m_def(def), m_cal(cal)
+    : m_host(host), m_modbus(modbus), m_def(def), m_cal(cal), m_request(modbus)
 {
     FillAbsent(m_BlockBuffer);
 }
@@ -420,7 +420,7 @@ bool COperationSequencer::Step()
 {
     const int nOperation = m_nOperation;
     const int nStep = m_nStep;
-    const int nSent = m_nRequestsSent;
+    const int nSent = m_modbus.RequestsSent();
     switch (m_nOperation) {
     case opWritePreset:
         StepWritePreset();
@@ -446,7 +446,7 @@ bool COperationSequencer::Step()
     default:
         return false; // idle, or a code that names no operation
     }
-    return nOperation != m_nOperation || nStep != m_nStep || nSent != m_nRequestsSent;
+    return nOperation != m_nOperation || nStep != m_nStep || nSent != m_modbus.RequestsSent();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -725,17 +725,13 @@ void COperationSequencer::StepWriteCalibration()
 void COperationSequencer::StepQueryStatus()
 {
     if (m_nStep == 0) {
-        m_nRegStart = kRegFrequency;
-        m_nRegCount = kStatusRegisterCount;
-        m_nRetries = 0;
-        m_modbus.ReadRegisters(m_bySlave, m_nRegStart, m_nRegCount);
-        ++m_nRequestsSent;
+        m_request.Read(m_bySlave, kRegFrequency, kStatusRegisterCount);
         m_nStep = 1;
         return;
     }
     if (m_nStep != 1 || !CheckRead())
         return;
-    const std::uint16_t wPreset = m_modbus.ReplyRegister(kRegSelectedPreset - kRegFrequency);
+    const std::uint16_t wPreset = m_request.Register(kRegSelectedPreset - kRegFrequency);
     m_def.m_nPreset = PresetFromStatus(wPreset);
     if (!m_bSelectAfterStatus) {
         Done();
@@ -755,82 +751,39 @@ void COperationSequencer::StepQueryStatus()
 
 void COperationSequencer::WriteValue(std::uint16_t wRegister, std::uint16_t wValue)
 {
-    m_nRegStart = wRegister;
-    m_nRegCount = 1;
-    m_nRetries = 0;
-    m_ValueWord = wValue;
-    m_modbus.WriteRegisters(m_bySlave, m_nRegStart, {&m_ValueWord, 1});
-    ++m_nRequestsSent;
+    m_request.Write(m_bySlave, wRegister, {&wValue, 1});
     ++m_nStep;
 }
 
 void COperationSequencer::PageWrite()
 {
-    m_nRegStart = kRegDataWindow;
-    m_nRegCount = kPageWords;
-    m_nRetries = 0;
-    m_modbus.WriteRegisters(m_bySlave, m_nRegStart,
-                            {m_BlockBuffer.data() + kPageWords * m_nChunk, kPageWords});
-    ++m_nRequestsSent;
+    m_request.Write(m_bySlave, kRegDataWindow,
+                    {m_BlockBuffer.data() + kPageWords * m_nChunk, kPageWords});
     ++m_nStep;
 }
 
 void COperationSequencer::PageRead()
 {
-    m_nRegStart = kRegDataWindow;
-    m_nRegCount = kPageWords;
-    m_nRetries = 0;
-    m_modbus.ReadRegisters(m_bySlave, m_nRegStart, m_nRegCount);
-    ++m_nRequestsSent;
+    m_request.Read(m_bySlave, kRegDataWindow, kPageWords);
     ++m_nStep;
 }
 
 bool COperationSequencer::CheckWrite()
 {
-    return CheckReply(modbus::kWriteMultipleRegisters);
+    return CheckReply();
 }
 
 bool COperationSequencer::CheckRead()
 {
-    return CheckReply(modbus::kReadHoldingRegisters);
+    return CheckReply();
 }
 
-bool COperationSequencer::CheckReply(std::uint8_t byFunction)
+bool COperationSequencer::CheckReply()
 {
-    ReplyStatus status = m_modbus.CheckReply(m_bySlave, byFunction, m_nRegStart, m_nRegCount);
-    if (status.m_bArrived)
-        return true;
-    if (status.m_dwElapsed > static_cast<std::uint32_t>(m_nReplyTimeout)) {
-        if (byFunction == modbus::kReadHoldingRegisters)
-            ResendRead();
-        else
-            ResendWrite();
-    }
-    return false;
-}
-
-void COperationSequencer::ResendWrite()
-{
-    if (++m_nRetries > kMaxRetries) {
+    const RequestState state = m_request.Check();
+    if (state == RequestState::failed)
         Fail(OperationTexts::kRequestFailed);
-        return;
-    }
-    if (m_nRegCount == 1)
-        m_modbus.WriteRegisters(m_bySlave, m_nRegStart, {&m_ValueWord, 1});
-    else
-        m_modbus.WriteRegisters(m_bySlave, m_nRegStart,
-                                {m_BlockBuffer.data() + kPageWords * m_nChunk, m_nRegCount});
-    ++m_nRequestsSent;
-}
-
-void COperationSequencer::ResendRead()
-{
-    if (++m_nRetries > kMaxRetries) {
-        Fail(OperationTexts::kRequestFailed);
-        return;
-    }
-    m_modbus.ReadRegisters(m_bySlave, m_nRegStart, m_nRegCount);
-    ++m_nRequestsSent;
+    return state == RequestState::answered;
 }
 
 void COperationSequencer::StartChunks(int nPage, int nChunks)
@@ -854,7 +807,7 @@ void COperationSequencer::CopyPageFromReply()
 {
     const std::size_t nAt = static_cast<std::size_t>(kPageWords) * m_nChunk;
     for (int i = 0; i < kPageWords && nAt + i < m_BlockBuffer.size(); ++i)
-        m_BlockBuffer[nAt + i] = m_modbus.ReplyRegister(i);
+        m_BlockBuffer[nAt + i] = m_request.Register(i);
 }
 
 void COperationSequencer::CopySamplesToBuffer()

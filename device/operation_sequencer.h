@@ -12,6 +12,7 @@
 #include "files/export_file.h"
 #include "files/line_list.h"
 #include "link/modbus_master.h"
+#include "link/modbus_request.h"
 #include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
 
@@ -24,7 +25,6 @@ class COperationSequencer
 {
 public:
     static constexpr int kLinkBaudRate = 115200; // bit/s
-    static constexpr int kMaxRetries = 4;        // resends after the first attempt
 
     // All four must outlive the sequencer.
     COperationSequencer(CSequencerHost& host, CModBusMaster& modbus, WaveformDefinition& def,
@@ -91,7 +91,6 @@ public:
     bool CalibrationUnread() const { return m_bCalibrationUnread; }
     int CrcFailures() const { return m_nCrcFailures; }
     bool CrcFailed() const { return m_bCrcFailed; }
-    int ReplyTimeout() const { return m_nReplyTimeout; }
     const BlockBuffer& Buffer() const { return m_BlockBuffer; }
 
 private:
@@ -128,9 +127,7 @@ private:
     void PageRead();
     bool CheckWrite();
     bool CheckRead();
-    bool CheckReply(std::uint8_t byFunction);
-    void ResendWrite();
-    void ResendRead();
+    bool CheckReply();
     bool NextChunk();
     void StartChunks(int nPage, int nChunks);
     void CopyPageFromReply();
@@ -160,21 +157,17 @@ private:
     CModBusMaster& m_modbus;
     WaveformDefinition& m_def;
     CalibrationTable& m_cal;
+    CModbusRequest m_request;
 
     std::uint8_t m_bySlave = 1;
     int m_nOperation = opNone;
     int m_nStep = 0;
-    int m_nReplyTimeout = 1000; // milliseconds
-    std::uint16_t m_nRegStart = 0;
-    std::uint16_t m_nRegCount = 0;
-    int m_nRetries = 0;
     int m_nPage = 0;
     int m_nChunk = 0;
     int m_nChunksLeft = 0;
     bool m_bCrcFailed = false;
     int m_nCrcFailures = 0;
     BlockBuffer m_BlockBuffer;
-    std::uint16_t m_ValueWord = 0;
     bool m_bInTimer = false;
     bool m_bCalibrationUnread = true;
     int m_nAfterCalibration = acDone;
@@ -190,9 +183,8 @@ private:
     bool m_bCalibrateDeferred = false; // F4 or Calibrate came while something ran
     bool m_bSelectAfterStatus = true;  // opQueryStatus goes on with opSelectPreset
     bool m_bTickAvailable = true;
-    PortId m_portInUse;      // the port of the running operation, for the status texts
-    int m_nRequestsSent = 0; // tells Advance that a step sent something
-    int m_nPagesDone = 0;    // progress of the running operation's page transfers
+    PortId m_portInUse;   // the port of the running operation, for the status texts
+    int m_nPagesDone = 0; // progress of the running operation's page transfers
     int m_nPagesTotal = 0;
     int m_nBatchPagesDone = 0; // of the operations of an export or import that have ended
     int m_nBatchPagesTotal = 0;

@@ -17,13 +17,6 @@ namespace {
 // How long one wait for reply bytes lasts before Ctrl-C and the time-outs are looked at again.
 constexpr int kWaitSliceMs = 10;
 
-std::unique_ptr<CCommTransport> MakeTransport(CSerialTransport*& pTransport)
-{
-    auto pSerial = std::make_unique<CSerialTransport>();
-    pTransport = pSerial.get();
-    return pSerial;
-}
-
 } // namespace
 
 QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strCommand,
@@ -47,7 +40,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
 
 CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
     : m_strCommand(strCommand), m_options(options), m_host(strCommand, m_def, m_cal),
-      m_master(MakeTransport(m_pTransport)), m_sequencer(m_host, m_master, m_def, m_cal)
+      m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master, m_def, m_cal)
 {
     m_master.SetMessageHandler(
         [this](const std::string& strText) { m_host.PrintError(QString::fromStdString(strText)); });
@@ -103,7 +96,7 @@ int CDeviceSession::FramesParsed() const
 void CDeviceSession::WaitForReply(int nFramesBefore)
 {
     if (FramesParsed() == nFramesBefore && m_master.IsOpen())
-        m_pTransport->WaitForBytes(kWaitSliceMs);
+        m_master.Transport().WaitForBytes(kWaitSliceMs);
 }
 
 int CDeviceSession::Finish(bool bStarted)
@@ -162,7 +155,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
         PrintError(strText);
         return kExitFailure;
     }
-    CFirmwareVersionRead read(m_master, COperationSequencer::kMaxRetries + 1);
+    CFirmwareVersionRead read(m_master, CModbusRequest::kDefaultAttempts);
     while (!read.IsRead() && !read.HasFailed()) {
         if (CInterruptGuard::Requested())
             return Interrupted();

@@ -14,8 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-class CSerialTransport;
-
 struct DeviceOptions
 {
     QString m_strPort;      // a device path or COMn; empty: the port discovery preselects
@@ -73,7 +71,6 @@ private:
     WaveformDefinition m_def;
     CalibrationTable m_cal;
     CConsoleHost m_host;
-    CSerialTransport* m_pTransport = nullptr; // owned by the master
     CModBusMaster m_master;
     COperationSequencer m_sequencer;
     CTransferTiming m_timing;
