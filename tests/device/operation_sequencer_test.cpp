@@ -353,10 +353,10 @@ TEST_F(SequencerTest, CalibrateReadsOpensTheDialogAndWritesWhatItReturns)
     m_host.m_bF4Down = true;
     Sequencer().Tick();
     Sequencer().Tick();
-    EXPECT_EQ(Sequencer().Operation(), opNone); // held down: nothing yet
+    EXPECT_EQ(Sequencer().Operation(), DeviceOp::none); // held down: nothing yet
     m_host.m_bF4Down = false;
     Sequencer().Tick();
-    EXPECT_EQ(Sequencer().Operation(), opReadCalibration);
+    EXPECT_EQ(Sequencer().Operation(), DeviceOp::readCalibration);
     ASSERT_TRUE(TickUntilIdle());
 
     RequestList expected = CalibrationRead();
@@ -408,7 +408,7 @@ TEST_F(SequencerTest, F4DuringABlockWriteWaitsUntilTheWriteHasEnded)
     m_host.m_bF4Down = false;
     Sequencer().Tick();
     EXPECT_TRUE(Sequencer().IsCalibrateDeferred());
-    EXPECT_EQ(Sequencer().Operation(), opWritePreset);
+    EXPECT_EQ(Sequencer().Operation(), DeviceOp::writePreset);
     ASSERT_TRUE(TickUntil([this] { return m_host.m_nCalibrationDialogs == 1; }));
 
     RequestList expected = PresetWrite(2, 16, kFrequency60);
