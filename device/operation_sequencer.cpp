@@ -136,7 +136,7 @@ bool COperationSequencer::StartExport(const std::filesystem::path& path)
     m_host.StoreMembers();
     if (FileResult nResult = m_batch.m_fileExport.Create(path); nResult != frOk) {
         m_batch.m_fileExport.Abandon();
-        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
+        return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
     }
     BeginBatch(BatchMode::exporting);
     return BeginSelect(OperationTexts::kDisablingPreset);
@@ -149,7 +149,7 @@ bool COperationSequencer::StartImport(const std::filesystem::path& path)
     m_host.StoreMembers();
     CLineList lines;
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
-        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
+        return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
     m_batch.m_arImportLines = std::move(lines);
     BeginBatch(BatchMode::importing);
     return BeginSelect(OperationTexts::kDisablingPreset);
@@ -198,7 +198,7 @@ bool COperationSequencer::BeginSelect(const char* szStatus)
 {
     m_host.StoreMembers();
     if (!HasPresetArea())
-        return Refuse(OperationTexts::kChoosePresetFirst);
+        return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     if (!OpenPortForStart())
         return false;
     // A port opened just now has its calibration read before the first preset is written.
@@ -213,7 +213,7 @@ bool COperationSequencer::BeginWriteWaveforms()
 {
     m_host.StoreMembers();
     if (!HasPresetArea())
-        return Refuse(OperationTexts::kChoosePresetFirst);
+        return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     const std::vector<std::string> arProblems = PresetWriteProblems(m_def);
     if (!arProblems.empty())
         return RefuseProblems(arProblems);
@@ -237,6 +237,7 @@ bool COperationSequencer::BeginCalibrate()
     BeginOperation(ReadCalibrationOperation([this] {
         SetStatus(OperationTexts::kDone);
         m_host.ShowMembers();
+        ReportDone();
         OpenCalibrationDialog();
     }));
     return true;
@@ -249,16 +250,19 @@ void COperationSequencer::StartWritePreset()
     BeginOperation(WritePresetOperation());
 }
 
+// Every operator action starts here; a CRC error counts for the action that meets it.
 bool COperationSequencer::PrepareStart()
 {
+    m_bCrcErrorShown = false;
     if (m_bTickAvailable)
         return true;
-    return Refuse(OperationTexts::kNoTimer);
+    return Refuse(OperationTexts::kNoTimer, OutcomeKind::noTimer);
 }
 
-bool COperationSequencer::Refuse(const std::string& strText, MessageKind nKind)
+bool COperationSequencer::Refuse(const std::string& strText, OutcomeKind kind)
 {
-    m_host.ShowMessage(strText, nKind);
+    m_host.MessageBox(strText);
+    m_host.OperationEnded({kind, strText});
     if (m_batch.m_mode != BatchMode::none)
         StopBatch((m_batch.m_mode == BatchMode::exporting ? OperationTexts::kExportStopped
                                                           : OperationTexts::kImportStopped) +
@@ -271,7 +275,7 @@ bool COperationSequencer::RefuseProblems(const std::vector<std::string>& arProbl
     std::string strText = OperationTexts::kValuesDoNotFit;
     for (const std::string& strProblem : arProblems)
         strText += "\n" + strProblem;
-    return Refuse(strText, MessageKind::valuesRefused);
+    return Refuse(strText, OutcomeKind::valuesRefused);
 }
 
 // A port that cannot be opened ends the operation at once: the status line names the port and
@@ -293,6 +297,7 @@ bool COperationSequencer::OpenPortForStart()
     SetStatus(strStatus);
     m_host.EnableControls();
     m_host.ShowMembers();
+    m_host.OperationEnded({OutcomeKind::portUnavailable, strStatus});
     return false;
 }
 
@@ -550,7 +555,7 @@ void COperationSequencer::EndOnClosedPort()
     std::string strStatus = OperationTexts::kConnectionLost + m_portInUse.OpenedName();
     if (!m_modbus.LastError().empty())
         strStatus += ": " + m_modbus.LastError();
-    Fail(strStatus);
+    Fail(strStatus, OutcomeKind::connectionLost);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -694,7 +699,7 @@ bool COperationSequencer::CheckRequest()
 {
     const RequestState state = m_request.Check();
     if (state == RequestState::failed)
-        Fail(OperationTexts::kRequestFailed);
+        Fail(OperationTexts::kRequestFailed, OutcomeKind::requestFailed);
     return state == RequestState::answered;
 }
 
@@ -709,8 +714,10 @@ void COperationSequencer::CopySamplesToBuffer()
 void COperationSequencer::CountCrc(COperation& operation, bool bFailed)
 {
     operation.m_bCrcFailed = bFailed;
-    if (bFailed && ++operation.m_nCrcFailures >= 2)
-        m_host.ShowMessage(OperationTexts::kCrcError, MessageKind::crcError);
+    if (!bFailed || ++operation.m_nCrcFailures < 2)
+        return;
+    m_bCrcErrorShown = true;
+    m_host.MessageBox(OperationTexts::kCrcError);
 }
 
 void COperationSequencer::ShowProgress()
@@ -740,12 +747,15 @@ void COperationSequencer::EndOperation()
     m_pOperation.reset();
 }
 
+// Within an export or import the batch goes on, and tells its own end.
 void COperationSequencer::Done()
 {
     EndOperation();
     SetStatus(OperationTexts::kDone);
     m_host.EnableControls();
     m_host.ShowMembers();
+    if (m_batch.m_mode == BatchMode::none)
+        ReportDone();
 }
 
 void COperationSequencer::EndSelect()
@@ -754,12 +764,25 @@ void COperationSequencer::EndSelect()
     m_host.EnableControls();
     m_host.FillHarmonicList();
     m_host.ShowMembers();
-    ContinueBatch(DeviceOp::selectPreset);
+    if (m_batch.m_mode == BatchMode::none)
+        ReportDone();
+    else
+        ContinueBatch(DeviceOp::selectPreset);
+}
+
+// "Done", unless a block read back on the way failed its CRC twice ("CRC Error" was shown, and
+// what was read has been kept).
+void COperationSequencer::ReportDone()
+{
+    if (m_bCrcErrorShown)
+        m_host.OperationEnded({OutcomeKind::crcError, OperationTexts::kCrcError});
+    else
+        m_host.OperationEnded({OutcomeKind::done, OperationTexts::kDone});
 }
 
 // An export or import cannot go on without this operation, so it ends too, leaving no
 // half-written export file behind.
-void COperationSequencer::Fail(const std::string& strStatus)
+void COperationSequencer::Fail(const std::string& strStatus, OutcomeKind kind)
 {
     m_pOperation.reset();
     m_request.Abandon();
@@ -768,6 +791,7 @@ void COperationSequencer::Fail(const std::string& strStatus)
     SetStatus(strStatus);
     m_host.EnableControls();
     m_host.ShowMembers();
+    m_host.OperationEnded({kind, strStatus});
 }
 
 // F4 pressed while the dialog is open waits for it to close. After Cancel it reads the
@@ -801,14 +825,17 @@ void COperationSequencer::EndReadBack(const ReadBack& readBack)
 {
     const std::vector<FieldDifference> differences =
         CompareDefinitions(readBack.m_defWritten, readBack.m_defReadBack, m_def.m_nPreset);
+    OutcomeKind kind = OutcomeKind::verified;
     if (!differences.empty())
-        SetStatus(OperationTexts::kDoneDiffers);
+        kind = OutcomeKind::readBackDiffers;
     else if (readBack.m_bCrcFailed)
-        SetStatus(OperationTexts::kDoneNotVerified);
-    else
-        SetStatus(OperationTexts::kDoneVerified);
+        kind = OutcomeKind::notVerified;
+    SetStatus(kind == OutcomeKind::verified      ? OperationTexts::kDoneVerified
+              : kind == OutcomeKind::notVerified ? OperationTexts::kDoneNotVerified
+                                                 : OperationTexts::kDoneDiffers);
     m_host.EnableControls();
     m_host.ShowMembers();
     if (!differences.empty())
         m_host.ShowReadBackDifferences(differences);
+    m_host.OperationEnded({kind, m_strStatus});
 }

@@ -123,7 +123,7 @@ private:
     bool BeginCalibrate();
     void StartWritePreset();
     bool PrepareStart();
-    bool Refuse(const std::string& strText, MessageKind nKind = MessageKind::plain);
+    bool Refuse(const std::string& strText, OutcomeKind kind);
     void BeginBatch(BatchMode mode);
     std::string OperationStatus(const char* szStatus) const;
     bool RefuseProblems(const std::vector<std::string>& arProblems);
@@ -155,7 +155,8 @@ private:
 
     // Ends of operations.
     void Done();
-    void Fail(const std::string& strStatus);
+    void Fail(const std::string& strStatus, OutcomeKind kind);
+    void ReportDone();
     void EndOperation();
     void EndSelect();
     void OpenCalibrationDialog();
@@ -188,4 +189,5 @@ private:
     bool m_bCalibrateDeferred = false; // F4 or Calibrate came while something ran
     bool m_bTickAvailable = true;
     bool m_bVerifyAfterWrite = false;
+    bool m_bCrcErrorShown = false; // by the operator action under way
 };

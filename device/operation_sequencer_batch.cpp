@@ -19,8 +19,9 @@ void COperationSequencer::ContinueExport()
 {
     FileResult nResult = m_batch.m_fileExport.WriteSection(m_batch.m_nPreset, m_def);
     if (nResult != frOk) {
-        m_host.ShowMessage(FileResultMessage(nResult), MessageKind::fileError);
+        m_host.MessageBox(FileResultMessage(nResult));
         StopBatch(OperationTexts::kExportStopped + std::to_string(m_batch.m_nPreset));
+        m_host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult)});
         return;
     }
     if (++m_batch.m_nPreset <= kExportPresetCount) {
@@ -30,10 +31,14 @@ void COperationSequencer::ContinueExport()
     nResult = m_batch.m_fileExport.Finish();
     m_batch.m_mode = BatchMode::none;
     if (nResult != frOk) {
-        m_host.ShowMessage(FileResultMessage(nResult), MessageKind::fileError);
+        m_host.MessageBox(FileResultMessage(nResult));
         SetStatus(OperationTexts::kExportStopped + std::to_string(kExportPresetCount));
     }
     m_host.EnableControls();
+    if (nResult != frOk)
+        m_host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult)});
+    else
+        ReportDone();
 }
 
 // After each preset read the next section of the file is loaded and written into that preset
@@ -60,6 +65,7 @@ void COperationSequencer::ContinueImport(DeviceOp ended)
     m_batch.m_mode = BatchMode::none;
     m_batch.m_arImportLines.Clear();
     m_host.EnableControls();
+    ReportDone();
 }
 
 void COperationSequencer::NextBatchPreset()

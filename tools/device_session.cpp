@@ -109,7 +109,7 @@ int CDeviceSession::Finish(bool bStarted)
         if (m_sequencer.IsBusy())
             WaitForReply(nFrames);
     }
-    return Outcome();
+    return ExitStatus();
 }
 
 int CDeviceSession::ReadPreset(int nPreset)
@@ -126,7 +126,9 @@ int CDeviceSession::Interrupted()
     return CInterruptGuard::ExitStatus();
 }
 
-int CDeviceSession::Outcome()
+// What went wrong on the status line (not in a message, which is printed already) is printed
+// too.
+int CDeviceSession::ExitStatus()
 {
     m_host.EndProgress();
     if (m_options.m_bTiming) {
@@ -134,15 +136,19 @@ int CDeviceSession::Outcome()
         if (!strReport.isEmpty())
             PrintError(strReport);
     }
-    if (m_host.WorstMessage() == CConsoleHost::mkInputRefused)
-        return kExitUsage;
-    const std::string& strStatus = m_sequencer.Status();
-    if (strStatus != OperationTexts::kDone) {
-        if (!strStatus.empty())
-            PrintError(QString::fromStdString(strStatus));
-        return kExitFailure;
+    const std::optional<Outcome> outcome = m_host.TakeOutcome();
+    if (!outcome)
+        return kExitFailure; // refused without a word: something else was running
+    switch (outcome->m_kind) {
+    case OutcomeKind::requestFailed:
+    case OutcomeKind::connectionLost:
+    case OutcomeKind::portUnavailable:
+        PrintError(QString::fromStdString(outcome->m_strText));
+        break;
+    default:
+        break;
     }
-    return m_host.WorstMessage() == CConsoleHost::mkCrcError ? kExitCrcError : kExitOk;
+    return ExitCodeFor(outcome->m_kind);
 }
 
 int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
@@ -153,7 +159,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
         if (!m_master.LastError().empty())
             strText += ": " + QString::fromStdString(m_master.LastError());
         PrintError(strText);
-        return kExitFailure;
+        return ExitCodeFor(OutcomeKind::portUnavailable);
     }
     CFirmwareVersionRead read(m_master, CModbusRequest::kDefaultAttempts);
     while (!read.IsRead() && !read.HasFailed()) {
@@ -163,7 +169,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
             PrintError(OperationTexts::kConnectionLost +
                        QString::fromStdString(m_host.ChosenPort().OpenedName() + ": " +
                                               m_master.LastError()));
-            return kExitFailure;
+            return ExitCodeFor(OutcomeKind::connectionLost);
         }
         const int nFrames = FramesParsed();
         m_master.Poll();
@@ -172,7 +178,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
     }
     if (read.HasFailed()) {
         PrintError(OperationTexts::kRequestFailed);
-        return kExitFailure;
+        return ExitCodeFor(OutcomeKind::requestFailed);
     }
     strVersion = QString::fromStdString(read.VersionText());
     return kExitOk;

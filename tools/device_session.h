@@ -63,7 +63,7 @@ private:
     void WaitForReply(int nFramesBefore);
     int FramesParsed() const;
     int Interrupted();
-    int Outcome();
+    int ExitStatus();
     void OnTrace(const TraceEntry& entry);
 
     QString m_strCommand;

@@ -519,6 +519,56 @@ TEST_F(SequencerTest, CalibrationThatDoesNotFitIsNotWritten)
     EXPECT_TRUE(Log().empty());
 }
 
+// A start that is refused ends the operator's action at once, with the message as its text.
+struct RefusalCase
+{
+    const char* m_szName;
+    std::function<bool(WaveformDefinition&, COperationSequencer&)> m_fnStart;
+    OutcomeKind m_kind;
+};
+
+class Refusal : public SequencerTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(Refusal, EndsWithItsOutcome)
+{
+    m_def.m_nPreset = 2;
+    EXPECT_FALSE(GetParam().m_fnStart(m_def, Sequencer()));
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, GetParam().m_kind);
+    ASSERT_EQ(m_host.m_arMessages.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_strText, m_host.m_arMessages[0]);
+    EXPECT_TRUE(Log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, Refusal,
+    ::testing::Values(RefusalCase{"NoPreset",
+                                  [](WaveformDefinition& def, COperationSequencer& s) {
+                                      def.m_nPreset = -1;
+                                      return s.StartSelectPreset();
+                                  },
+                                  OutcomeKind::noPresetChosen},
+                      RefusalCase{"Values",
+                                  [](WaveformDefinition& def, COperationSequencer& s) {
+                                      def.m_fFrequency = 600;
+                                      return s.StartSetFrequency();
+                                  },
+                                  OutcomeKind::valuesRefused},
+                      RefusalCase{"NoTimer",
+                                  [](WaveformDefinition&, COperationSequencer& s) {
+                                      s.SetTickAvailable(false);
+                                      return s.StartTrigger();
+                                  },
+                                  OutcomeKind::noTimer},
+                      RefusalCase{"ImportFile",
+                                  [](WaveformDefinition&, COperationSequencer& s) {
+                                      return s.StartImport("/nonexistent/quarvex/import.inx");
+                                  },
+                                  OutcomeKind::fileError}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
 TEST_F(SequencerTest, WithoutATickNothingStarts)
 {
     Sequencer().SetTickAvailable(false);

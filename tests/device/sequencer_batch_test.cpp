@@ -280,6 +280,10 @@ TEST_F(BatchTest, AnImportSectionThatDoesNotFitStopsTheImport)
     EXPECT_TRUE(m_host.m_bControlsEnabled);
     ExpectSameWaveform(StoredPreset(1), arSections[0]);
     EXPECT_EQ(Log().back(), "W 0F05=0000"); // preset 2 was read, never written
+    // The import ends once, with the refusal; its single presets tell nothing.
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::valuesRefused);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_strText, m_host.m_arMessages[0]);
 }
 
 struct FileErrorCase
@@ -304,6 +308,8 @@ TEST_P(BatchFileError, StartsNothing)
         EXPECT_FALSE(Sequencer().StartExport(path));
     }
     EXPECT_EQ(m_host.m_arMessages, std::vector<std::string>{GetParam().m_szMessage});
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::fileError);
     EXPECT_FALSE(Sequencer().IsBusy());
     EXPECT_TRUE(Log().empty());
 }
