@@ -86,11 +86,13 @@ void CAboutDlg::SetModbus(CModBusMaster* pModbus)
 // Nothing is sent while no port is open; the first text then stays.
 void CAboutDlg::OnTimer()
 {
-    if (!m_read || m_read->IsRead())
+    if (!m_read)
         return;
+    // The master may have handed the reply over since the last look: Step only looks then.
     m_read->Step();
     if (!m_read->IsRead())
         return;
     m_strVersion = QString::fromStdString(m_read->VersionText());
     m_pVersionLabel->setText(m_strVersion);
+    m_read.reset(); // read once
 }

@@ -49,7 +49,7 @@ private:
     void OnInitDialog();
 
     QString m_strVersion;
-    std::optional<CFirmwareVersionRead> m_read; // none without a master
+    std::optional<CFirmwareVersionRead> m_read; // none without a master, nor once read
     QTimer* m_pTimer = nullptr;                 // null until the box is first shown
     QLabel* m_pVersionLabel = nullptr;
 };

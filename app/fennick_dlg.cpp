@@ -44,18 +44,16 @@ QSettings ProgramSettings()
 // The "Verify after write" box, remembered between runs beside the port.
 const char* const kVerifyAfterWriteKey = "Settings/VerifyAfterWrite";
 
-std::unique_ptr<CModBusMaster> MakeMaster(CSerialTransport*& pTransport)
+std::unique_ptr<CModBusMaster> MakeMaster()
 {
-    auto pSerial = std::make_unique<CSerialTransport>();
-    pTransport = pSerial.get();
-    return std::make_unique<CModBusMaster>(std::move(pSerial));
+    return std::make_unique<CModBusMaster>(std::make_unique<CSerialTransport>());
 }
 
 } // namespace
 
 CFennickDlg::CFennickDlg(FennickDlgOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
-      m_pModbus(MakeMaster(m_pTransport)), m_sequencer(*this, *m_pModbus, m_def, m_cal)
+      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus, m_def, m_cal)
 {
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Quarvex"));
@@ -104,7 +102,7 @@ void CFennickDlg::OnInitDialog()
         ::AppendMenuW(hMenu, MF_STRING, kAboutCommand, L"&About Quarvex...");
     }
 #endif
-    m_pTransport->SetBytesArrivedHandler([this] { OnBytesArrived(); });
+    m_pModbus->Transport().SetBytesArrivedHandler([this] { OnBytesArrived(); });
     FillPortCombo();
     SetUpHarmonicList(*m_pNormalList);
     SetUpHarmonicList(*m_pTransientList);
@@ -193,23 +191,12 @@ void CFennickDlg::OnRefresh()
 void CFennickDlg::OnTimer()
 {
     m_sequencer.Tick();
-    LetAboutBoxSeeReply();
 }
 
 // A reply need not wait for the next tick: the transfer runs at the speed of the line.
 void CFennickDlg::OnBytesArrived()
 {
     m_sequencer.Advance();
-    LetAboutBoxSeeReply();
-}
-
-// The master keeps the frame it parsed only until its next poll, and the ticks and arriving
-// bytes poll far more often than the About box's own timer looks: it looks right after every
-// poll, so that its reply is not parsed and dropped unseen.
-void CFennickDlg::LetAboutBoxSeeReply()
-{
-    if (m_pAboutBox != nullptr)
-        m_pAboutBox->OnTimer();
 }
 
 bool CFennickDlg::IsF4Down() const
@@ -274,9 +261,7 @@ void CFennickDlg::OpenAboutBox()
     CAboutDlg about(this);
     EnsurePortOpen();
     about.SetModbus(m_pModbus.get());
-    m_pAboutBox = &about;
     about.exec();
-    m_pAboutBox = nullptr;
 }
 
 // Every operator control is disabled while an operation runs; the views, labels and frames

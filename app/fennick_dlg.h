@@ -17,7 +17,6 @@
 #include "waveform/waveform_synthesizer.h"
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -25,12 +24,10 @@
 #include <memory>
 #include <span>
 
-class CAboutDlg;
 class CF4KeyWatch;
 class CGraphView;
 class CMeasurementsLink;
 class CMFCListCtrlEx;
-class CSerialTransport;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -203,7 +200,6 @@ private:
     void LoadVerifyAfterWrite();
     void CleanUp();
     void OpenAboutBox();
-    void LetAboutBoxSeeReply();
     bool RoleEnabledWhenIdle(ControlRole role) const;
     void SetStatusText(const QString& strStatus);
 
@@ -234,12 +230,10 @@ private:
     CalibrationTable m_cal;
     CopyBuffer m_copyBuffer;
     CWaveformSynthesizer m_synthesizer;
-    CSerialTransport* m_pTransport = nullptr; // owned by the master; set as the master is made
     std::unique_ptr<CModBusMaster> m_pModbus;
     COperationSequencer m_sequencer;
     QTimer m_tickTimer;
     CF4KeyWatch* m_pF4Watch = nullptr;
-    QPointer<CAboutDlg> m_pAboutBox; // while the About box is open
     PortList m_portList;
     QString m_strStatus;
     bool m_bGeneratorFound = false;

@@ -2,6 +2,7 @@
 // frames (a GPS receiver or a modem on the wrong port): lines of text without a ':', arriving
 // as fast as a 115200 bit/s line brings them, after a megabyte of them has already arrived.
 #include "link/modbus_master.h"
+#include "link/modbus_request.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +53,8 @@ void BM_PollOnAPortStreamingOtherData(benchmark::State& state)
     CStreamingPort& port = *pPort;
     CModBusMaster master(std::move(pPort));
     master.OpenAt(PortId::FromName("/dev/ttyS0"), 115200);
-    master.ReadRegisters(1, 0x0F00, 6);
+    CModbusRequest request(master);
+    request.Read(1, 0x0F00, 6);
     for (std::size_t nSent = 0; nSent < kJunkBefore; nSent += 4096) {
         port.Arrive(4096);
         master.Poll();
@@ -60,9 +62,9 @@ void BM_PollOnAPortStreamingOtherData(benchmark::State& state)
     for (auto _ : state) {
         port.Arrive(kBytesPerPoll);
         master.Poll();
-        benchmark::DoNotOptimize(master.CheckReply(1, 3, 0x0F00, 6));
+        benchmark::DoNotOptimize(request.Check());
     }
-    state.counters["bytes held"] = static_cast<double>(master.RingWaiting());
+    state.counters["bytes held"] = static_cast<double>(master.BytesWaiting());
 }
 BENCHMARK(BM_PollOnAPortStreamingOtherData)->Unit(benchmark::kMicrosecond);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "link/modbus_master.h"
+#include "link/modbus_request.h"
 
 #include <cstdint>
 #include <string>
@@ -12,38 +13,24 @@
 class CFirmwareVersionRead
 {
 public:
-    static constexpr int kReplyTimeoutMs = 1000;
+    // nAttemptLimit CModbusRequest::kNoAttemptLimit: no limit. The master must outlive the read.
+    explicit CFirmwareVersionRead(CModBusMaster& modbus,
+                                  int nAttemptLimit = CModbusRequest::kNoAttemptLimit);
 
-    // nAttemptLimit 0: no limit. The master must outlive the read.
-    explicit CFirmwareVersionRead(CModBusMaster& modbus, int nAttemptLimit = 0);
-
-    // One tick's work after the master has polled: send the read, or look for its reply and
-    // resend it once more than 1000 ms have passed. Nothing is sent while the port is closed.
+    // One tick's work, whenever the owner likes (the master hands the reply to the read when
+    // it parses it): send the read, or look at it, resend it once more than 1000 ms have
+    // passed. Nothing is sent while the port is closed.
     void Step();
 
-    bool IsRead() const { return m_nStep == kFinished; }
-    bool HasFailed() const { return m_nStep == kGivenUp; }
+    bool IsRead() const { return m_request.State() == RequestState::answered; }
+    bool HasFailed() const { return m_request.State() == RequestState::failed; }
     std::uint16_t Version() const { return m_wVersion; }
     // "Firmware version %d.%d" (0x0105 gives "Firmware version 1.5").
     std::string VersionText() const;
-    int Attempts() const { return m_nAttempts; }
-    // 0 send, 1 await the reply, 2 read, 3 given up.
-    int StepNumber() const { return m_nStep; }
+    int Attempts() const { return m_request.Attempts(); }
 
 private:
-    enum Steps
-    {
-        kSend = 0,
-        kAwait = 1,
-        kFinished = 2,
-        kGivenUp = 3
-    };
-
-    void Send();
-
     CModBusMaster& m_modbus;
-    int m_nAttemptLimit;
-    int m_nStep = kSend;
-    int m_nAttempts = 0;
+    CModbusRequest m_request;
     std::uint16_t m_wVersion = 0;
 };

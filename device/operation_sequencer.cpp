@@ -16,16 +16,21 @@ namespace {
 // Advance gives the host back its thread after this many steps even if they all moved on.
 constexpr int kMaxStepsPerAdvance = 256;
 
-int ChunksFor(int nWords)
+int PagesFor(int nWords)
 {
     return (nWords + kPageWords - 1) / kPageWords;
+}
+
+std::function<std::uint16_t()> Fixed(std::uint16_t wValue)
+{
+    return [wValue] { return wValue; };
 }
 
 } // namespace
 
 COperationSequencer::COperationSequencer(CSequencerHost& host, CModBusMaster& modbus,
                                          WaveformDefinition& def, CalibrationTable& cal)
-    : m_host(host), m_modbus(modbus), m_def(def), m_cal(cal)
+    : m_host(host), m_modbus(modbus), m_def(def), m_cal(cal), m_request(modbus)
 {
     FillAbsent(m_BlockBuffer);
 }
@@ -42,12 +47,12 @@ bool COperationSequencer::StartUpRead()
         return false;
     FillAbsent(m_BlockBuffer); // nothing received yet
     SetStatus(OperationTexts::kReadingPresetSelection);
-    m_bSelectAfterStatus = true;
     if (m_bCalibrationUnread) {
-        m_nAfterCalibration = acQueryStatus;
-        BeginOperation(opReadCalibration);
+        // The status read follows without a word to the host.
+        BeginOperation(ReadCalibrationOperation(
+            [this] { m_pOperation = QueryStatusOperation(/*bSelectAfterStatus=*/true); }));
     } else {
-        BeginOperation(opQueryStatus);
+        BeginOperation(QueryStatusOperation(/*bSelectAfterStatus=*/true));
     }
     return true;
 }
@@ -77,7 +82,8 @@ bool COperationSequencer::StartTrigger()
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kWritingTransientData);
-    BeginOperation(opTrigger);
+    BeginOperation(RegisterOperation(DeviceOp::trigger, kRegTrigger,
+                                     [this] { return TriggerRegisterValue(m_def); }));
     return true;
 }
 
@@ -92,7 +98,9 @@ bool COperationSequencer::StartSetFrequency()
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kSettingFrequency);
-    BeginOperation(opSetFrequency);
+    BeginOperation(RegisterOperation(DeviceOp::setFrequency, kRegFrequency, [this] {
+        return FrequencyRegisterValue(m_def.m_fFrequency);
+    }));
     return true;
 }
 
@@ -117,7 +125,7 @@ bool COperationSequencer::StartWriteCalibration()
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kWritingCalibration);
-    BeginOperation(opWriteCalibration);
+    BeginOperation(WriteCalibrationOperation());
     return true;
 }
 
@@ -126,11 +134,11 @@ bool COperationSequencer::StartExport(const std::filesystem::path& path)
     if (IsBusy() || !PrepareStart())
         return false;
     m_host.StoreMembers();
-    if (FileResult nResult = m_fileExport.Create(path); nResult != frOk) {
-        m_fileExport.Abandon();
-        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
+    if (FileResult nResult = m_batch.m_fileExport.Create(path); nResult != frOk) {
+        m_batch.m_fileExport.Abandon();
+        return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
     }
-    BeginBatch(bmExport);
+    BeginBatch(BatchMode::exporting);
     return BeginSelect(OperationTexts::kDisablingPreset);
 }
 
@@ -141,26 +149,25 @@ bool COperationSequencer::StartImport(const std::filesystem::path& path)
     m_host.StoreMembers();
     CLineList lines;
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
-        return Refuse(FileResultMessage(nResult), MessageKind::fileError);
-    m_arImportLines = std::move(lines);
-    BeginBatch(bmImport);
+        return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
+    m_batch.m_arImportLines = std::move(lines);
+    BeginBatch(BatchMode::importing);
     return BeginSelect(OperationTexts::kDisablingPreset);
 }
 
 // One progress bar over the whole batch: an export reads the seven presets, an import reads
 // and writes each (and reads the calibration first when the port is new, BeginSelect).
-void COperationSequencer::BeginBatch(int nMode)
+void COperationSequencer::BeginBatch(BatchMode mode)
 {
-    m_nBatchMode = nMode;
-    m_nBatchStep = 0;
-    m_nBatchPreset = 1;
-    m_nPagesDone = 0;
-    m_nBatchPagesDone = 0;
-    m_nBatchPagesTotal = 0;
+    m_batch.m_mode = mode;
+    m_batch.m_stage = BatchState::Stage::readPreset;
+    m_batch.m_nPreset = 1;
+    m_batch.m_nPagesDone = 0;
+    m_batch.m_nPagesTotal = 0;
     for (int nPreset = 1; nPreset <= kExportPresetCount; ++nPreset) {
-        m_nBatchPagesTotal += kPresetBlockPages;
-        if (nMode == bmImport)
-            m_nBatchPagesTotal += SamplePageCount(nPreset) + kPresetBlockPages;
+        m_batch.m_nPagesTotal += kPresetBlockPages;
+        if (mode == BatchMode::importing)
+            m_batch.m_nPagesTotal += SamplePageCount(nPreset) + kPresetBlockPages;
     }
     m_def.m_nPreset = 1;
     m_host.ShowMembers();
@@ -169,11 +176,11 @@ void COperationSequencer::BeginBatch(int nMode)
 // The status line of an operation; within an export or import it names the preset in work.
 std::string COperationSequencer::OperationStatus(const char* szStatus) const
 {
-    if (m_nBatchMode == bmNone)
+    if (m_batch.m_mode == BatchMode::none)
         return szStatus;
-    return (m_nBatchMode == bmExport ? OperationTexts::kExportingPreset
-                                     : OperationTexts::kImportingPreset) +
-           std::to_string(m_nBatchPreset) + OperationTexts::kOfSevenPresets;
+    return (m_batch.m_mode == BatchMode::exporting ? OperationTexts::kExportingPreset
+                                                   : OperationTexts::kImportingPreset) +
+           std::to_string(m_batch.m_nPreset) + OperationTexts::kOfSevenPresets;
 }
 
 bool COperationSequencer::StartReadStatus()
@@ -183,8 +190,7 @@ bool COperationSequencer::StartReadStatus()
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kReadingPresetSelection);
-    m_bSelectAfterStatus = false;
-    BeginOperation(opQueryStatus);
+    BeginOperation(QueryStatusOperation(/*bSelectAfterStatus=*/false));
     return true;
 }
 
@@ -192,14 +198,14 @@ bool COperationSequencer::BeginSelect(const char* szStatus)
 {
     m_host.StoreMembers();
     if (!HasPresetArea())
-        return Refuse(OperationTexts::kChoosePresetFirst);
+        return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     if (!OpenPortForStart())
         return false;
     // A port opened just now has its calibration read before the first preset is written.
-    if (m_nBatchMode == bmImport && m_nBatchPreset == 1 && m_bCalibrationUnread)
-        m_nBatchPagesTotal += kCalibrationBlockPages;
+    if (m_batch.m_mode == BatchMode::importing && m_batch.m_nPreset == 1 && m_bCalibrationUnread)
+        m_batch.m_nPagesTotal += kCalibrationBlockPages;
     SetStatus(OperationStatus(szStatus));
-    BeginOperation(opSelectPreset);
+    BeginOperation(SelectPresetOperation(nullptr));
     return true;
 }
 
@@ -207,7 +213,7 @@ bool COperationSequencer::BeginWriteWaveforms()
 {
     m_host.StoreMembers();
     if (!HasPresetArea())
-        return Refuse(OperationTexts::kChoosePresetFirst);
+        return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     const std::vector<std::string> arProblems = PresetWriteProblems(m_def);
     if (!arProblems.empty())
         return RefuseProblems(arProblems);
@@ -215,9 +221,8 @@ bool COperationSequencer::BeginWriteWaveforms()
         return false;
     // Tested after the port check: a port opened just now has its calibration read first.
     if (m_bCalibrationUnread) {
-        m_nAfterCalibration = acWritePreset;
         SetStatus(OperationStatus(OperationTexts::kReadingCalibration));
-        BeginOperation(opReadCalibration);
+        BeginOperation(ReadCalibrationOperation([this] { StartWritePreset(); }));
     } else {
         StartWritePreset();
     }
@@ -228,9 +233,13 @@ bool COperationSequencer::BeginCalibrate()
 {
     if (!OpenPortForStart())
         return false;
-    m_nAfterCalibration = acOpenCalibrationDialog;
     SetStatus(OperationTexts::kReadingCalibration);
-    BeginOperation(opReadCalibration);
+    BeginOperation(ReadCalibrationOperation([this] {
+        SetStatus(OperationTexts::kDone);
+        m_host.ShowMembers();
+        ReportDone();
+        OpenCalibrationDialog();
+    }));
     return true;
 }
 
@@ -238,52 +247,26 @@ void COperationSequencer::StartWritePreset()
 {
     m_host.RecomputeWaveforms();
     SetStatus(OperationStatus(OperationTexts::kSendingWaveformData));
-    BeginOperation(opWritePreset);
+    BeginOperation(WritePresetOperation());
 }
 
-void COperationSequencer::BeginOperation(int nOperation)
-{
-    m_bReadingBack = false;
-    m_nOperation = nOperation;
-    m_nStep = 0;
-    m_nCrcFailures = 0;
-    m_nBatchPagesDone += m_nBatchMode != bmNone ? m_nPagesDone : 0;
-    m_nPagesDone = 0;
-    switch (nOperation) {
-    case opWritePreset:
-        m_nPagesTotal = SamplePageCount(m_def.m_nPreset) + kPresetBlockPages;
-        break;
-    case opSelectPreset:
-        m_nPagesTotal = kPresetBlockPages;
-        break;
-    case opReadCalibration:
-    case opWriteCalibration:
-        m_nPagesTotal = kCalibrationBlockPages;
-        break;
-    default:
-        m_nPagesTotal = 0;
-        break;
-    }
-    m_host.DisableAllControls();
-    m_host.ShowMembers();
-    if (m_nPagesTotal > 0)
-        ShowProgress();
-}
-
+// Every operator action starts here; a CRC error counts for the action that meets it.
 bool COperationSequencer::PrepareStart()
 {
+    m_bCrcErrorShown = false;
     if (m_bTickAvailable)
         return true;
-    return Refuse(OperationTexts::kNoTimer);
+    return Refuse(OperationTexts::kNoTimer, OutcomeKind::noTimer);
 }
 
-bool COperationSequencer::Refuse(const std::string& strText, MessageKind nKind)
+bool COperationSequencer::Refuse(const std::string& strText, OutcomeKind kind)
 {
-    m_host.ShowMessage(strText, nKind);
-    if (m_nBatchMode != bmNone)
-        StopBatch((m_nBatchMode == bmExport ? OperationTexts::kExportStopped
-                                            : OperationTexts::kImportStopped) +
-                  std::to_string(m_nBatchPreset));
+    m_host.MessageBox(strText);
+    m_host.OperationEnded({kind, strText});
+    if (m_batch.m_mode != BatchMode::none)
+        StopBatch((m_batch.m_mode == BatchMode::exporting ? OperationTexts::kExportStopped
+                                                          : OperationTexts::kImportStopped) +
+                  std::to_string(m_batch.m_nPreset));
     return false;
 }
 
@@ -292,7 +275,7 @@ bool COperationSequencer::RefuseProblems(const std::vector<std::string>& arProbl
     std::string strText = OperationTexts::kValuesDoNotFit;
     for (const std::string& strProblem : arProblems)
         strText += "\n" + strProblem;
-    return Refuse(strText, MessageKind::valuesRefused);
+    return Refuse(strText, OutcomeKind::valuesRefused);
 }
 
 // A port that cannot be opened ends the operation at once: the status line names the port and
@@ -308,12 +291,13 @@ bool COperationSequencer::OpenPortForStart()
         if (!m_modbus.LastError().empty())
             strStatus += ": " + m_modbus.LastError();
     }
-    m_nOperation = opNone;
-    if (m_nBatchMode != bmNone)
+    m_pOperation.reset();
+    if (m_batch.m_mode != BatchMode::none)
         AbortBatch();
     SetStatus(strStatus);
     m_host.EnableControls();
     m_host.ShowMembers();
+    m_host.OperationEnded({OutcomeKind::portUnavailable, strStatus});
     return false;
 }
 
@@ -337,9 +321,166 @@ bool COperationSequencer::HasPresetArea() const
     return PresetArea(m_def.m_nPreset) > 0;
 }
 
-int COperationSequencer::Area() const
+// ---------------------------------------------------------------------------------------------
+// The operations
+
+void COperationSequencer::BeginOperation(std::shared_ptr<COperation> pOperation)
 {
-    return PresetArea(m_def.m_nPreset);
+    m_pOperation = std::move(pOperation);
+    m_host.DisableAllControls();
+    m_host.ShowMembers();
+    if (m_pOperation->m_nPagesTotal > 0)
+        ShowProgress();
+}
+
+// The samples into the preset's area, selecting the preset on the very tick of the last page,
+// then the preset block into its own area, encoded on a tick of its own.
+std::shared_ptr<COperation> COperationSequencer::WritePresetOperation()
+{
+    const int nArea = PresetArea(m_def.m_nPreset);
+    const int nSamplePages = SamplePageCount(m_def.m_nPreset);
+    auto pBlockPages = std::make_shared<int>(0);
+    return std::make_shared<COperation>(
+        DeviceOp::writePreset, nSamplePages + kPresetBlockPages,
+        std::vector<OperationStep>{
+            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
+            WriteRegister(kRegStorageArea, Fixed(static_cast<std::uint16_t>(nArea))),
+            WriteRegister(kRegFrequency,
+                          [this] { return FrequencyRegisterValue(m_def.m_fFrequency); }),
+            SameTick(Call([this] { CopySamplesToBuffer(); })),
+            TransferPages(TransferDirection::out,
+                          [=] {
+                              return PageSpan{PageNumber(nArea, 0), nSamplePages};
+                          }),
+            SameTick(WriteRegister(kRegSelectedPreset, Fixed(SelectPresetValue(nArea)))),
+            WriteRegister(kRegStorageArea,
+                          Fixed(static_cast<std::uint16_t>(PresetBlockArea(nArea)))),
+            Call([this, pBlockPages] {
+                *pBlockPages = PagesFor(EncodePresetBlock(m_def, m_BlockBuffer));
+            }),
+            TransferPages(TransferDirection::out,
+                          [=] {
+                              return PageSpan{PageNumber(PresetBlockArea(nArea), 0), *pBlockPages};
+                          }),
+            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)), SameTick(End([this] {
+                if (m_bVerifyAfterWrite && m_batch.m_mode == BatchMode::none) {
+                    StartReadBack();
+                    return;
+                }
+                Done();
+                ContinueBatch(DeviceOp::writePreset);
+            }))});
+}
+
+// A preset button: select the preset, read its block. With pReadBack, the read-back of a preset
+// just written, into a definition of its own.
+std::shared_ptr<COperation>
+COperationSequencer::SelectPresetOperation(std::shared_ptr<ReadBack> pReadBack)
+{
+    const int nArea = PresetArea(m_def.m_nPreset);
+    return std::make_shared<COperation>(
+        DeviceOp::selectPreset, kPresetBlockPages,
+        std::vector<OperationStep>{
+            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
+            WriteRegister(kRegSelectedPreset, Fixed(SelectPresetValue(nArea))),
+            TransferPages(
+                TransferDirection::in,
+                [=] {
+                    return PageSpan{PageNumber(PresetBlockArea(nArea), 0), kPresetBlockPages};
+                }),
+            SameTick(DecodeAndCheck([this, pReadBack] {
+                if (!pReadBack)
+                    return DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed;
+                pReadBack->m_defReadBack = m_def; // the levels and the preset stay the editor's
+                pReadBack->m_bCrcFailed =
+                    DecodePresetBlock(m_BlockBuffer, pReadBack->m_defReadBack).m_bCrcFailed;
+                return pReadBack->m_bCrcFailed;
+            })),
+            SameTick(Call([this, pReadBack] {
+                if (!pReadBack)
+                    m_host.RecomputeWaveforms();
+            })),
+            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)), End([this, pReadBack] {
+                if (pReadBack)
+                    EndReadBack(*pReadBack);
+                else
+                    EndSelect();
+            })});
+}
+
+// Trigger and Set: one register, then "Done".
+std::shared_ptr<COperation>
+COperationSequencer::RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
+                                       std::function<std::uint16_t()> fnValue)
+{
+    return std::make_shared<COperation>(
+        kind, 0,
+        std::vector<OperationStep>{WriteRegister(wRegister, std::move(fnValue)),
+                                   SameTick(End([this] { Done(); }))});
+}
+
+// The calibration block, read after a tick spent starting the read; fnAfter says what follows.
+std::shared_ptr<COperation>
+COperationSequencer::ReadCalibrationOperation(std::function<void()> fnAfter)
+{
+    return std::make_shared<COperation>(
+        DeviceOp::readCalibration, kCalibrationBlockPages,
+        std::vector<OperationStep>{
+            Call({}),
+            TransferPages(
+                TransferDirection::in,
+                [] {
+                    return PageSpan{PageNumber(kCalibrationArea, 0), kCalibrationBlockPages};
+                }),
+            SameTick(DecodeAndCheck(
+                [this] { return DecodeCalibrationBlock(m_BlockBuffer, m_cal).m_bCrcFailed; })),
+            End([this, fnAfter] {
+                m_bCalibrationUnread = false;
+                fnAfter();
+                m_host.EnableControls();
+                m_host.ShowMembers();
+            })});
+}
+
+std::shared_ptr<COperation> COperationSequencer::WriteCalibrationOperation()
+{
+    return std::make_shared<COperation>(
+        DeviceOp::writeCalibration, kCalibrationBlockPages,
+        std::vector<OperationStep>{
+            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
+            WriteRegister(kRegStorageArea, Fixed(kCalibrationArea)), SameTick(Call([this] {
+                EncodeCalibrationBlock(m_cal, m_BlockBuffer);
+                m_host.RecomputeWaveforms();
+            })),
+            TransferPages(
+                TransferDirection::out,
+                [] {
+                    return PageSpan{PageNumber(kCalibrationArea, 0), kCalibrationBlockPages};
+                }),
+            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)),
+            SameTick(End([this] { Done(); }))});
+}
+
+// The selected preset; at start-up its definition is read next, the status line keeping
+// "Reading preset selection" until that read ends.
+std::shared_ptr<COperation> COperationSequencer::QueryStatusOperation(bool bSelectAfterStatus)
+{
+    return std::make_shared<COperation>(
+        DeviceOp::queryStatus, 0,
+        std::vector<OperationStep>{ReadRegisters(kRegFrequency, kStatusRegisterCount,
+                                                 [this](const CModbusRequest& reply) {
+                                                     m_def.m_nPreset =
+                                                         PresetFromStatus(reply.Register(
+                                                             kRegSelectedPreset - kRegFrequency));
+                                                 }),
+                                   SameTick(End([this, bSelectAfterStatus] {
+                                       if (!bSelectAfterStatus) {
+                                           Done();
+                                           return;
+                                       }
+                                       m_pOperation = SelectPresetOperation(nullptr);
+                                       ShowProgress();
+                                   }))});
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -392,9 +533,10 @@ void COperationSequencer::Advance()
 
 void COperationSequencer::Cancel()
 {
-    m_nOperation = opNone;
+    m_pOperation.reset();
+    m_request.Abandon();
     m_bCalibrateDeferred = false;
-    if (m_nBatchMode != bmNone)
+    if (m_batch.m_mode != BatchMode::none)
         AbortBatch();
 }
 
@@ -408,453 +550,157 @@ void COperationSequencer::RunDeferredCalibrate()
 // so it ends here, with the reason, and the controls come back.
 void COperationSequencer::EndOnClosedPort()
 {
-    if (m_nOperation == opNone)
+    if (!m_pOperation)
         return;
     std::string strStatus = OperationTexts::kConnectionLost + m_portInUse.OpenedName();
     if (!m_modbus.LastError().empty())
         strStatus += ": " + m_modbus.LastError();
-    Fail(strStatus);
+    Fail(strStatus, OutcomeKind::connectionLost);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Running the steps
 
 bool COperationSequencer::Step()
 {
-    const int nOperation = m_nOperation;
-    const int nStep = m_nStep;
-    const int nSent = m_nRequestsSent;
-    switch (m_nOperation) {
-    case opWritePreset:
-        StepWritePreset();
-        break;
-    case opTrigger:
-        StepTrigger();
-        break;
-    case opSetFrequency:
-        StepSetFrequency();
-        break;
-    case opSelectPreset:
-        StepSelectPreset();
-        break;
-    case opReadCalibration:
-        StepReadCalibration();
-        break;
-    case opWriteCalibration:
-        StepWriteCalibration();
-        break;
-    case opQueryStatus:
-        StepQueryStatus();
-        break;
-    default:
-        return false; // idle, or a code that names no operation
-    }
-    return nOperation != m_nOperation || nStep != m_nStep || nSent != m_nRequestsSent;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Step tables
-
-void COperationSequencer::StepWritePreset()
-{
-    const int nArea = Area();
-    switch (m_nStep) {
-    case 0:
-        WriteValue(kRegTransferMode, kTransferModeOn);
-        break;
-    case 1:
-        if (CheckWrite())
-            m_nStep = 200;
-        break;
-    case 200:
-        WriteValue(kRegStorageArea, static_cast<std::uint16_t>(nArea));
-        break;
-    case 201:
-        if (CheckWrite())
-            m_nStep = 202;
-        break;
-    case 202:
-        WriteValue(kRegFrequency, FrequencyRegisterValue(m_def.m_fFrequency));
-        break;
-    case 203:
-        if (CheckWrite()) {
-            CopySamplesToBuffer();
-            StartChunks(PageNumber(nArea, 0), SamplePageCount(m_def.m_nPreset));
-            m_nStep = 204;
-        }
-        break;
-    case 204:
-        WriteValue(kRegPage, static_cast<std::uint16_t>(m_nPage));
-        break;
-    case 205:
-        if (CheckWrite())
-            PageWrite();
-        break;
-    case 206:
-        if (CheckWrite()) {
-            PageDone();
-            if (NextChunk())
-                m_nStep = 204;
-            else
-                WriteValue(kRegSelectedPreset, SelectPresetValue(nArea));
-        }
-        break;
-    case 207:
-        if (CheckWrite())
-            m_nStep = 208;
-        break;
-    case 208:
-        WriteValue(kRegStorageArea, static_cast<std::uint16_t>(PresetBlockArea(nArea)));
-        break;
-    case 209:
-        if (CheckWrite())
-            m_nStep = 210;
-        break;
-    case 210: {
-        const int nWords = EncodePresetBlock(m_def, m_BlockBuffer);
-        StartChunks(PageNumber(PresetBlockArea(nArea), 0), ChunksFor(nWords));
-        m_nStep = 211; // no request on this tick
-        break;
-    }
-    case 211:
-        WriteValue(kRegPage, static_cast<std::uint16_t>(m_nPage));
-        break;
-    case 212:
-        if (CheckWrite())
-            PageWrite();
-        break;
-    case 213:
-        if (CheckWrite()) {
-            PageDone();
-            m_nStep = NextChunk() ? 211 : 300;
-        }
-        break;
-    case 300:
-        WriteValue(kRegTransferMode, kTransferModeOff);
-        break;
-    case 301:
-        if (!CheckWrite())
+    // Held here: a step that ends its operation must not destroy the list it runs from.
+    const std::shared_ptr<COperation> pOperation = m_pOperation;
+    if (!pOperation)
+        return false;
+    const int nSent = m_modbus.RequestsSent();
+    const std::size_t nStepBefore = pOperation->StepIndex();
+    const StepPhase phaseBefore = pOperation->m_phase;
+    for (;;) {
+        const bool bStepEnded = RunStep(*pOperation);
+        if (m_pOperation != pOperation)
+            return true; // ended, or followed by another operation from the next tick
+        if (!bStepEnded || !pOperation->Advance())
             break;
-        if (m_bVerifyAfterWrite && m_nBatchMode == bmNone) {
-            StartReadBack();
-            break;
-        }
-        Done();
-        ContinueBatch(opWritePreset);
-        break;
-    default:
-        break;
     }
+    return nSent != m_modbus.RequestsSent() || pOperation->StepIndex() != nStepBefore ||
+           pOperation->m_phase != phaseBefore;
 }
 
-void COperationSequencer::StepSelectPreset()
+// One step's work on this tick; true when the step has ended.
+bool COperationSequencer::RunStep(COperation& operation)
 {
-    const int nArea = Area();
-    switch (m_nStep) {
-    case 0:
-        WriteValue(kRegTransferMode, kTransferModeOn);
-        break;
-    case 1:
-        if (CheckWrite())
-            m_nStep = 2;
-        break;
-    case 2:
-        WriteValue(kRegSelectedPreset, SelectPresetValue(nArea));
-        break;
-    case 3:
-        if (CheckWrite()) {
-            StartChunks(PageNumber(PresetBlockArea(nArea), 0), kPresetBlockPages);
-            m_nStep = 4;
-        }
-        break;
-    case 4:
-        WriteValue(kRegPage, static_cast<std::uint16_t>(m_nPage));
-        break;
-    case 5:
-        if (CheckWrite())
-            PageRead();
-        break;
-    case 6:
-        if (!CheckRead())
-            break;
-        CopyPageFromReply();
-        PageDone();
-        if (NextChunk()) {
-            m_nStep = 4;
-            break;
-        }
-        if (m_bReadingBack)
-            m_defReadBack = m_def; // the levels and the preset stay the editor's
-        CountCrc(
-            DecodePresetBlock(m_BlockBuffer, m_bReadingBack ? m_defReadBack : m_def).m_bCrcFailed);
-        if (m_bCrcFailed && m_nCrcFailures < 2) {
-            AddRereadPages(kPresetBlockPages); // read once more, silently
-            m_nStep = 0;
-        } else {
-            if (!m_bReadingBack)
-                m_host.RecomputeWaveforms();
-            m_nStep = 7;
-        }
-        break;
-    case 7:
-        WriteValue(kRegTransferMode, kTransferModeOff);
-        break;
-    case 8:
-        if (CheckWrite())
-            m_nStep = 9;
-        break;
-    case 9:
-        if (m_bReadingBack) {
-            EndReadBack();
-            break;
-        }
-        m_nOperation = opNone;
-        SetStatus(OperationTexts::kDone);
-        m_host.EnableControls();
-        m_host.FillHarmonicList();
-        m_host.ShowMembers();
-        ContinueBatch(opSelectPreset);
-        break;
-    default:
-        break;
-    }
-}
-
-void COperationSequencer::StepTrigger()
-{
-    if (m_nStep == 0)
-        WriteValue(kRegTrigger, TriggerRegisterValue(m_def));
-    else if (m_nStep == 1 && CheckWrite())
-        Done();
-}
-
-void COperationSequencer::StepSetFrequency()
-{
-    if (m_nStep == 0)
-        WriteValue(kRegFrequency, FrequencyRegisterValue(m_def.m_fFrequency));
-    else if (m_nStep == 1 && CheckWrite())
-        Done();
-}
-
-void COperationSequencer::StepReadCalibration()
-{
-    switch (m_nStep) {
-    case 0:
-        StartChunks(PageNumber(kCalibrationArea, 0), kCalibrationBlockPages);
-        m_nStep = 1; // no request on this tick
-        break;
-    case 1:
-        WriteValue(kRegPage, static_cast<std::uint16_t>(m_nPage));
-        break;
-    case 2:
-        if (CheckWrite())
-            PageRead();
-        break;
-    case 3:
-        if (!CheckRead())
-            break;
-        CopyPageFromReply();
-        PageDone();
-        if (NextChunk()) {
-            m_nStep = 1;
-            break;
-        }
-        CountCrc(DecodeCalibrationBlock(m_BlockBuffer, m_cal).m_bCrcFailed);
-        if (m_bCrcFailed && m_nCrcFailures < 2) {
-            AddRereadPages(kCalibrationBlockPages); // read once more, silently
-            m_nStep = 0;
-        } else {
-            m_nStep = 4;
-        }
-        break;
-    case 4:
-        m_bCalibrationUnread = false;
-        m_nOperation = opNone;
-        ContinueAfterCalibration();
-        m_host.EnableControls();
-        m_host.ShowMembers();
-        break;
-    default:
-        break;
-    }
-}
-
-void COperationSequencer::StepWriteCalibration()
-{
-    switch (m_nStep) {
-    case 0:
-        WriteValue(kRegTransferMode, kTransferModeOn);
-        break;
-    case 1:
-        if (CheckWrite())
-            m_nStep = 200;
-        break;
-    case 200:
-        WriteValue(kRegStorageArea, kCalibrationArea);
-        break;
-    case 201:
-        if (CheckWrite()) {
-            EncodeCalibrationBlock(m_cal, m_BlockBuffer);
-            m_host.RecomputeWaveforms();
-            StartChunks(PageNumber(kCalibrationArea, 0), kCalibrationBlockPages);
-            m_nStep = 202;
-        }
-        break;
-    case 202:
-        WriteValue(kRegPage, static_cast<std::uint16_t>(m_nPage));
-        break;
-    case 203:
-        if (CheckWrite())
-            PageWrite();
-        break;
-    case 204:
-        if (CheckWrite()) {
-            PageDone();
-            m_nStep = NextChunk() ? 202 : 300;
-        }
-        break;
-    case 300:
-        WriteValue(kRegTransferMode, kTransferModeOff);
-        break;
-    case 301:
-        if (CheckWrite())
-            Done();
-        break;
-    default:
-        break;
-    }
-}
-
-void COperationSequencer::StepQueryStatus()
-{
-    if (m_nStep == 0) {
-        m_nRegStart = kRegFrequency;
-        m_nRegCount = kStatusRegisterCount;
-        m_nRetries = 0;
-        m_modbus.ReadRegisters(m_bySlave, m_nRegStart, m_nRegCount);
-        ++m_nRequestsSent;
-        m_nStep = 1;
-        return;
-    }
-    if (m_nStep != 1 || !CheckRead())
-        return;
-    const std::uint16_t wPreset = m_modbus.ReplyRegister(kRegSelectedPreset - kRegFrequency);
-    m_def.m_nPreset = PresetFromStatus(wPreset);
-    if (!m_bSelectAfterStatus) {
-        Done();
-        return;
-    }
-    // The status line keeps "Reading preset selection" until the preset read ends.
-    m_nOperation = opSelectPreset;
-    m_nStep = 0;
-    m_nCrcFailures = 0;
-    m_nPagesDone = 0;
-    m_nPagesTotal = kPresetBlockPages;
-    ShowProgress();
-}
-
-// ---------------------------------------------------------------------------------------------
-// Step kinds
-
-void COperationSequencer::WriteValue(std::uint16_t wRegister, std::uint16_t wValue)
-{
-    m_nRegStart = wRegister;
-    m_nRegCount = 1;
-    m_nRetries = 0;
-    m_ValueWord = wValue;
-    m_modbus.WriteRegisters(m_bySlave, m_nRegStart, {&m_ValueWord, 1});
-    ++m_nRequestsSent;
-    ++m_nStep;
-}
-
-void COperationSequencer::PageWrite()
-{
-    m_nRegStart = kRegDataWindow;
-    m_nRegCount = kPageWords;
-    m_nRetries = 0;
-    m_modbus.WriteRegisters(m_bySlave, m_nRegStart,
-                            {m_BlockBuffer.data() + kPageWords * m_nChunk, kPageWords});
-    ++m_nRequestsSent;
-    ++m_nStep;
-}
-
-void COperationSequencer::PageRead()
-{
-    m_nRegStart = kRegDataWindow;
-    m_nRegCount = kPageWords;
-    m_nRetries = 0;
-    m_modbus.ReadRegisters(m_bySlave, m_nRegStart, m_nRegCount);
-    ++m_nRequestsSent;
-    ++m_nStep;
-}
-
-bool COperationSequencer::CheckWrite()
-{
-    return CheckReply(modbus::kWriteMultipleRegisters);
-}
-
-bool COperationSequencer::CheckRead()
-{
-    return CheckReply(modbus::kReadHoldingRegisters);
-}
-
-bool COperationSequencer::CheckReply(std::uint8_t byFunction)
-{
-    ReplyStatus status = m_modbus.CheckReply(m_bySlave, byFunction, m_nRegStart, m_nRegCount);
-    if (status.m_bArrived)
+    const OperationStep& step = operation.Current();
+    switch (step.m_kind) {
+    case StepKind::writeRegister:
+    case StepKind::readRegisters:
+        return RunRequest(operation, step);
+    case StepKind::transferPages:
+        return RunTransfer(operation, step);
+    case StepKind::decode:
+        return RunDecode(operation, step);
+    case StepKind::call:
+        if (step.m_fnAction)
+            step.m_fnAction();
         return true;
-    if (status.m_dwElapsed > static_cast<std::uint32_t>(m_nReplyTimeout)) {
-        if (byFunction == modbus::kReadHoldingRegisters)
-            ResendRead();
-        else
-            ResendWrite();
+    case StepKind::end:
+        EndOperation();
+        step.m_fnAction();
+        return true;
     }
     return false;
 }
 
-void COperationSequencer::ResendWrite()
+bool COperationSequencer::RunRequest(COperation& operation, const OperationStep& step)
 {
-    if (++m_nRetries > kMaxRetries) {
-        Fail(OperationTexts::kRequestFailed);
-        return;
-    }
-    if (m_nRegCount == 1)
-        m_modbus.WriteRegisters(m_bySlave, m_nRegStart, {&m_ValueWord, 1});
-    else
-        m_modbus.WriteRegisters(m_bySlave, m_nRegStart,
-                                {m_BlockBuffer.data() + kPageWords * m_nChunk, m_nRegCount});
-    ++m_nRequestsSent;
-}
-
-void COperationSequencer::ResendRead()
-{
-    if (++m_nRetries > kMaxRetries) {
-        Fail(OperationTexts::kRequestFailed);
-        return;
-    }
-    m_modbus.ReadRegisters(m_bySlave, m_nRegStart, m_nRegCount);
-    ++m_nRequestsSent;
-}
-
-void COperationSequencer::StartChunks(int nPage, int nChunks)
-{
-    m_nChunk = 0;
-    m_nPage = nPage;
-    m_nChunksLeft = nChunks;
-}
-
-bool COperationSequencer::NextChunk()
-{
-    ++m_nPage;
-    ++m_nChunk;
-    if (--m_nChunksLeft <= 0)
+    if (operation.m_phase == StepPhase::start) {
+        if (step.m_kind == StepKind::writeRegister) {
+            const std::uint16_t wValue = step.m_fnValue();
+            m_request.Write(kDeviceAddress, step.m_wRegister, {&wValue, 1});
+        } else {
+            m_request.Read(kDeviceAddress, step.m_wRegister, step.m_wCount);
+        }
+        operation.m_phase = StepPhase::awaitReply;
         return false;
-    SetStatus(m_strStatus + ".");
+    }
+    if (!CheckRequest())
+        return false;
+    if (step.m_fnReply)
+        step.m_fnReply(m_request);
     return true;
 }
 
-void COperationSequencer::CopyPageFromReply()
+// Page register, page write or read, check, next page: every block goes this way. The page
+// after the first waits for the next tick; the last page's check ends the step.
+bool COperationSequencer::RunTransfer(COperation& operation, const OperationStep& step)
 {
-    const std::size_t nAt = static_cast<std::size_t>(kPageWords) * m_nChunk;
-    for (int i = 0; i < kPageWords && nAt + i < m_BlockBuffer.size(); ++i)
-        m_BlockBuffer[nAt + i] = m_modbus.ReplyRegister(i);
+    switch (operation.m_phase) {
+    case StepPhase::start:
+        operation.m_transfer = step.m_fnPages();
+        operation.m_nPageIndex = 0;
+        SendPageRegister(operation);
+        return false;
+    case StepPhase::sendPageRegister:
+        SendPageRegister(operation);
+        return false;
+    case StepPhase::awaitPageRegister:
+        if (CheckRequest())
+            SendPage(operation, step.m_direction);
+        return false;
+    case StepPhase::awaitPage:
+    case StepPhase::awaitReply:
+        break;
+    }
+    if (!CheckRequest())
+        return false;
+    if (step.m_direction == TransferDirection::in) {
+        const std::size_t nAt = static_cast<std::size_t>(kPageWords) * operation.m_nPageIndex;
+        for (int i = 0; i < kPageWords && nAt + i < m_BlockBuffer.size(); ++i)
+            m_BlockBuffer[nAt + i] = m_request.Register(i);
+    }
+    ++operation.m_nPagesDone;
+    ShowProgress();
+    if (++operation.m_nPageIndex >= operation.m_transfer.m_nPages)
+        return true;
+    SetStatus(m_strStatus + ".");
+    operation.m_phase = StepPhase::sendPageRegister;
+    return false;
+}
+
+void COperationSequencer::SendPageRegister(COperation& operation)
+{
+    const auto wPage =
+        static_cast<std::uint16_t>(operation.m_transfer.m_nFirstPage + operation.m_nPageIndex);
+    m_request.Write(kDeviceAddress, kRegPage, {&wPage, 1});
+    operation.m_phase = StepPhase::awaitPageRegister;
+}
+
+void COperationSequencer::SendPage(COperation& operation, TransferDirection direction)
+{
+    if (direction == TransferDirection::in)
+        m_request.Read(kDeviceAddress, kRegDataWindow, kPageWords);
+    else
+        m_request.Write(kDeviceAddress, kRegDataWindow,
+                        {m_BlockBuffer.data() + kPageWords * operation.m_nPageIndex, kPageWords});
+    operation.m_phase = StepPhase::awaitPage;
+}
+
+// The first mismatch within an operation reads the block again without a word (its pages
+// count again in the progress); the second is told, and the operation goes on with what it
+// read.
+bool COperationSequencer::RunDecode(COperation& operation, const OperationStep& step)
+{
+    CountCrc(operation, step.m_fnDecode());
+    if (!operation.m_bCrcFailed || operation.m_nCrcFailures >= 2)
+        return true;
+    operation.m_nPagesTotal += operation.m_transfer.m_nPages;
+    if (m_batch.m_mode != BatchMode::none)
+        m_batch.m_nPagesTotal += operation.m_transfer.m_nPages;
+    operation.Restart();
+    return false;
+}
+
+// The request in flight: true once answered; after its last attempt the operation fails.
+bool COperationSequencer::CheckRequest()
+{
+    const RequestState state = m_request.Check();
+    if (state == RequestState::failed)
+        Fail(OperationTexts::kRequestFailed, OutcomeKind::requestFailed);
+    return state == RequestState::answered;
 }
 
 void COperationSequencer::CopySamplesToBuffer()
@@ -865,38 +711,23 @@ void COperationSequencer::CopySamplesToBuffer()
     std::copy_n(samples.Words().begin(), nWords, m_BlockBuffer.begin());
 }
 
-// Mismatches count within one operation: the first reads the block again without a word, the
-// second is shown.
-void COperationSequencer::CountCrc(bool bFailed)
+void COperationSequencer::CountCrc(COperation& operation, bool bFailed)
 {
-    m_bCrcFailed = bFailed;
-    if (!bFailed)
+    operation.m_bCrcFailed = bFailed;
+    if (!bFailed || ++operation.m_nCrcFailures < 2)
         return;
-    if (++m_nCrcFailures >= 2)
-        m_host.ShowMessage(OperationTexts::kCrcError, MessageKind::crcError);
-}
-
-void COperationSequencer::PageDone()
-{
-    ++m_nPagesDone;
-    ShowProgress();
-}
-
-// A block read again after a CRC mismatch counts its pages again, in the batch's bar too.
-void COperationSequencer::AddRereadPages(int nPages)
-{
-    m_nPagesTotal += nPages;
-    if (m_nBatchMode != bmNone)
-        m_nBatchPagesTotal += nPages;
+    m_bCrcErrorShown = true;
+    m_host.MessageBox(OperationTexts::kCrcError);
 }
 
 void COperationSequencer::ShowProgress()
 {
-    if (m_nBatchMode == bmNone) {
-        m_host.ShowProgress(m_nPagesDone, m_nPagesTotal);
-        return;
-    }
-    m_host.ShowProgress(m_nBatchPagesDone + m_nPagesDone, m_nBatchPagesTotal);
+    const int nDone = m_pOperation ? m_pOperation->m_nPagesDone : 0;
+    const int nTotal = m_pOperation ? m_pOperation->m_nPagesTotal : 0;
+    if (m_batch.m_mode == BatchMode::none)
+        m_host.ShowProgress(nDone, nTotal);
+    else
+        m_host.ShowProgress(m_batch.m_nPagesDone + nDone, m_batch.m_nPagesTotal);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -908,24 +739,59 @@ void COperationSequencer::SetStatus(const std::string& strStatus)
     m_host.ShowStatus(m_strStatus);
 }
 
+// The operation is over; within an export or import its pages count in the batch's progress.
+void COperationSequencer::EndOperation()
+{
+    if (m_pOperation && m_batch.m_mode != BatchMode::none)
+        m_batch.m_nPagesDone += m_pOperation->m_nPagesDone;
+    m_pOperation.reset();
+}
+
+// Within an export or import the batch goes on, and tells its own end.
 void COperationSequencer::Done()
 {
-    m_nOperation = opNone;
+    EndOperation();
     SetStatus(OperationTexts::kDone);
     m_host.EnableControls();
     m_host.ShowMembers();
+    if (m_batch.m_mode == BatchMode::none)
+        ReportDone();
 }
 
-// The step counter stays where it was; the next start resets it. An export or import cannot go
-// on without this operation, so it ends too, leaving no half-written export file behind.
-void COperationSequencer::Fail(const std::string& strStatus)
+void COperationSequencer::EndSelect()
 {
-    m_nOperation = opNone;
-    if (m_nBatchMode != bmNone)
+    SetStatus(OperationTexts::kDone);
+    m_host.EnableControls();
+    m_host.FillHarmonicList();
+    m_host.ShowMembers();
+    if (m_batch.m_mode == BatchMode::none)
+        ReportDone();
+    else
+        ContinueBatch(DeviceOp::selectPreset);
+}
+
+// "Done", unless a block read back on the way failed its CRC twice ("CRC Error" was shown, and
+// what was read has been kept).
+void COperationSequencer::ReportDone()
+{
+    if (m_bCrcErrorShown)
+        m_host.OperationEnded({OutcomeKind::crcError, OperationTexts::kCrcError});
+    else
+        m_host.OperationEnded({OutcomeKind::done, OperationTexts::kDone});
+}
+
+// An export or import cannot go on without this operation, so it ends too, leaving no
+// half-written export file behind.
+void COperationSequencer::Fail(const std::string& strStatus, OutcomeKind kind)
+{
+    m_pOperation.reset();
+    m_request.Abandon();
+    if (m_batch.m_mode != BatchMode::none)
         AbortBatch();
     SetStatus(strStatus);
     m_host.EnableControls();
     m_host.ShowMembers();
+    m_host.OperationEnded({kind, strStatus});
 }
 
 // F4 pressed while the dialog is open waits for it to close. After Cancel it reads the
@@ -936,7 +802,7 @@ void COperationSequencer::OpenCalibrationDialog()
 {
     const bool bDeferredBefore = m_bCalibrateDeferred;
     m_host.OpenCalibrationDialog();
-    if (m_nOperation != opWriteCalibration)
+    if (Operation() != DeviceOp::writeCalibration)
         return;
     m_bCalibrateDeferred = bDeferredBefore;
     m_host.ForgetF4Press();
@@ -947,51 +813,29 @@ void COperationSequencer::OpenCalibrationDialog()
 // holds the block that was sent, which is what the preset must give back.
 void COperationSequencer::StartReadBack()
 {
-    m_defWritten = DecodedFrom(m_BlockBuffer, m_def);
+    auto pReadBack = std::make_shared<ReadBack>();
+    pReadBack->m_defWritten = DecodedFrom(m_BlockBuffer, m_def);
     SetStatus(OperationTexts::kVerifyingWaveformData);
-    BeginOperation(opSelectPreset);
-    m_bReadingBack = true;
+    BeginOperation(SelectPresetOperation(pReadBack));
 }
 
 // A read-back that failed its CRC twice has been told ("CRC Error") and verifies nothing; the
 // fields that differ are shown either way.
-void COperationSequencer::EndReadBack()
+void COperationSequencer::EndReadBack(const ReadBack& readBack)
 {
-    m_bReadingBack = false;
-    m_nOperation = opNone;
     const std::vector<FieldDifference> differences =
-        CompareDefinitions(m_defWritten, m_defReadBack, m_def.m_nPreset);
+        CompareDefinitions(readBack.m_defWritten, readBack.m_defReadBack, m_def.m_nPreset);
+    OutcomeKind kind = OutcomeKind::verified;
     if (!differences.empty())
-        SetStatus(OperationTexts::kDoneDiffers);
-    else if (m_bCrcFailed)
-        SetStatus(OperationTexts::kDoneNotVerified);
-    else
-        SetStatus(OperationTexts::kDoneVerified);
+        kind = OutcomeKind::readBackDiffers;
+    else if (readBack.m_bCrcFailed)
+        kind = OutcomeKind::notVerified;
+    SetStatus(kind == OutcomeKind::verified      ? OperationTexts::kDoneVerified
+              : kind == OutcomeKind::notVerified ? OperationTexts::kDoneNotVerified
+                                                 : OperationTexts::kDoneDiffers);
     m_host.EnableControls();
     m_host.ShowMembers();
     if (!differences.empty())
         m_host.ShowReadBackDifferences(differences);
-}
-
-void COperationSequencer::ContinueAfterCalibration()
-{
-    switch (m_nAfterCalibration) {
-    case acOpenCalibrationDialog:
-        SetStatus(OperationTexts::kDone);
-        m_host.ShowMembers();
-        OpenCalibrationDialog();
-        break;
-    case acWritePreset:
-        StartWritePreset();
-        break;
-    case acQueryStatus:
-        m_nOperation = opQueryStatus;
-        m_nStep = 0;
-        m_nCrcFailures = 0;
-        m_nPagesTotal = 0;
-        break;
-    default:
-        SetStatus(OperationTexts::kDone);
-        break;
-    }
+    m_host.OperationEnded({kind, m_strStatus});
 }

@@ -1,22 +1,25 @@
-// The state machine that carries out every exchange with the generator. An operator action
-// chooses an operation and resets the step counter; each tick then lets the Modbus master take
-// in what has arrived (one frame at most) and performs one step: send one request, or look for
-// the reply to the request in flight, resend it after 1000 ms, or give up after the fifth
-// attempt. It owns no timer and no port: the host ticks it and lends it the master, the
-// definition and the calibration.
+// Carries out every exchange with the generator. An operator action builds an operation, a short
+// list of steps (device/operation.h); each tick then lets the Modbus master take in what has
+// arrived (one frame at most) and runs one step: send one request, or look at the request in
+// flight (which resends itself after 1000 ms and gives up after the fifth attempt). It owns no
+// timer and no port: the host ticks it and lends it the master, the definition and the
+// calibration.
 #pragma once
 
 #include "device/block_buffer.h"
 #include "device/device_op.h"
+#include "device/operation.h"
 #include "device/sequencer_host.h"
 #include "files/export_file.h"
 #include "files/line_list.h"
 #include "link/modbus_master.h"
+#include "link/modbus_request.h"
 #include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,7 +27,6 @@ class COperationSequencer
 {
 public:
     static constexpr int kLinkBaudRate = 115200; // bit/s
-    static constexpr int kMaxRetries = 4;        // resends after the first attempt
 
     // All four must outlive the sequencer.
     COperationSequencer(CSequencerHost& host, CModBusMaster& modbus, WaveformDefinition& def,
@@ -81,73 +83,88 @@ public:
     // calibration counts as unread. False, with no port open, when none can be opened.
     bool EnsurePortOpen();
 
-    int Operation() const { return m_nOperation; }
-    int StepNumber() const { return m_nStep; }
-    int Batch() const { return m_nBatchMode; }
-    int BatchPreset() const { return m_nBatchPreset; }
-    bool IsBusy() const { return m_nOperation != opNone || m_nBatchMode != bmNone; }
+    DeviceOp Operation() const { return m_pOperation ? m_pOperation->Kind() : DeviceOp::none; }
+    BatchMode Batch() const { return m_batch.m_mode; }
+    int BatchPreset() const { return m_batch.m_nPreset; }
+    bool IsBusy() const { return m_pOperation != nullptr || m_batch.m_mode != BatchMode::none; }
     bool IsCalibrateDeferred() const { return m_bCalibrateDeferred; }
     const std::string& Status() const { return m_strStatus; }
     bool CalibrationUnread() const { return m_bCalibrationUnread; }
-    int CrcFailures() const { return m_nCrcFailures; }
-    bool CrcFailed() const { return m_bCrcFailed; }
-    int ReplyTimeout() const { return m_nReplyTimeout; }
     const BlockBuffer& Buffer() const { return m_BlockBuffer; }
 
 private:
+    // An export or import of all seven presets: which, how far, and its progress.
+    struct BatchState
+    {
+        enum class Stage
+        {
+            readPreset,
+            writePreset // import: the section is being written
+        };
+        BatchMode m_mode = BatchMode::none;
+        Stage m_stage = Stage::readPreset;
+        int m_nPreset = 1;
+        int m_nPagesDone = 0; // of the operations of the batch that have ended
+        int m_nPagesTotal = 0;
+        CLineList m_arImportLines;
+        CExportFile m_fileExport;
+    };
+    // What the read-back of "Verify after write" compares.
+    struct ReadBack
+    {
+        WaveformDefinition m_defWritten;  // what the preset block just written holds
+        WaveformDefinition m_defReadBack; // what the preset gave back
+        bool m_bCrcFailed = false;        // its block failed the CRC twice
+    };
+
     // Start helpers shared by the public actions and the chained starts.
     bool BeginSelect(const char* szStatus);
     bool BeginWriteWaveforms();
     bool BeginCalibrate();
     void StartWritePreset();
-    void BeginOperation(int nOperation);
     bool PrepareStart();
-    bool Refuse(const std::string& strText, MessageKind nKind = MessageKind::plain);
-    void BeginBatch(int nMode);
+    bool Refuse(const std::string& strText, OutcomeKind kind);
+    void BeginBatch(BatchMode mode);
     std::string OperationStatus(const char* szStatus) const;
-    void AddRereadPages(int nPages);
-    void ShowProgress();
     bool RefuseProblems(const std::vector<std::string>& arProblems);
     bool OpenPortForStart();
     bool HasPresetArea() const;
-    int Area() const;
 
-    // One step of the running operation; true when it moved on (sent, advanced or ended).
+    // The operations, each a list of steps.
+    void BeginOperation(std::shared_ptr<COperation> pOperation);
+    std::shared_ptr<COperation> WritePresetOperation();
+    std::shared_ptr<COperation> SelectPresetOperation(std::shared_ptr<ReadBack> pReadBack);
+    std::shared_ptr<COperation> RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
+                                                  std::function<std::uint16_t()> fnValue);
+    std::shared_ptr<COperation> ReadCalibrationOperation(std::function<void()> fnAfter);
+    std::shared_ptr<COperation> WriteCalibrationOperation();
+    std::shared_ptr<COperation> QueryStatusOperation(bool bSelectAfterStatus);
+
+    // Running them: one step a tick; true when the steps moved on (sent, advanced or ended).
     bool Step();
-    void StepWritePreset();
-    void StepSelectPreset();
-    void StepTrigger();
-    void StepSetFrequency();
-    void StepReadCalibration();
-    void StepWriteCalibration();
-    void StepQueryStatus();
-
-    // The step kinds.
-    void WriteValue(std::uint16_t wRegister, std::uint16_t wValue);
-    void PageWrite();
-    void PageRead();
-    bool CheckWrite();
-    bool CheckRead();
-    bool CheckReply(std::uint8_t byFunction);
-    void ResendWrite();
-    void ResendRead();
-    bool NextChunk();
-    void StartChunks(int nPage, int nChunks);
-    void CopyPageFromReply();
+    bool RunStep(COperation& operation);
+    bool RunRequest(COperation& operation, const OperationStep& step);
+    bool RunTransfer(COperation& operation, const OperationStep& step);
+    bool RunDecode(COperation& operation, const OperationStep& step);
+    void SendPageRegister(COperation& operation);
+    void SendPage(COperation& operation, TransferDirection direction);
+    bool CheckRequest();
     void CopySamplesToBuffer();
-    void CountCrc(bool bFailed);
-    void PageDone();
+    void CountCrc(COperation& operation, bool bFailed);
+    void ShowProgress();
 
     // Ends of operations.
     void Done();
-    void Fail(const std::string& strStatus);
-    void ContinueAfterCalibration();
+    void Fail(const std::string& strStatus, OutcomeKind kind);
+    void ReportDone();
+    void EndOperation();
+    void EndSelect();
     void OpenCalibrationDialog();
     void StartReadBack();
-    void EndReadBack();
-    void ContinueBatch(int nEndedOperation);
+    void EndReadBack(const ReadBack& readBack);
+    void ContinueBatch(DeviceOp ended);
     void ContinueExport();
-    void ContinueImport(int nEndedOperation);
+    void ContinueImport(DeviceOp ended);
     void NextBatchPreset();
     void StopBatch(const std::string& strStatus);
     void AbortBatch();
@@ -160,44 +177,17 @@ private:
     CModBusMaster& m_modbus;
     WaveformDefinition& m_def;
     CalibrationTable& m_cal;
-
-    std::uint8_t m_bySlave = 1;
-    int m_nOperation = opNone;
-    int m_nStep = 0;
-    int m_nReplyTimeout = 1000; // milliseconds
-    std::uint16_t m_nRegStart = 0;
-    std::uint16_t m_nRegCount = 0;
-    int m_nRetries = 0;
-    int m_nPage = 0;
-    int m_nChunk = 0;
-    int m_nChunksLeft = 0;
-    bool m_bCrcFailed = false;
-    int m_nCrcFailures = 0;
+    CModbusRequest m_request;                 // the one request in flight
+    std::shared_ptr<COperation> m_pOperation; // none while idle
+    BatchState m_batch;
     BlockBuffer m_BlockBuffer;
-    std::uint16_t m_ValueWord = 0;
+    std::string m_strStatus;
+    PortId m_portInUse; // the port of the running operation, for the status texts
     bool m_bInTimer = false;
     bool m_bCalibrationUnread = true;
-    int m_nAfterCalibration = acDone;
     bool m_bF4Down = false;
-    int m_nBatchMode = bmNone;
-    int m_nBatchStep = 0;
-    int m_nBatchPreset = 1;
-    CLineList m_arImportLines;
-    CExportFile m_fileExport;
-    std::string m_strStatus;
-
-    // Our own additions.
     bool m_bCalibrateDeferred = false; // F4 or Calibrate came while something ran
-    bool m_bSelectAfterStatus = true;  // opQueryStatus goes on with opSelectPreset
     bool m_bTickAvailable = true;
-    PortId m_portInUse;      // the port of the running operation, for the status texts
-    int m_nRequestsSent = 0; // tells Advance that a step sent something
-    int m_nPagesDone = 0;    // progress of the running operation's page transfers
-    int m_nPagesTotal = 0;
-    int m_nBatchPagesDone = 0; // of the operations of an export or import that have ended
-    int m_nBatchPagesTotal = 0;
     bool m_bVerifyAfterWrite = false;
-    bool m_bReadingBack = false;      // the running opSelectPreset reads back a written preset
-    WaveformDefinition m_defWritten;  // what the preset block just written holds
-    WaveformDefinition m_defReadBack; // what the preset gave back
+    bool m_bCrcErrorShown = false; // by the operator action under way
 };

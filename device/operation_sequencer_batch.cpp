@@ -5,65 +5,72 @@
 #include "device/operation_texts.h"
 #include "files/definition_file.h"
 
-void COperationSequencer::ContinueBatch(int nEndedOperation)
+void COperationSequencer::ContinueBatch(DeviceOp ended)
 {
-    if (m_nBatchMode == bmExport && nEndedOperation == opSelectPreset)
+    if (m_batch.m_mode == BatchMode::exporting && ended == DeviceOp::selectPreset)
         ContinueExport();
-    else if (m_nBatchMode == bmImport)
-        ContinueImport(nEndedOperation);
+    else if (m_batch.m_mode == BatchMode::importing)
+        ContinueImport(ended);
 }
 
 // The preset just read goes into the file as its section; after the seventh the file takes
 // its name (until then it is a temporary file beside it).
 void COperationSequencer::ContinueExport()
 {
-    FileResult nResult = m_fileExport.WriteSection(m_nBatchPreset, m_def);
+    FileResult nResult = m_batch.m_fileExport.WriteSection(m_batch.m_nPreset, m_def);
     if (nResult != frOk) {
-        m_host.ShowMessage(FileResultMessage(nResult), MessageKind::fileError);
-        StopBatch(OperationTexts::kExportStopped + std::to_string(m_nBatchPreset));
+        m_host.MessageBox(FileResultMessage(nResult));
+        StopBatch(OperationTexts::kExportStopped + std::to_string(m_batch.m_nPreset));
+        m_host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult)});
         return;
     }
-    if (++m_nBatchPreset <= kExportPresetCount) {
+    if (++m_batch.m_nPreset <= kExportPresetCount) {
         NextBatchPreset();
         return;
     }
-    nResult = m_fileExport.Finish();
-    m_nBatchMode = bmNone;
+    nResult = m_batch.m_fileExport.Finish();
+    m_batch.m_mode = BatchMode::none;
     if (nResult != frOk) {
-        m_host.ShowMessage(FileResultMessage(nResult), MessageKind::fileError);
+        m_host.MessageBox(FileResultMessage(nResult));
         SetStatus(OperationTexts::kExportStopped + std::to_string(kExportPresetCount));
     }
     m_host.EnableControls();
+    if (nResult != frOk)
+        m_host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult)});
+    else
+        ReportDone();
 }
 
 // After each preset read the next section of the file is loaded and written into that preset
 // the way "Write Waveforms" writes it; after each write the next preset is read.
-void COperationSequencer::ContinueImport(int nEndedOperation)
+void COperationSequencer::ContinueImport(DeviceOp ended)
 {
-    if (m_nBatchStep == 0 && nEndedOperation == opSelectPreset) {
-        LoadDefinition(m_def, m_arImportLines);
+    using Stage = BatchState::Stage;
+    if (m_batch.m_stage == Stage::readPreset && ended == DeviceOp::selectPreset) {
+        LoadDefinition(m_def, m_batch.m_arImportLines);
         m_host.FillHarmonicList();
         m_host.RecomputeWaveforms();
         m_host.ShowMembers();
         if (BeginWriteWaveforms())
-            m_nBatchStep = 1;
+            m_batch.m_stage = Stage::writePreset;
         return;
     }
-    if (m_nBatchStep != 1 || nEndedOperation != opWritePreset)
+    if (m_batch.m_stage != Stage::writePreset || ended != DeviceOp::writePreset)
         return;
-    m_nBatchStep = 0;
-    if (++m_nBatchPreset <= kExportPresetCount) {
+    m_batch.m_stage = Stage::readPreset;
+    if (++m_batch.m_nPreset <= kExportPresetCount) {
         NextBatchPreset();
         return;
     }
-    m_nBatchMode = bmNone;
-    m_arImportLines.Clear();
+    m_batch.m_mode = BatchMode::none;
+    m_batch.m_arImportLines.Clear();
     m_host.EnableControls();
+    ReportDone();
 }
 
 void COperationSequencer::NextBatchPreset()
 {
-    m_def.m_nPreset = m_nBatchPreset;
+    m_def.m_nPreset = m_batch.m_nPreset;
     m_host.ShowMembers();
     BeginSelect(OperationTexts::kSelectingPreset);
 }
@@ -82,9 +89,9 @@ void COperationSequencer::StopBatch(const std::string& strStatus)
 // later import to read.
 void COperationSequencer::AbortBatch()
 {
-    if (m_nBatchMode == bmExport)
-        m_fileExport.Abandon();
-    m_nBatchMode = bmNone;
-    m_nBatchStep = 0;
-    m_arImportLines.Clear();
+    if (m_batch.m_mode == BatchMode::exporting)
+        m_batch.m_fileExport.Abandon();
+    m_batch.m_mode = BatchMode::none;
+    m_batch.m_stage = BatchState::Stage::readPreset;
+    m_batch.m_arImportLines.Clear();
 }

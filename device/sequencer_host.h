@@ -4,22 +4,13 @@
 #pragma once
 
 #include "device/operation_texts.h"
+#include "device/outcome.h"
 #include "files/definition_compare.h"
 #include "link/port_id.h"
 #include "waveform/sample_block.h"
 
 #include <string>
 #include <vector>
-
-// What a message is about, for a host that acts on it (quarvexctl's exit status) and not only
-// shows it.
-enum class MessageKind
-{
-    plain,         // the generator, the port or the program's own state
-    valuesRefused, // values the generator cannot hold; nothing was sent
-    fileError,     // a file that cannot be read or written
-    crcError       // data read back failed its CRC twice
-};
 
 class CSequencerHost
 {
@@ -45,11 +36,10 @@ public:
     virtual void OpenCalibrationDialog() = 0;
     // A message with an OK button ("CRC Error", file errors, refusals).
     virtual void MessageBox(const std::string& strText) = 0;
-    // The sequencer's messages come this way, with what they are about.
-    virtual void ShowMessage(const std::string& strText, MessageKind /*nKind*/)
-    {
-        MessageBox(strText);
-    }
+    // An operator action has ended: an operation with what follows it (the calibration read
+    // before a write, the read-back of a verified write), a refused start, or a whole export
+    // or import (not its single presets).
+    virtual void OperationEnded(const Outcome& /*outcome*/) {}
     // The port the operator has chosen; an invalid PortId when none is.
     virtual PortId ChosenPort() const = 0;
     // Recomputes the sample block and the graph views from the definition and calibration.

@@ -1,11 +1,14 @@
 // Whatever arrives on the link, the master must stay inside its buffers: bytes are fed in chunks
-// into a ring small enough to wrap and fill, parsed tick by tick, and every reply accessor is
-// asked about the result.
+// into a ring small enough to wrap and fill, parsed tick by tick, and handed to transactions
+// of every shape, whose reply accessors are asked about the result.
 #include "link/modbus_codec.h"
 #include "link/modbus_master.h"
+#include "link/modbus_request.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <deque>
 #include <string>
 
 namespace {
@@ -58,31 +61,45 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     master.SetClock([&] { return dwNow; });
     master.SetTraceSink([](const TraceEntry&) {});
     master.OpenAt(PortId::FromIndex(0), 115200);
-    master.ReadRegisters(1, 0x1000, 128);
+    // Reads from any address and writes, of several counts; each asks again once answered.
+    std::deque<CModbusRequest> requests;
+    const std::uint16_t awValues[200] = {};
+    auto fnSend = [&](std::size_t nIndex) {
+        const std::uint16_t wCount = std::array<std::uint16_t, 6>{0, 1, 6, 8, 128, 200}[nIndex / 2];
+        if (nIndex % 2 == 0)
+            requests[nIndex].Read(0, 0x1000, wCount);
+        else
+            requests[nIndex].Write(1, 0x0F05, {awValues, wCount});
+    };
+    for (std::size_t i = 0; i < 12; ++i) {
+        requests.emplace_back(master, CModbusRequest::kNoAttemptLimit);
+        fnSend(i);
+    }
 
     std::string_view input(reinterpret_cast<const char*>(pData) + 2, nSize - 2);
     modbus::DecodeFrame(input);
-    for (std::size_t nAt = 0; nAt < input.size() || master.RingWaiting() > 0;) {
+    for (std::size_t nAt = 0; nAt < input.size() || master.BytesWaiting() > 0;) {
         if (nAt < input.size()) {
             pLine->m_strIncoming.append(input.substr(nAt, nChunk));
             nAt += nChunk;
         }
-        std::size_t nBefore = master.RingWaiting() + pLine->m_strIncoming.size();
+        std::size_t nBefore = master.BytesWaiting() + pLine->m_strIncoming.size();
         master.Poll();
         ++dwNow;
-        Check(master.RingWaiting() < master.RingSize());
-        for (std::uint16_t wCount : {0, 1, 6, 8, 128, 200}) {
-            master.CheckReply(0, 3, 0x1000, wCount);
-            master.CheckReply(1, 16, 0x0F05, wCount);
-        }
+        Check(master.BytesWaiting() < nRingSize);
         unsigned nSum = 0;
-        for (std::uint8_t by : master.ReplyData())
-            nSum += by;
-        for (int i = -1; i <= 600; i += 7)
-            nSum += master.ReplyRegister(i);
-        Check(master.ReplyData().size() < CModBusMaster::kMaxDataBytes);
+        for (std::size_t i = 0; i < requests.size(); ++i) {
+            if (requests[i].Check() != RequestState::answered)
+                continue;
+            for (std::uint8_t by : requests[i].ReplyData())
+                nSum += by;
+            for (int nRegister = -1; nRegister <= 600; nRegister += 7)
+                nSum += requests[i].Register(nRegister);
+            Check(requests[i].ReplyData().size() < CModBusMaster::kMaxDataBytes);
+            fnSend(i);
+        }
         // Every poll with bytes waiting must make progress or wait for more input.
-        if (nAt >= input.size() && master.RingWaiting() + pLine->m_strIncoming.size() == nBefore)
+        if (nAt >= input.size() && master.BytesWaiting() + pLine->m_strIncoming.size() == nBefore)
             break;
         (void)nSum;
     }

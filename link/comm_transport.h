@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CCommTransport
@@ -32,4 +33,12 @@ public:
 
     // The system's text for the last failure.
     virtual std::string ErrorText() const = 0;
+
+    // Blocks up to nMs for bytes to arrive; true when bytes are waiting. A transport that
+    // cannot block (the virtual generator answers within Write) only says whether any are.
+    virtual bool WaitForBytes(int /*nMs*/) { return Pending() > 0; }
+    // Called whenever bytes have arrived, so that a program with an event loop can take a reply
+    // at once instead of at its next tick. Empty: nobody is told. A transport without such
+    // notification ignores it; its host then polls after every tick.
+    virtual void SetBytesArrivedHandler(std::function<void()> /*fnHandler*/) {}
 };

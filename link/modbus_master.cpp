@@ -1,7 +1,9 @@
 #include "link/modbus_master.h"
 
 #include "link/modbus_codec.h"
+#include "link/modbus_request.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -16,9 +18,11 @@ std::uint32_t SteadyTickCount()
 } // namespace
 
 CModBusMaster::CModBusMaster(std::unique_ptr<CCommTransport> pTransport, std::size_t nRingSize)
-    : CCommPort(std::move(pTransport), nRingSize), m_fnTickCount(SteadyTickCount)
+    : m_port(std::move(pTransport), nRingSize), m_fnTickCount(SteadyTickCount)
 {
 }
+
+CModBusMaster::~CModBusMaster() = default;
 
 void CModBusMaster::SetClock(std::function<std::uint32_t()> fnTickCount)
 {
@@ -99,14 +103,12 @@ bool CModBusMaster::SendFrame()
     m_nFrameLen = strFrame.size();
     std::copy(strFrame.begin(), strFrame.end(), m_szFrame.begin());
 
-    m_byLastFunction = m_nRequestLen > 1 ? m_abyRequest[1] : 0;
-    m_dwRequestTick = m_fnTickCount();
-    m_dwElapsed = 0;
+    ++m_nRequestsSent;
     if (!IsOpen())
         return false;
     Trace(TraceEntry::kSent, strFrame);
     auto nWritten =
-        WriteBytes(reinterpret_cast<const std::uint8_t*>(m_szFrame.data()), m_nFrameLen);
+        m_port.WriteBytes(reinterpret_cast<const std::uint8_t*>(m_szFrame.data()), m_nFrameLen);
     return nWritten == static_cast<std::int64_t>(m_nFrameLen);
 }
 
@@ -114,7 +116,7 @@ void CModBusMaster::Poll()
 {
     if (!IsOpen())
         return;
-    if (ReadAvailable() < 0)
+    if (m_port.ReadAvailable() < 0)
         return; // the port has gone; the port-lost handler has been told
     ParseFrame();
     GuardFullRing();
@@ -125,11 +127,11 @@ void CModBusMaster::Poll()
 // a whole frame, nStart is the last ':' of the ring, or the number of bytes waiting if none.
 bool CModBusMaster::FindWholeFrame(std::size_t& nStart) const
 {
-    std::size_t nWaiting = RingWaiting();
+    std::size_t nWaiting = m_port.RingWaiting();
     nStart = nWaiting;
     bool bColonSeen = false;
     for (std::size_t i = 0; i < nWaiting; ++i) {
-        char ch = static_cast<char>(RingPeek(i));
+        char ch = static_cast<char>(m_port.RingPeek(i));
         if (ch == modbus::kFrameStart) {
             bColonSeen = true;
             nStart = i;
@@ -147,7 +149,7 @@ void CModBusMaster::DropBeforeFrame(std::size_t nCount)
     bool bOpenFrame = false;
     std::string strOpen;
     for (std::size_t i = 0; i < nCount; ++i) {
-        char ch = static_cast<char>(RingTake());
+        char ch = static_cast<char>(m_port.RingTake());
         if (ch == modbus::kFrameStart) {
             if (bOpenFrame)
                 CountBadFrame(std::move(strOpen));
@@ -164,7 +166,7 @@ void CModBusMaster::DropBeforeFrame(std::size_t nCount)
 void CModBusMaster::ParseFrame()
 {
     m_bSynced = m_bLineEnd = m_bFrameStarted = m_bFrameValid = false;
-    if (RingEmpty())
+    if (m_port.RingEmpty())
         return;
     std::size_t nStart = 0;
     if (!FindWholeFrame(nStart)) {
@@ -175,7 +177,7 @@ void CModBusMaster::ParseFrame()
     }
 
     DropBeforeFrame(nStart);
-    m_strRawFrame.assign(1, static_cast<char>(RingTake()));
+    m_strRawFrame.assign(1, static_cast<char>(m_port.RingTake()));
     m_bSynced = m_bFrameStarted = true;
     std::uint8_t byAddress = ReadHexByte();
     std::uint8_t byFunction = ReadHexByte();
@@ -204,6 +206,7 @@ void CModBusMaster::ParseFrame()
     m_nReplyLength = static_cast<std::size_t>(n - 1);
     std::copy_n(m_abyData.begin(), m_nReplyLength, m_abyReply.begin() + 2);
     Trace(TraceEntry::kReceived, std::move(m_strRawFrame));
+    HandReplyToItsRequest();
 }
 
 std::uint8_t CModBusMaster::ReadHexByte()
@@ -212,8 +215,8 @@ std::uint8_t CModBusMaster::ReadHexByte()
         return 0;
     char achPair[2] = {0, 0};
     int nGot = 0;
-    while (nGot < 2 && !RingEmpty()) {
-        char ch = static_cast<char>(RingTake());
+    while (nGot < 2 && !m_port.RingEmpty()) {
+        char ch = static_cast<char>(m_port.RingTake());
         if (m_fnTrace)
             m_strRawFrame += ch;
         achPair[nGot++] = ch;
@@ -240,68 +243,42 @@ void CModBusMaster::CountBadFrame(std::string strText)
 void CModBusMaster::GuardFullRing()
 {
     std::size_t nStart = 0;
-    if (RingSize() == 0 || RingFree() > 0 || FindWholeFrame(nStart))
+    if (m_port.RingSize() == 0 || m_port.RingFree() > 0 || FindWholeFrame(nStart))
         return;
-    std::size_t nWaiting = RingWaiting();
+    std::size_t nWaiting = m_port.RingWaiting();
     std::size_t nLastColon = nWaiting;
     for (std::size_t i = nWaiting; i-- > 0;) {
-        if (static_cast<char>(RingPeek(i)) == modbus::kFrameStart) {
+        if (static_cast<char>(m_port.RingPeek(i)) == modbus::kFrameStart) {
             nLastColon = i;
             break;
         }
     }
     std::size_t nDrop = (nLastColon == 0 || nLastColon == nWaiting) ? nWaiting : nLastColon;
-    RingSkip(nDrop);
+    m_port.RingSkip(nDrop);
     ++m_nBadFrames;
     Trace(TraceEntry::kDiscarded, std::to_string(nDrop) + " bytes dropped from a full ring");
 }
 
-bool CModBusMaster::ReplyMatches(std::uint8_t byAddress, std::uint8_t byFunction,
-                                 std::uint16_t wStart, std::uint16_t wCount) const
+void CModBusMaster::AwaitReply(CModbusRequest& request)
 {
-    if (!m_bFrameValid || (byAddress != 0 && byAddress != ReplyAddress()) ||
-        byFunction != ReplyFunction())
-        return false;
-    if (m_byLastFunction == modbus::kReadHoldingRegisters) {
-        // The byte count is 8 bits wide: 128 registers answer with 0. The data must also hold
-        // every register the count promises, or the caller would copy stale bytes.
-        if (wCount > 128 || m_nReplyLength != 1 + 2u * wCount)
-            return false;
-        std::uint8_t byByteCount = m_abyReply[2];
-        return byByteCount == 2 * wCount || (byByteCount == 0 && wCount == 128);
+    if (std::find(m_arWaiting.begin(), m_arWaiting.end(), &request) == m_arWaiting.end())
+        m_arWaiting.push_back(&request);
+}
+
+void CModBusMaster::StopWaiting(CModbusRequest& request)
+{
+    std::erase(m_arWaiting, &request);
+}
+
+// The reply is copied into its transaction now: the frame itself is gone with the next poll.
+void CModBusMaster::HandReplyToItsRequest()
+{
+    const std::span<const std::uint8_t> data(m_abyReply.data() + 2, m_nReplyLength);
+    for (CModbusRequest* pRequest : m_arWaiting) {
+        if (pRequest->Matches(m_abyReply[0], m_abyReply[1], data)) {
+            StopWaiting(*pRequest);
+            pRequest->TakeReply(m_abyReply[0], data);
+            return;
+        }
     }
-    if (m_byLastFunction == modbus::kWriteMultipleRegisters) {
-        if (m_nReplyLength != 4)
-            return false;
-        auto wReplyStart = static_cast<std::uint16_t>(m_abyReply[2] << 8 | m_abyReply[3]);
-        auto wReplyCount = static_cast<std::uint16_t>(m_abyReply[4] << 8 | m_abyReply[5]);
-        return wReplyStart == wStart && wReplyCount == wCount;
-    }
-    return false;
-}
-
-ReplyStatus CModBusMaster::CheckReply(std::uint8_t byAddress, std::uint8_t byFunction,
-                                      std::uint16_t wStart, std::uint16_t wCount)
-{
-    if (ReplyMatches(byAddress, byFunction, wStart, wCount))
-        return ReplyStatus{true, m_dwElapsed};
-    std::uint32_t dwNow = m_fnTickCount();
-    // A counter that has wrapped adds nothing for this call.
-    if (dwNow > m_dwRequestTick)
-        m_dwElapsed += dwNow - m_dwRequestTick;
-    m_dwRequestTick = dwNow;
-    return ReplyStatus{false, m_dwElapsed};
-}
-
-std::span<const std::uint8_t> CModBusMaster::ReplyData() const
-{
-    return {m_abyReply.data() + 2, m_nReplyLength};
-}
-
-std::uint16_t CModBusMaster::ReplyRegister(int nIndex) const
-{
-    auto nOffset = 1 + 2 * static_cast<std::size_t>(nIndex);
-    if (nIndex < 0 || nOffset + 1 >= m_nReplyLength)
-        return 0xFFFF;
-    return static_cast<std::uint16_t>(m_abyReply[2 + nOffset] << 8 | m_abyReply[3 + nOffset]);
 }

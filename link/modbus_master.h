@@ -1,6 +1,6 @@
-// Modbus ASCII master: builds and sends function 3 and function 16 requests, parses reply frames
-// out of the receive ring (one frame per poll, only whole frames), and tells the caller whether
-// the reply it waits for has arrived or how long it has waited. One request is in flight at a time.
+// Modbus ASCII master: owns the port it talks through, builds and sends function 3 and
+// function 16 requests, parses reply frames out of the port's receive ring (one frame per poll,
+// only whole frames) and hands each reply to the transaction (CModbusRequest) that waits for it.
 #pragma once
 
 #include "link/comm_port.h"
@@ -11,63 +11,88 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
-struct ReplyStatus
-{
-    bool m_bArrived = false;       // the expected reply was parsed on this tick
-    std::uint32_t m_dwElapsed = 0; // milliseconds waited since the request was sent
-};
+class CModbusRequest;
 
-class CModBusMaster : public CCommPort
+class CModBusMaster
 {
 public:
     static constexpr std::size_t kMaxRequestBytes = 1034;
     static constexpr std::size_t kMaxFrameChars = 2 * kMaxRequestBytes + 5;
     static constexpr std::size_t kMaxDataBytes = 1025; // data bytes of a reply, LRC included
     static constexpr int kMaxWriteRegisters = 513;     // what fits in kMaxRequestBytes
+    static constexpr std::size_t kDefaultRingSize = CCommPort::kDefaultRingSize;
+    static constexpr int kLinkBaudRate = CCommPort::kLinkBaudRate;
 
     explicit CModBusMaster(std::unique_ptr<CCommTransport> pTransport,
                            std::size_t nRingSize = kDefaultRingSize);
+    ~CModBusMaster();
+    CModBusMaster(const CModBusMaster&) = delete;
+    CModBusMaster& operator=(const CModBusMaster&) = delete;
+
+    // The port (see CCommPort).
+    bool Open(const PortId& port) { return m_port.Open(port); }
+    bool OpenAt(const PortId& port, int nRate) { return m_port.OpenAt(port, nRate); }
+    bool SetBaudRate(int nRate) { return m_port.SetBaudRate(nRate); }
+    bool Close() { return m_port.Close(); }
+    bool IsOpen() const { return m_port.IsOpen(); }
+    const PortId& OpenPort() const { return m_port.OpenPort(); }
+    int PortIndex() const { return m_port.PortIndex(); }
+    int BaudRate() const { return m_port.BaudRate(); }
+    const std::string& LastError() const { return m_port.LastError(); }
+    void SetMessageHandler(std::function<void(const std::string&)> fnHandler)
+    {
+        m_port.SetMessageHandler(std::move(fnHandler));
+    }
+    void SetPortLostHandler(std::function<void(const std::string&)> fnHandler)
+    {
+        m_port.SetPortLostHandler(std::move(fnHandler));
+    }
+    // For the notification of arriving bytes and the wait for them.
+    CCommTransport& Transport() { return m_port.Transport(); }
+    // Received bytes not yet parsed (nor dropped as junk).
+    std::size_t BytesWaiting() const { return m_port.RingWaiting(); }
 
     // The millisecond tick counter; by default the steady clock. Tests give a virtual one.
     void SetClock(std::function<std::uint32_t()> fnTickCount);
     // Receives every frame sent and received while set; off (empty) by default.
     void SetTraceSink(std::function<void(const TraceEntry&)> fnSink);
 
+    // The clock's time in milliseconds.
+    std::uint32_t Now() const { return m_fnTickCount(); }
+
+    // Send a request frame with no transaction to take its reply (CModbusRequest sends through
+    // these). True when the whole frame was written.
     bool ReadRegisters(std::uint8_t byAddress, std::uint16_t wStart, std::uint16_t wCount);
     // Refuses (sends nothing) more values than a request can hold.
     bool WriteRegisters(std::uint8_t byAddress, std::uint16_t wStart,
                         std::span<const std::uint16_t> values);
-    // Sends the request built in m_abyRequest; true when the whole frame was written.
-    bool SendFrame();
-    // Once per tick: move received bytes into the ring and parse at most one frame.
+    // Once per tick: move received bytes into the ring and parse at most one frame; a reply
+    // goes to the oldest waiting transaction it answers.
     void Poll();
-    // Address 0 accepts a reply from any address.
-    ReplyStatus CheckReply(std::uint8_t byAddress, std::uint8_t byFunction, std::uint16_t wStart,
-                           std::uint16_t wCount);
-
-    // The last frame whose LRC matched.
-    std::uint8_t ReplyAddress() const { return m_abyReply[0]; }
-    std::uint8_t ReplyFunction() const { return m_abyReply[1]; }
-    std::span<const std::uint8_t> ReplyData() const;
-    // Register i of a function 3 reply (after its byte count), 0xFFFF beyond the reply's data.
-    std::uint16_t ReplyRegister(int nIndex) const;
     // Whether this tick's parse produced a frame with a matching LRC.
     bool FrameValid() const { return m_bFrameValid; }
 
     std::string_view LastFrame() const { return {m_szFrame.data(), m_nFrameLen}; }
     int GoodFrames() const { return m_nGoodFrames; }
     int BadFrames() const { return m_nBadFrames; }
+    // Request frames sent (or tried while the port was closed) since the master was made.
+    int RequestsSent() const { return m_nRequestsSent; }
 
 private:
+    friend class CModbusRequest;
+    void AwaitReply(CModbusRequest& request);
+    void StopWaiting(CModbusRequest& request);
+    void HandReplyToItsRequest();
+
+    bool SendFrame();
     void BeginRequest();
     void AppendRequestByte(std::uint8_t by);
     void ParseFrame();
     std::uint8_t ReadHexByte();
     bool FindWholeFrame(std::size_t& nStart) const;
     void DropBeforeFrame(std::size_t nCount);
-    bool ReplyMatches(std::uint8_t byAddress, std::uint8_t byFunction, std::uint16_t wStart,
-                      std::uint16_t wCount) const;
     void GuardFullRing();
     void CountBadFrame(std::string strText);
     void Trace(TraceEntry::Kind kind, std::string strText);
@@ -77,9 +102,8 @@ private:
     std::uint16_t m_wLrcSum = 0;
     std::array<char, kMaxFrameChars> m_szFrame{};
     std::size_t m_nFrameLen = 0;
-    std::uint8_t m_byLastFunction = 0;
-    std::uint32_t m_dwRequestTick = 0;
-    std::uint32_t m_dwElapsed = 0;
+    int m_nRequestsSent = 0;
+    std::vector<CModbusRequest*> m_arWaiting; // oldest first
 
     bool m_bSynced = false;       // a ':' has been consumed
     bool m_bLineEnd = false;      // the frame's line feed has been read
@@ -92,6 +116,7 @@ private:
     int m_nGoodFrames = 0;
     int m_nBadFrames = 0;
 
+    CCommPort m_port;
     std::function<std::uint32_t()> m_fnTickCount;
     std::function<void(const TraceEntry&)> m_fnTrace;
     std::string m_strRawFrame; // characters of the frame being parsed, kept while tracing

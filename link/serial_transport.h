@@ -24,13 +24,10 @@ public:
     std::int64_t Read(std::uint8_t* pData, std::size_t nCount) override;
     std::string ErrorText() const override { return m_strError; }
 
-    // Blocks up to nMs for bytes to arrive (tests and the command-line tool; the dialog never
-    // calls it). True when bytes are waiting.
-    bool WaitForBytes(int nMs);
-
-    // Called from the event loop whenever bytes have arrived, so that a program with an event
-    // loop can take a reply at once instead of at its next tick. Empty: nobody is told.
-    void SetBytesArrivedHandler(std::function<void()> fnHandler);
+    // Tests and the command-line tool wait; the dialog never does.
+    bool WaitForBytes(int nMs) override;
+    // Called from the event loop.
+    void SetBytesArrivedHandler(std::function<void()> fnHandler) override;
 
 private:
     // True when the port has failed for good; the error text is kept.

@@ -28,21 +28,6 @@ public:
     void Redraw() override {}
 };
 
-// What a message means for the exit status, by what the sequencer says it is about.
-CConsoleHost::ExitKind ExitKindOf(MessageKind nKind)
-{
-    switch (nKind) {
-    case MessageKind::crcError:
-        return CConsoleHost::mkCrcError;
-    case MessageKind::valuesRefused:
-    case MessageKind::fileError:
-        return CConsoleHost::mkInputRefused;
-    case MessageKind::plain:
-        break;
-    }
-    return CConsoleHost::mkDevice;
-}
-
 } // namespace
 
 CConsoleHost::CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal)
@@ -64,14 +49,6 @@ void CConsoleHost::RecomputeWaveforms()
 
 void CConsoleHost::MessageBox(const std::string& strText)
 {
-    ShowMessage(strText, MessageKind::plain);
-}
-
-void CConsoleHost::ShowMessage(const std::string& strText, MessageKind nKind)
-{
-    const ExitKind nExit = ExitKindOf(nKind);
-    if (nExit > m_nWorst)
-        m_nWorst = nExit;
     PrintError(QString::fromStdString(strText));
 }
 

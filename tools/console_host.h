@@ -10,20 +10,13 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 class CConsoleHost : public CSequencerHost
 {
 public:
-    // What the messages shown so far mean for the exit status, the worst first.
-    enum ExitKind
-    {
-        mkNone = 0,
-        mkCrcError,    // data read back failed its CRC twice
-        mkDevice,      // the generator or the port failed
-        mkInputRefused // a file error or values the generator cannot hold
-    };
-
     CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal);
 
     void DisableAllControls() override {}
@@ -35,7 +28,7 @@ public:
     void FillHarmonicList() override {}
     void OpenCalibrationDialog() override { m_bCalibrationRead = true; }
     void MessageBox(const std::string& strText) override;
-    void ShowMessage(const std::string& strText, MessageKind nKind) override;
+    void OperationEnded(const Outcome& outcome) override { m_outcome = outcome; }
     PortId ChosenPort() const override { return m_port; }
     void RecomputeWaveforms() override;
     const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
@@ -49,7 +42,8 @@ public:
     // "quarvexctl <command>: <text>" on standard error.
     void PrintError(const QString& strText);
 
-    ExitKind WorstMessage() const { return m_nWorst; }
+    // How the last operation ended, once; none when none has ended since the last call.
+    std::optional<Outcome> TakeOutcome() { return std::exchange(m_outcome, std::nullopt); }
     bool CalibrationRead() const { return m_bCalibrationRead; }
 
 private:
@@ -60,7 +54,7 @@ private:
     CalibrationTable& m_cal;
     CWaveformSynthesizer m_synthesizer;
     PortId m_port;
-    ExitKind m_nWorst = mkNone;
+    std::optional<Outcome> m_outcome;
     bool m_bCalibrationRead = false;
     bool m_bProgressShown = false;
     bool m_bProgressDrawn = false;

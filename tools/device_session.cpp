@@ -17,13 +17,6 @@ namespace {
 // How long one wait for reply bytes lasts before Ctrl-C and the time-outs are looked at again.
 constexpr int kWaitSliceMs = 10;
 
-std::unique_ptr<CCommTransport> MakeTransport(CSerialTransport*& pTransport)
-{
-    auto pSerial = std::make_unique<CSerialTransport>();
-    pTransport = pSerial.get();
-    return pSerial;
-}
-
 } // namespace
 
 QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strCommand,
@@ -47,7 +40,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
 
 CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
     : m_strCommand(strCommand), m_options(options), m_host(strCommand, m_def, m_cal),
-      m_master(MakeTransport(m_pTransport)), m_sequencer(m_host, m_master, m_def, m_cal)
+      m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master, m_def, m_cal)
 {
     m_master.SetMessageHandler(
         [this](const std::string& strText) { m_host.PrintError(QString::fromStdString(strText)); });
@@ -103,7 +96,7 @@ int CDeviceSession::FramesParsed() const
 void CDeviceSession::WaitForReply(int nFramesBefore)
 {
     if (FramesParsed() == nFramesBefore && m_master.IsOpen())
-        m_pTransport->WaitForBytes(kWaitSliceMs);
+        m_master.Transport().WaitForBytes(kWaitSliceMs);
 }
 
 int CDeviceSession::Finish(bool bStarted)
@@ -116,7 +109,7 @@ int CDeviceSession::Finish(bool bStarted)
         if (m_sequencer.IsBusy())
             WaitForReply(nFrames);
     }
-    return Outcome();
+    return ExitStatus();
 }
 
 int CDeviceSession::ReadPreset(int nPreset)
@@ -133,7 +126,9 @@ int CDeviceSession::Interrupted()
     return CInterruptGuard::ExitStatus();
 }
 
-int CDeviceSession::Outcome()
+// What went wrong on the status line (not in a message, which is printed already) is printed
+// too.
+int CDeviceSession::ExitStatus()
 {
     m_host.EndProgress();
     if (m_options.m_bTiming) {
@@ -141,15 +136,19 @@ int CDeviceSession::Outcome()
         if (!strReport.isEmpty())
             PrintError(strReport);
     }
-    if (m_host.WorstMessage() == CConsoleHost::mkInputRefused)
-        return kExitUsage;
-    const std::string& strStatus = m_sequencer.Status();
-    if (strStatus != OperationTexts::kDone) {
-        if (!strStatus.empty())
-            PrintError(QString::fromStdString(strStatus));
-        return kExitFailure;
+    const std::optional<Outcome> outcome = m_host.TakeOutcome();
+    if (!outcome)
+        return kExitFailure; // refused without a word: something else was running
+    switch (outcome->m_kind) {
+    case OutcomeKind::requestFailed:
+    case OutcomeKind::connectionLost:
+    case OutcomeKind::portUnavailable:
+        PrintError(QString::fromStdString(outcome->m_strText));
+        break;
+    default:
+        break;
     }
-    return m_host.WorstMessage() == CConsoleHost::mkCrcError ? kExitCrcError : kExitOk;
+    return ExitCodeFor(outcome->m_kind);
 }
 
 int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
@@ -160,9 +159,9 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
         if (!m_master.LastError().empty())
             strText += ": " + QString::fromStdString(m_master.LastError());
         PrintError(strText);
-        return kExitFailure;
+        return ExitCodeFor(OutcomeKind::portUnavailable);
     }
-    CFirmwareVersionRead read(m_master, COperationSequencer::kMaxRetries + 1);
+    CFirmwareVersionRead read(m_master, CModbusRequest::kDefaultAttempts);
     while (!read.IsRead() && !read.HasFailed()) {
         if (CInterruptGuard::Requested())
             return Interrupted();
@@ -170,7 +169,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
             PrintError(OperationTexts::kConnectionLost +
                        QString::fromStdString(m_host.ChosenPort().OpenedName() + ": " +
                                               m_master.LastError()));
-            return kExitFailure;
+            return ExitCodeFor(OutcomeKind::connectionLost);
         }
         const int nFrames = FramesParsed();
         m_master.Poll();
@@ -179,7 +178,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
     }
     if (read.HasFailed()) {
         PrintError(OperationTexts::kRequestFailed);
-        return kExitFailure;
+        return ExitCodeFor(OutcomeKind::requestFailed);
     }
     strVersion = QString::fromStdString(read.VersionText());
     return kExitOk;

@@ -14,8 +14,6 @@
 #include <QString>
 #include <QStringList>
 
-class CSerialTransport;
-
 struct DeviceOptions
 {
     QString m_strPort;      // a device path or COMn; empty: the port discovery preselects
@@ -65,7 +63,7 @@ private:
     void WaitForReply(int nFramesBefore);
     int FramesParsed() const;
     int Interrupted();
-    int Outcome();
+    int ExitStatus();
     void OnTrace(const TraceEntry& entry);
 
     QString m_strCommand;
@@ -73,7 +71,6 @@ private:
     WaveformDefinition m_def;
     CalibrationTable m_cal;
     CConsoleHost m_host;
-    CSerialTransport* m_pTransport = nullptr; // owned by the master
     CModBusMaster m_master;
     COperationSequencer m_sequencer;
     CTransferTiming m_timing;

@@ -2,6 +2,7 @@
 // the generator, reached over its pseudo-terminal, and keeping its storage between runs.
 #include "app/simulated_generator.h"
 
+#include "device/firmware_version_read.h"
 #include "link/modbus_master.h"
 #include "link/serial_transport.h"
 
@@ -42,19 +43,16 @@ TEST_F(SimulatedGeneratorTest, IsAnAdapterThatNamesTheGeneratorAndAnswersOnItsPo
     EXPECT_EQ(adapter.m_strVendorId, "0403");
     EXPECT_EQ(adapter.m_strProductId, "6001");
 
-    auto transport = std::make_unique<CSerialTransport>();
-    CSerialTransport& serial = *transport;
-    CModBusMaster master(std::move(transport));
+    CModBusMaster master(std::make_unique<CSerialTransport>());
     ASSERT_TRUE(master.OpenAt(PortId::FromName(generator.PortPath()), 115200));
-    ASSERT_TRUE(master.ReadRegisters(1, 0x0000, 8));
-    bool arrived = false;
-    for (QDeadlineTimer deadline(5000); !arrived && !deadline.hasExpired();) {
-        serial.WaitForBytes(10);
+    CFirmwareVersionRead read(master);
+    for (QDeadlineTimer deadline(5000); !read.IsRead() && !deadline.hasExpired();) {
+        master.Transport().WaitForBytes(10);
         master.Poll();
-        arrived = master.CheckReply(1, 3, 0x0000, 8).m_bArrived;
+        read.Step();
     }
-    ASSERT_TRUE(arrived);
-    EXPECT_EQ(master.ReplyRegister(7), 0x0105); // firmware 1.5
+    ASSERT_TRUE(read.IsRead());
+    EXPECT_EQ(read.Version(), 0x0105); // firmware 1.5
 }
 
 TEST_F(SimulatedGeneratorTest, KeepsWhatWasWrittenForTheNextRun)

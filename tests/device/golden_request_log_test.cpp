@@ -131,6 +131,7 @@ protected:
         m_host.m_arStatuses.clear();
         m_host.m_arMessages.clear();
         m_host.m_arProgress.clear();
+        m_host.m_arOutcomes.clear();
         m_generator.ClearLog();
         if (GetParam().m_fnArrange)
             GetParam().m_fnArrange(*this);
@@ -400,6 +401,36 @@ const GoldenCase kCases[] = {
      },
      [](GoldenRun& run) { return run.Sequencer().StartTrigger(); }},
 };
+
+// How each case ends for the host, with the text it was told. The firmware read is no operation
+// of the sequencer and tells nothing.
+TEST_P(GoldenRun, EndsWithItsOutcome)
+{
+    using enum OutcomeKind;
+    const std::map<std::string, Outcome> kEnded = {
+        {"write_preset_2_verified", {verified, "Done - Verified"}},
+        {"calibration_read_crc_error_twice", {crcError, "CRC Error"}},
+        {"select_preset_crc_error_twice", {crcError, "CRC Error"}},
+        {"trigger_unanswered", {requestFailed, "Request failed"}},
+        {"export_request_failed", {requestFailed, "Request failed"}},
+        {"write_port_unplugged",
+         {connectionLost, "Connection lost on sim: The virtual generator has gone"}},
+        {"trigger_port_cannot_open",
+         {portUnavailable, "Unable to open /dev/ttyUSB7: The virtual generator has gone"}}};
+    Record();
+    const std::string strName = GetParam().m_szName;
+    if (strName.rfind("firmware_version", 0) == 0) {
+        EXPECT_TRUE(m_host.m_arOutcomes.empty());
+        return;
+    }
+    const auto it = kEnded.find(strName);
+    const Outcome expected = it != kEnded.end() ? it->second : Outcome{done, "Done"};
+    // A calibration read for the dialog ends before the write that the dialog's OK starts.
+    const std::size_t nEnds = strName == "calibration_read_then_write" ? 2 : 1;
+    ASSERT_EQ(m_host.m_arOutcomes.size(), nEnds);
+    EXPECT_EQ(m_host.m_arOutcomes.back().m_kind, expected.m_kind);
+    EXPECT_EQ(m_host.m_arOutcomes.back().m_strText, expected.m_strText);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, GoldenRun, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.m_szName); });

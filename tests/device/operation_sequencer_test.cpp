@@ -353,10 +353,10 @@ TEST_F(SequencerTest, CalibrateReadsOpensTheDialogAndWritesWhatItReturns)
     m_host.m_bF4Down = true;
     Sequencer().Tick();
     Sequencer().Tick();
-    EXPECT_EQ(Sequencer().Operation(), opNone); // held down: nothing yet
+    EXPECT_EQ(Sequencer().Operation(), DeviceOp::none); // held down: nothing yet
     m_host.m_bF4Down = false;
     Sequencer().Tick();
-    EXPECT_EQ(Sequencer().Operation(), opReadCalibration);
+    EXPECT_EQ(Sequencer().Operation(), DeviceOp::readCalibration);
     ASSERT_TRUE(TickUntilIdle());
 
     RequestList expected = CalibrationRead();
@@ -408,7 +408,7 @@ TEST_F(SequencerTest, F4DuringABlockWriteWaitsUntilTheWriteHasEnded)
     m_host.m_bF4Down = false;
     Sequencer().Tick();
     EXPECT_TRUE(Sequencer().IsCalibrateDeferred());
-    EXPECT_EQ(Sequencer().Operation(), opWritePreset);
+    EXPECT_EQ(Sequencer().Operation(), DeviceOp::writePreset);
     ASSERT_TRUE(TickUntil([this] { return m_host.m_nCalibrationDialogs == 1; }));
 
     RequestList expected = PresetWrite(2, 16, kFrequency60);
@@ -518,6 +518,56 @@ TEST_F(SequencerTest, CalibrationThatDoesNotFitIsNotWritten)
               std::string::npos);
     EXPECT_TRUE(Log().empty());
 }
+
+// A start that is refused ends the operator's action at once, with the message as its text.
+struct RefusalCase
+{
+    const char* m_szName;
+    std::function<bool(WaveformDefinition&, COperationSequencer&)> m_fnStart;
+    OutcomeKind m_kind;
+};
+
+class Refusal : public SequencerTest, public ::testing::WithParamInterface<RefusalCase>
+{
+};
+
+TEST_P(Refusal, EndsWithItsOutcome)
+{
+    m_def.m_nPreset = 2;
+    EXPECT_FALSE(GetParam().m_fnStart(m_def, Sequencer()));
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, GetParam().m_kind);
+    ASSERT_EQ(m_host.m_arMessages.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_strText, m_host.m_arMessages[0]);
+    EXPECT_TRUE(Log().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, Refusal,
+    ::testing::Values(RefusalCase{"NoPreset",
+                                  [](WaveformDefinition& def, COperationSequencer& s) {
+                                      def.m_nPreset = -1;
+                                      return s.StartSelectPreset();
+                                  },
+                                  OutcomeKind::noPresetChosen},
+                      RefusalCase{"Values",
+                                  [](WaveformDefinition& def, COperationSequencer& s) {
+                                      def.m_fFrequency = 600;
+                                      return s.StartSetFrequency();
+                                  },
+                                  OutcomeKind::valuesRefused},
+                      RefusalCase{"NoTimer",
+                                  [](WaveformDefinition&, COperationSequencer& s) {
+                                      s.SetTickAvailable(false);
+                                      return s.StartTrigger();
+                                  },
+                                  OutcomeKind::noTimer},
+                      RefusalCase{"ImportFile",
+                                  [](WaveformDefinition&, COperationSequencer& s) {
+                                      return s.StartImport("/nonexistent/quarvex/import.inx");
+                                  },
+                                  OutcomeKind::fileError}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST_F(SequencerTest, WithoutATickNothingStarts)
 {

@@ -53,6 +53,7 @@ public:
     const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
     bool IsF4Down() const override { return m_bF4Down; }
     void ShowProgress(int nDone, int nTotal) override { m_arProgress.emplace_back(nDone, nTotal); }
+    void OperationEnded(const Outcome& outcome) override { m_arOutcomes.push_back(outcome); }
 
     // The angle edits show "%0.0f" and are read back as numbers: whole degrees.
     static void RoundAnglesLikeTheControls(WaveformDefinition& def)
@@ -85,6 +86,7 @@ public:
     std::vector<std::string> m_arStatuses;
     std::vector<std::string> m_arMessages;
     std::vector<std::pair<int, int>> m_arProgress;
+    std::vector<Outcome> m_arOutcomes;
 
 private:
     class CNoView : public CGraphPointSink

@@ -125,7 +125,7 @@ TEST_F(BatchTest, ExportWritesSevenSectionsReadFromTheGenerator)
         EXPECT_NE(strText.find("m_nPreset=" + std::to_string(nPreset) + "\r\n", nAt),
                   std::string::npos);
     }
-    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
     EXPECT_EQ(FolderContents(), std::vector<std::filesystem::path>{"all.inx"});
@@ -141,7 +141,7 @@ TEST_F(BatchTest, ImportingAnExportWritesTheSamePresetsBack)
     m_host.m_arStatuses.clear();
     m_host.m_arProgress.clear();
     ASSERT_TRUE(Import(first));
-    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
     // Each preset read, then written: 17 pages, then its samples and 17 block pages; the
     // calibration (9 pages) is read before the first write, as the export opened the port.
@@ -231,7 +231,7 @@ TEST_F(BatchTest, AFailedRequestEndsTheExportWithoutLeavingAFile)
     ASSERT_TRUE(TickUntilIdle());
 
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
-    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
     EXPECT_TRUE(FolderContents().empty()); // neither the file nor its temporary
     // Nothing of the export continues after the next operation.
@@ -258,7 +258,7 @@ TEST_F(BatchTest, AFailedImportLeavesNoLinesForTheNextOne)
     });
     ASSERT_TRUE(Import(WriteExportFile("first.inx", arFirst)));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
-    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
     ExpectSameWaveform(StoredPreset(1), arFirst[0]);
 
@@ -276,10 +276,14 @@ TEST_F(BatchTest, AnImportSectionThatDoesNotFitStopsTheImport)
     ASSERT_EQ(m_host.m_arMessages.size(), 1u);
     EXPECT_NE(m_host.m_arMessages[0].find("Frequency 600 Hz is above"), std::string::npos);
     EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kImportStopped) + "2");
-    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
     ExpectSameWaveform(StoredPreset(1), arSections[0]);
     EXPECT_EQ(Log().back(), "W 0F05=0000"); // preset 2 was read, never written
+    // The import ends once, with the refusal; its single presets tell nothing.
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::valuesRefused);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_strText, m_host.m_arMessages[0]);
 }
 
 struct FileErrorCase
@@ -304,6 +308,8 @@ TEST_P(BatchFileError, StartsNothing)
         EXPECT_FALSE(Sequencer().StartExport(path));
     }
     EXPECT_EQ(m_host.m_arMessages, std::vector<std::string>{GetParam().m_szMessage});
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::fileError);
     EXPECT_FALSE(Sequencer().IsBusy());
     EXPECT_TRUE(Log().empty());
 }
@@ -320,7 +326,7 @@ TEST_F(BatchTest, APortThatCannotBeOpenedLeavesNoExportFile)
     const std::filesystem::path path = Folder() / "never.inx";
     EXPECT_FALSE(Sequencer().StartExport(path));
     EXPECT_EQ(m_host.LastStatus().rfind(OperationTexts::kUnableToOpen, 0), 0u);
-    EXPECT_EQ(Sequencer().Batch(), bmNone);
+    EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_TRUE(FolderContents().empty());
 }
 

@@ -48,9 +48,7 @@ protected:
         std::string strError;
         ASSERT_TRUE(m_server.Open(strError)) << strError;
         ASSERT_TRUE(m_server.Start());
-        auto pTransport = std::make_unique<CSerialTransport>();
-        m_pTransport = pTransport.get();
-        m_pMaster = std::make_unique<CModBusMaster>(std::move(pTransport));
+        m_pMaster = std::make_unique<CModBusMaster>(std::make_unique<CSerialTransport>());
         m_trace.Attach(*m_pMaster);
         m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster, m_def, m_cal);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
@@ -79,14 +77,13 @@ protected:
             // A frame parsed may have another one behind it: look again before waiting.
             if (m_pSequencer->IsBusy() &&
                 nFrames == m_pMaster->GoodFrames() + m_pMaster->BadFrames())
-                m_pTransport->WaitForBytes(10);
+                m_pMaster->Transport().WaitForBytes(10);
         }
         return !m_pSequencer->IsBusy();
     }
 
     CVirtualGenerator m_generator;
     CPtyServer m_server{m_generator};
-    CSerialTransport* m_pTransport = nullptr;
     std::unique_ptr<CModBusMaster> m_pMaster;
     CFrameTrace m_trace;
     WaveformDefinition m_def;
@@ -171,7 +168,7 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
     QDeadlineTimer deadline(10000);
     while (m_generator.RequestLog().size() < 20 && !deadline.hasExpired()) {
         m_pSequencer->Advance();
-        m_pTransport->WaitForBytes(10);
+        m_pMaster->Transport().WaitForBytes(10);
     }
     m_server.Close();
     ASSERT_TRUE(RunUntilIdle(5000));

@@ -1,9 +1,10 @@
-// The master against a byte-exact memory line: frames built, replies parsed, the reply check
-// and its clock, the receive ring at its edges.
+// The master against a byte-exact memory line: frames built, replies parsed and handed to the
+// transaction that waits for them, the receive ring at its edges.
 #include "link/frame_trace.h"
 #include "link/memory_transport.h"
 #include "link/modbus_codec.h"
 #include "link/modbus_master.h"
+#include "link/modbus_request.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ namespace {
 class ModBusMasterTest : public ::testing::Test
 {
 protected:
-    explicit ModBusMasterTest(std::size_t nRingSize = CCommPort::kDefaultRingSize)
+    explicit ModBusMasterTest(std::size_t nRingSize = CModBusMaster::kDefaultRingSize)
         : m_pLine(std::make_shared<MemoryLine>()),
           m_master(std::make_unique<CMemoryTransport>(m_pLine), nRingSize)
     {
@@ -31,33 +32,45 @@ protected:
     }
 
     // Sends the request a reply in the tests answers: write 1 register at 0x0F05.
-    void SendWrite()
-    {
-        ASSERT_TRUE(m_master.WriteRegisters(1, 0x0F05, std::vector<std::uint16_t>{1}));
-    }
+    void SendWrite() { ASSERT_TRUE(m_request.Write(1, 0x0F05, std::vector<std::uint16_t>{1})); }
 
-    ReplyStatus PollAndCheckWrite()
+    // One tick: true when the request has its reply.
+    bool PollAndCheck()
     {
         m_master.Poll();
-        return m_master.CheckReply(1, 16, 0x0F05, 1);
+        return m_request.Check() == RequestState::answered;
+    }
+
+    // The poll of one tick handed a reply to the request; the request then waits again for
+    // the next one.
+    bool PollAndCheckWrite()
+    {
+        const bool bAnswered = PollAndCheck();
+        if (bAnswered)
+            SendWrite();
+        return bAnswered;
     }
 
     std::shared_ptr<MemoryLine> m_pLine;
     CModBusMaster m_master;
     CFrameTrace m_trace;
     std::uint32_t m_dwNow = 1000;
+    CModbusRequest m_request{m_master, CModbusRequest::kNoAttemptLimit, 1u << 30};
 };
 
 const std::string kWriteReply = ":01100F050001DA\r\n";
 
-std::string ReadReply(std::uint8_t byAddress, int nRegisters, bool bLowerCase = false)
+std::vector<std::uint8_t> ReadReplyBytes(std::uint8_t byAddress, int nRegisters)
 {
     std::vector<std::uint8_t> bytes = {byAddress, 3, static_cast<std::uint8_t>(2 * nRegisters)};
-    for (int i = 0; i < nRegisters; ++i) {
-        bytes.push_back(static_cast<std::uint8_t>(i)); // register i holds 0xiiA5
-        bytes.push_back(0xA5);
-    }
-    return modbus::EncodeFrame(bytes, bLowerCase);
+    for (int i = 0; i < nRegisters; ++i)
+        bytes.insert(bytes.end(), {static_cast<std::uint8_t>(i), 0xA5}); // register i: 0xiiA5
+    return bytes;
+}
+
+std::string ReadReply(std::uint8_t byAddress, int nRegisters)
+{
+    return modbus::EncodeFrame(ReadReplyBytes(byAddress, nRegisters));
 }
 
 TEST_F(ModBusMasterTest, BuildsTheGeneratorsFramesExactly)
@@ -69,7 +82,7 @@ TEST_F(ModBusMasterTest, BuildsTheGeneratorsFramesExactly)
     SendWrite();
     EXPECT_EQ(m_pLine->m_strWritten, ":01100F050001020001D7\r\n");
     m_pLine->Arrive(kWriteReply);
-    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_TRUE(PollAndCheck());
     EXPECT_EQ(m_master.GoodFrames(), 1);
 }
 
@@ -109,7 +122,7 @@ TEST_P(ParseTable, OneWriteReply)
     m_pLine->Arrive(c.strArriving);
     bool bArrived = false;
     for (int nTick = 0; nTick < 4 && !bArrived; ++nTick)
-        bArrived = PollAndCheckWrite().m_bArrived;
+        bArrived = PollAndCheck();
     EXPECT_EQ(bArrived, c.bArrives);
     EXPECT_EQ(m_master.GoodFrames(), c.nGood);
     EXPECT_EQ(m_master.BadFrames(), c.nBad);
@@ -143,92 +156,82 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ModBusMasterTest, TwoFramesInOneReadAreParsedOnTwoPolls)
 {
-    m_master.ReadRegisters(1, 0x0F00, 6);
+    m_request.Read(1, 0x0F00, 6);
     m_pLine->Arrive(ReadReply(1, 6) + ReadReply(1, 6));
-    m_master.Poll();
-    EXPECT_TRUE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+    EXPECT_TRUE(PollAndCheck());
     EXPECT_EQ(m_master.GoodFrames(), 1);
-    m_master.Poll();
-    EXPECT_TRUE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+    m_request.Read(1, 0x0F00, 6);
+    EXPECT_TRUE(PollAndCheck());
     EXPECT_EQ(m_master.GoodFrames(), 2);
-    m_master.Poll();
-    EXPECT_FALSE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
+    m_request.Read(1, 0x0F00, 6);
+    EXPECT_FALSE(PollAndCheck());
 }
 
-TEST_F(ModBusMasterTest, ReplyCheckMatchesAddressFunctionAndCount)
+// Which reply a request takes: its address (0 takes any), its function, the count it asked
+// for (a read does not echo its start), and data that holds every register the count promises.
+struct ReadMatchCase
 {
-    m_master.ReadRegisters(1, 0x0F00, 6);
+    const char* szName;
+    std::uint8_t byAddress;
+    std::uint16_t wCount;
+    std::vector<std::uint8_t> reply;
+    bool bTaken;
+};
+
+class ReadMatchTable : public ModBusMasterTest, public ::testing::WithParamInterface<ReadMatchCase>
+{
+};
+
+TEST_P(ReadMatchTable, TakesOnlyItsOwnReply)
+{
+    const ReadMatchCase& c = GetParam();
+    m_request.Read(c.byAddress, 0x0F00, c.wCount);
+    m_pLine->Arrive(modbus::EncodeFrame(c.reply));
+    EXPECT_EQ(PollAndCheck(), c.bTaken);
+    EXPECT_TRUE(m_master.FrameValid()) << "the LRC is right in every case";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ReadMatchTable,
+    ::testing::Values(ReadMatchCase{"SameAddress", 7, 6, ReadReplyBytes(7, 6), true},
+                      ReadMatchCase{"OtherAddress", 1, 6, ReadReplyBytes(7, 6), false},
+                      ReadMatchCase{"AddressZeroTakesAny", 0, 6, ReadReplyBytes(7, 6), true},
+                      ReadMatchCase{"OtherCount", 7, 5, ReadReplyBytes(7, 6), false},
+                      ReadMatchCase{"WriteFunction", 7, 6, {7, 16, 0x0F, 0, 0, 6}, false},
+                      // Byte count 12, but only two registers follow.
+                      ReadMatchCase{
+                          "ShorterThanItsByteCount", 1, 6, {1, 3, 12, 0, 1, 0, 2}, false}),
+    [](const auto& info) { return std::string(info.param.szName); });
+
+TEST_F(ModBusMasterTest, RegistersOfTheReplyAreTheRequests)
+{
+    m_request.Read(7, 0x1234, 6);
     m_pLine->Arrive(ReadReply(7, 6));
-    m_master.Poll();
-    EXPECT_FALSE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
-    EXPECT_FALSE(m_master.CheckReply(7, 16, 0x0F00, 6).m_bArrived);
-    EXPECT_TRUE(m_master.CheckReply(0, 3, 0x0F00, 6).m_bArrived) << "address 0 takes any";
-    EXPECT_TRUE(m_master.CheckReply(7, 3, 0x1234, 6).m_bArrived) << "a read does not echo start";
-    EXPECT_EQ(m_master.ReplyRegister(3), 0x03A5);
-    EXPECT_EQ(m_master.ReplyRegister(6), 0xFFFF);
-    // A byte count other than twice the count asked for is no reply.
-    EXPECT_FALSE(m_master.CheckReply(7, 3, 0x0F00, 5).m_bArrived);
+    ASSERT_TRUE(PollAndCheck());
+    EXPECT_EQ(m_request.Register(3), 0x03A5);
+    EXPECT_EQ(m_request.Register(6), 0xFFFF) << "beyond the reply";
+    EXPECT_EQ(m_request.Register(-1), 0xFFFF);
+    EXPECT_EQ(m_request.ReplyAddress(), 7);
 }
 
 TEST_F(ModBusMasterTest, ReadOf128RegistersAcceptsByteCountZero)
 {
-    m_master.ReadRegisters(1, 0x1000, 128);
+    m_request.Read(1, 0x1000, 128);
     std::string strReply = ReadReply(1, 128);
     EXPECT_EQ(strReply.substr(0, 7), ":010300");
     m_pLine->Arrive(strReply);
-    m_master.Poll();
-    EXPECT_TRUE(m_master.CheckReply(1, 3, 0x1000, 128).m_bArrived);
-    EXPECT_EQ(m_master.ReplyRegister(127), 0x7FA5);
-}
-
-TEST_F(ModBusMasterTest, ReplyShorterThanItsByteCountIsNoReply)
-{
-    m_master.ReadRegisters(1, 0x0F00, 6);
-    // Byte count 12, but only two registers follow: the LRC is right, the frame is not.
-    m_pLine->Arrive(modbus::EncodeFrame(std::vector<std::uint8_t>{1, 3, 12, 0, 1, 0, 2}));
-    m_master.Poll();
-    EXPECT_TRUE(m_master.FrameValid());
-    EXPECT_FALSE(m_master.CheckReply(1, 3, 0x0F00, 6).m_bArrived);
-}
-
-TEST_F(ModBusMasterTest, WaitIsCountedApartFromArrival)
-{
-    SendWrite();
-    // A check on the very tick of the request waits 0 ms, and that is still a wait.
-    ReplyStatus status = PollAndCheckWrite();
-    EXPECT_FALSE(status.m_bArrived);
-    EXPECT_EQ(status.m_dwElapsed, 0u);
-
-    m_dwNow += 400;
-    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 400u);
-    m_dwNow += 700;
-    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 1100u);
-
-    // A tick counter that wraps adds nothing for that call, then counts on.
-    m_dwNow = 5;
-    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 1100u);
-    m_dwNow = 25;
-    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 1120u);
-
-    // Sending again starts the wait afresh.
-    SendWrite();
-    m_dwNow += 30;
-    EXPECT_EQ(PollAndCheckWrite().m_dwElapsed, 30u);
-
-    // A reply is visible only on the tick whose poll parsed it.
-    m_pLine->Arrive(kWriteReply);
-    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
-    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
+    EXPECT_TRUE(PollAndCheck());
+    EXPECT_EQ(m_request.Register(127), 0x7FA5);
 }
 
 TEST_F(ModBusMasterTest, LoneColonAfterAFrameIsKeptForTheNextFrame)
 {
     SendWrite();
     m_pLine->Arrive(kWriteReply + ":");
-    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
-    EXPECT_EQ(m_master.RingWaiting(), 1u);
+    EXPECT_TRUE(PollAndCheckWrite());
+    EXPECT_EQ(m_master.BytesWaiting(), 1u);
     m_pLine->Arrive(kWriteReply.substr(1));
-    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_TRUE(PollAndCheckWrite());
     EXPECT_EQ(m_master.BadFrames(), 0);
 }
 
@@ -239,23 +242,23 @@ TEST_F(ModBusMasterTest, BytesThatCannotStartAFrameAreDroppedAtOnce)
 {
     SendWrite();
     m_pLine->Arrive(std::string(5000, 'G') + "\r\n$GPGGA,1\r\n");
-    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
-    EXPECT_EQ(m_master.RingWaiting(), 0u);
+    EXPECT_FALSE(PollAndCheckWrite());
+    EXPECT_EQ(m_master.BytesWaiting(), 0u);
 
     m_pLine->Arrive("$GPGGA,2\r\n" + kWriteReply.substr(0, 9));
-    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
-    EXPECT_EQ(m_master.RingWaiting(), 9u);
+    EXPECT_FALSE(PollAndCheckWrite());
+    EXPECT_EQ(m_master.BytesWaiting(), 9u);
     m_pLine->Arrive(kWriteReply.substr(9));
-    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_TRUE(PollAndCheckWrite());
     EXPECT_EQ(m_master.BadFrames(), 0);
 
     // A frame that a later ':' cut short is a bad frame; the later one waits.
     m_pLine->Arrive(":0110F" + std::string(300, 'x') + kWriteReply.substr(0, 5));
-    EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
-    EXPECT_EQ(m_master.RingWaiting(), 5u);
+    EXPECT_FALSE(PollAndCheckWrite());
+    EXPECT_EQ(m_master.BytesWaiting(), 5u);
     EXPECT_EQ(m_master.BadFrames(), 1);
     m_pLine->Arrive(kWriteReply.substr(5));
-    EXPECT_TRUE(PollAndCheckWrite().m_bArrived);
+    EXPECT_TRUE(PollAndCheckWrite());
     EXPECT_EQ(m_master.GoodFrames(), 2);
 }
 
@@ -264,8 +267,8 @@ TEST_F(ModBusMasterTest, TraceShowsEveryFrameWithDirectionAndTime)
     SendWrite();
     m_dwNow = 1003;
     m_pLine->Arrive(":01100F050001DB\r\n" + kWriteReply);
-    PollAndCheckWrite();
-    PollAndCheckWrite();
+    PollAndCheck();
+    PollAndCheck();
     EXPECT_EQ(m_trace.Format(), "1000 > :01100F050001020001D7\\r\\n\n"
                                 "1003 ! :01100F050001DB\\r\\n\n"
                                 "1003 < :01100F050001DA\\r\\n\n");
@@ -299,9 +302,9 @@ TEST_F(SmallRingTest, FramesAcrossTheEndOfTheRingParseInOrder)
         SendWrite();
         // Arrives in two reads, the second crossing the ring's end on some rounds.
         m_pLine->Arrive(kWriteReply.substr(0, 9));
-        EXPECT_FALSE(PollAndCheckWrite().m_bArrived);
+        EXPECT_FALSE(PollAndCheckWrite());
         m_pLine->Arrive(kWriteReply.substr(9));
-        EXPECT_TRUE(PollAndCheckWrite().m_bArrived) << "round " << nRound;
+        EXPECT_TRUE(PollAndCheckWrite()) << "round " << nRound;
     }
     EXPECT_EQ(m_master.GoodFrames(), 10);
     EXPECT_EQ(m_master.BadFrames(), 0);
@@ -316,7 +319,7 @@ TEST_F(SmallRingTest, FullRingLosesNoFrame)
         m_pLine->Arrive(kWriteReply);
     int nArrived = 0;
     for (int nTick = 0; nTick < 12; ++nTick)
-        nArrived += PollAndCheckWrite().m_bArrived ? 1 : 0;
+        nArrived += PollAndCheckWrite() ? 1 : 0;
     EXPECT_EQ(nArrived, 6);
     EXPECT_EQ(m_master.BadFrames(), 0);
 }
@@ -327,7 +330,7 @@ TEST_F(SmallRingTest, FullRingOfNoiseMakesRoomForTheNextFrame)
     m_pLine->Arrive(std::string(40, 'x') + ":0110" + std::string(30, '0') + kWriteReply);
     bool bArrived = false;
     for (int nTick = 0; nTick < 6 && !bArrived; ++nTick)
-        bArrived = PollAndCheckWrite().m_bArrived;
+        bArrived = PollAndCheckWrite();
     EXPECT_TRUE(bArrived);
     EXPECT_GE(m_master.BadFrames(), 1);
     EXPECT_EQ(m_master.GoodFrames(), 1);

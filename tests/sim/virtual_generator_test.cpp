@@ -2,6 +2,7 @@
 // seen from the master's side, the request log, and the wire time of a paced line.
 #include "link/frame_trace.h"
 #include "link/modbus_master.h"
+#include "link/modbus_request.h"
 #include "sim/sim_transport.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +22,9 @@ protected:
         m_pMaster->SetClock([this] { return m_clock.NowMs(); });
         m_trace.Attach(*m_pMaster);
         EXPECT_TRUE(m_pMaster->OpenAt(PortId::FromName("sim"), 115200));
+        // No resend: each test sends exactly what it means to.
+        m_pRequest =
+            std::make_unique<CModbusRequest>(*m_pMaster, CModbusRequest::kNoAttemptLimit, 1u << 30);
     }
 
     void TearDown() override
@@ -30,13 +34,12 @@ protected:
     }
 
     // Ticks of 1 ms until the reply has arrived; the ticks it took, or -1 after nMaxTicks.
-    int TicksUntilReply(std::uint8_t byFunction, std::uint16_t wStart, std::uint16_t wCount,
-                        int nMaxTicks = 2000)
+    int TicksUntilReply(int nMaxTicks = 2000)
     {
         for (int nTick = 1; nTick <= nMaxTicks; ++nTick) {
             m_clock.AdvanceMs(1);
             m_pMaster->Poll();
-            if (m_pMaster->CheckReply(1, byFunction, wStart, wCount).m_bArrived)
+            if (m_pRequest->Check() == RequestState::answered)
                 return nTick;
         }
         return -1;
@@ -44,8 +47,8 @@ protected:
 
     int WriteOne(std::uint16_t wRegister, std::uint16_t wValue)
     {
-        m_pMaster->WriteRegisters(1, wRegister, std::vector<std::uint16_t>{wValue});
-        return TicksUntilReply(16, wRegister, 1);
+        m_pRequest->Write(1, wRegister, std::vector<std::uint16_t>{wValue});
+        return TicksUntilReply();
     }
 
     void SetFaults(const std::function<void(FaultPlan&)>& fnChange)
@@ -59,15 +62,16 @@ protected:
     CVirtualGenerator m_generator;
     CSimTransport* m_pTransport = nullptr;
     std::unique_ptr<CModBusMaster> m_pMaster;
+    std::unique_ptr<CModbusRequest> m_pRequest;
     CFrameTrace m_trace;
 };
 
 TEST_F(GeneratorLinkTest, AnswersOnTheNextTickAndLogsInOrder)
 {
     EXPECT_EQ(WriteOne(0x0F05, 1), 1);
-    m_pMaster->ReadRegisters(1, 0x0000, 8);
-    ASSERT_EQ(TicksUntilReply(3, 0x0000, 8), 1);
-    EXPECT_EQ(m_pMaster->ReplyRegister(7), 0x0105);
+    m_pRequest->Read(1, 0x0000, 8);
+    ASSERT_EQ(TicksUntilReply(), 1);
+    EXPECT_EQ(m_pRequest->Register(7), 0x0105);
     EXPECT_EQ(m_generator.DescribeLog(), (std::vector<std::string>{"W 0F05=0001", "R 0000 x8"}));
     EXPECT_EQ(m_generator.RequestLog()[1].m_nNumber, 2);
 }
@@ -97,8 +101,8 @@ TEST_F(GeneratorLinkTest, BadLrcAndExceptionRepliesAreNoReply)
     EXPECT_EQ(m_pMaster->BadFrames(), 1);
     EXPECT_EQ(WriteOne(0x0F03, 5), -1);
     EXPECT_EQ(m_pMaster->GoodFrames(), 1) << "the exception reply is a well-formed frame";
-    EXPECT_EQ(m_pMaster->ReplyFunction(), 0x90);
-    EXPECT_EQ(m_pMaster->ReplyData()[0], 4);
+    EXPECT_NE(m_trace.Format().find("< :019004"), std::string::npos)
+        << "function 0x90, exception code 4";
     EXPECT_EQ(m_generator.WithModel([](CDeviceModel& m) { return m.Register(0x0F03); }), 2)
         << "a refused request changes nothing";
 }
@@ -112,10 +116,10 @@ TEST_F(GeneratorLinkTest, DelayedSplitNoisyLowerCaseRepliesStillArrive)
         plan.m_strGarbage = "\r\n#\x01\n";
         plan.m_bLowerCase = true;
     });
-    m_pMaster->ReadRegisters(1, 0x0F00, 6);
+    m_pRequest->Read(1, 0x0F00, 6);
     // 250 ms, then 5 bytes of garbage and 35 of frame, one per millisecond.
-    EXPECT_EQ(TicksUntilReply(3, 0x0F00, 6), 250 + 5 + 35 - 1);
-    EXPECT_EQ(m_pMaster->ReplyRegister(0), 0x1E00);
+    EXPECT_EQ(TicksUntilReply(), 250 + 5 + 35 - 1);
+    EXPECT_EQ(m_pRequest->Register(0), 0x1E00);
     EXPECT_EQ(m_pMaster->BadFrames(), 0);
     EXPECT_NE(m_trace.Format().find("< :01030c1e00"), std::string::npos);
 }
@@ -135,10 +139,10 @@ TEST_F(GeneratorLinkTest, CorruptedCrcWordReadsWrongOnlyTheGivenNumberOfTimes)
     ASSERT_EQ(WriteOne(0x0F04, 0x1F08), 1);
     std::vector<std::uint16_t> arCrcWord;
     for (int nRead = 0; nRead < 3; ++nRead) {
-        m_pMaster->ReadRegisters(1, 0x1000, 128);
-        ASSERT_GT(TicksUntilReply(3, 0x1000, 128), 0);
-        arCrcWord.push_back(m_pMaster->ReplyRegister(8));
-        EXPECT_EQ(m_pMaster->ReplyRegister(7), 0x0101) << "only the CRC word changes";
+        m_pRequest->Read(1, 0x1000, 128);
+        ASSERT_GT(TicksUntilReply(), 0);
+        arCrcWord.push_back(m_pRequest->Register(8));
+        EXPECT_EQ(m_pRequest->Register(7), 0x0101) << "only the CRC word changes";
     }
     EXPECT_EQ(arCrcWord, (std::vector<std::uint16_t>{0x0100, 0x0100, 0x0101}));
 }
@@ -149,8 +153,8 @@ TEST_F(GeneratorLinkTest, PacedLineTakesTheWireTimeBothWays)
     ASSERT_EQ(WriteOne(0x0F04, 0x1F00), 4) << "23 characters out, 17 back: 3.5 ms";
     // A page read: 17 characters out and 523 back, 86.8 us each (10 bits at 115200): 46.9 ms.
     std::uint64_t nSentUs = m_clock.NowUs();
-    m_pMaster->ReadRegisters(1, 0x1000, 128);
-    ASSERT_GT(TicksUntilReply(3, 0x1000, 128), 0);
+    m_pRequest->Read(1, 0x1000, 128);
+    ASSERT_GT(TicksUntilReply(), 0);
     std::uint64_t nTookUs = m_clock.NowUs() - nSentUs;
     EXPECT_GE(nTookUs, 46875u);
     EXPECT_LT(nTookUs, 46875u + 1000) << "polled once a millisecond";

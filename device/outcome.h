@@ -1,0 +1,28 @@
+// How an operator action carried out by the sequencer ended, for a host that acts on it (the
+// command-line tool's exit status) and not only shows it. The text is what the operator was
+// told: the status line or the message.
+#pragma once
+
+#include <string>
+
+enum class OutcomeKind
+{
+    done,            // "Done"
+    verified,        // "Done - Verified": the preset read back as written
+    readBackDiffers, // "Done - Read back differs"
+    notVerified,     // "Done - Not verified": the read-back failed its CRC twice
+    crcError,        // ended, but a block read back failed its CRC twice ("CRC Error")
+    requestFailed,   // five attempts unanswered
+    connectionLost,  // the port went away under the operation
+    portUnavailable, // no port chosen, or it cannot be opened
+    noTimer,         // nothing can drive a transfer
+    noPresetChosen,  // writing or selecting needs a preset (or None)
+    valuesRefused,   // values the generator cannot hold; nothing was sent
+    fileError        // a file that cannot be read or written
+};
+
+struct Outcome
+{
+    OutcomeKind m_kind = OutcomeKind::done;
+    std::string m_strText;
+};

@@ -1,0 +1,23 @@
+// quarvexctl's exit status from how an operation ended: the documented codes, one per outcome.
+#include "tools/exit_codes.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+
+namespace {
+
+TEST(ExitCode, EachOutcomeHasItsDocumentedCode)
+{
+    using enum OutcomeKind;
+    const std::pair<OutcomeKind, int> kTable[] = {
+        {done, 0},           {verified, 0},        {requestFailed, 1},
+        {connectionLost, 1}, {portUnavailable, 1}, {noTimer, 1},
+        {noPresetChosen, 1}, {valuesRefused, 2},   {fileError, 2},
+        {crcError, 3},       {notVerified, 3},     {readBackDiffers, 4}};
+    for (const auto& [kind, nCode] : kTable)
+        EXPECT_EQ(ExitCodeFor(kind), nCode) << static_cast<int>(kind);
+    static_assert(ExitCodeFor(OutcomeKind::crcError) == kExitCrcError);
+}
+
+} // namespace
