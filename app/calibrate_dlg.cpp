@@ -3,9 +3,9 @@
 #include "app/calibration_list.h"
 #include "app/default_calibration.h"
 #include "app/dialog_template.h"
-#include "app/mfc_list_ctrl_ex.h"
 #include "app/number_text_qt.h"
 #include "app/string_table.h"
+#include "app/value_list.h"
 #include "device/calibration_block.h"
 
 #include <QLineEdit>
@@ -81,7 +81,7 @@ CalibrateDlg::CalibrateDlg(QWidget* parent) : QDialog(parent)
 void CalibrateDlg::CreateControls()
 {
     CDialogControls controls = CreateTableControls(this, kControls);
-    m_pList = controls.Get<CMFCListCtrlEx>(IDC_LIST);
+    m_pList = controls.Get<CValueList>(IDC_LIST);
     for (int c = 0; c < kChannelCount; ++c)
         m_arOffsetEdits[c] = controls.Get<QLineEdit>(kFirstOffsetEditId + c);
     auto* reset = controls.Get<QPushButton>(IDC_RESET_CAL_DATA);
@@ -93,7 +93,7 @@ void CalibrateDlg::CreateControls()
     connect(reset, &QPushButton::clicked, this, &CalibrateDlg::OnResetCalData);
     connect(ok, &QPushButton::clicked, this, &CalibrateDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CalibrateDlg::reject);
-    connect(m_pList, &CMFCListCtrlEx::RowDoubleClicked, this, &CalibrateDlg::OnListDoubleClick);
+    connect(m_pList, &CValueList::RowDoubleClicked, this, &CalibrateDlg::OnListDoubleClick);
 }
 
 void CalibrateDlg::setVisible(bool visible)

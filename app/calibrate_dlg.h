@@ -13,7 +13,7 @@
 #include <array>
 #include <span>
 
-class CMFCListCtrlEx;
+class CValueList;
 class QLineEdit;
 
 class CalibrateDlg : public QDialog
@@ -58,7 +58,7 @@ private:
     bool CheckFitsBlock(const CalibrationTable& cal);
 
     CalibrationTable m_cal;
-    CMFCListCtrlEx* m_pList = nullptr;
+    CValueList* m_pList = nullptr;
     std::array<QLineEdit*, kChannelCount> m_arOffsetEdits{};
     MessageBoxFn m_fnMessageBox = ShowMessageBox;
     bool m_bInitialised = false;

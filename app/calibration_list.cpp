@@ -2,14 +2,14 @@
 
 #include "app/harmonic_list.h"
 #include "app/harmonic_value_dlg.h"
-#include "app/mfc_list_ctrl_ex.h"
 #include "app/number_text_qt.h"
+#include "app/value_list.h"
 
 namespace {
 
 constexpr int kCalibrationColumnWidth = 80; // pixels
 
-void SetRowTexts(CMFCListCtrlEx& list, const CalibrationTable& cal, int row)
+void SetRowTexts(CValueList& list, const CalibrationTable& cal, int row)
 {
     for (int c = 0; c < kChannelCount; ++c)
         list.SetItemText(row, c + 1,
@@ -18,7 +18,7 @@ void SetRowTexts(CMFCListCtrlEx& list, const CalibrationTable& cal, int row)
 
 } // namespace
 
-void SetUpCalibrationList(CMFCListCtrlEx& list)
+void SetUpCalibrationList(CValueList& list)
 {
     // No cell is flagged: every cell is drawn in the list's own font.
     InsertHarmonicColumns(list, kCalibrationColumnWidth,
@@ -31,7 +31,7 @@ QString CalibrationCellText(double factor, double correction)
     return FixedText(factor, 3) + QStringLiteral(" / ") + FixedText(correction, 1) + QChar(0x00B0);
 }
 
-void FillCalibrationList(CMFCListCtrlEx& list, const CalibrationTable& cal)
+void FillCalibrationList(CValueList& list, const CalibrationTable& cal)
 {
     list.DeleteAllItems();
     for (int row = 0; row < kShownSlotCount; ++row) {
@@ -40,8 +40,7 @@ void FillCalibrationList(CMFCListCtrlEx& list, const CalibrationTable& cal)
     }
 }
 
-bool OnCalibrationListDoubleClick(QWidget* parent, CMFCListCtrlEx& list, CalibrationTable& cal,
-                                  int row)
+bool OnCalibrationListDoubleClick(QWidget* parent, CValueList& list, CalibrationTable& cal, int row)
 {
     if (row < 0 || row >= kSlotCount)
         return false;

@@ -2,7 +2,7 @@
 
 #include "app/app_icon.h"
 #include "app/graph_view.h"
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/value_list.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -109,7 +109,7 @@ QWidget* MakeControl(const ControlSpec& spec, QWidget* parent, ComboBoxFactory m
     case ControlKind::kComboBox:
         return makeComboBox != nullptr ? makeComboBox(parent) : new QComboBox(parent);
     case ControlKind::kList:
-        return new CMFCListCtrlEx(parent);
+        return new CValueList(parent);
     case ControlKind::kGraph:
         return new CGraphView(parent);
     case ControlKind::kProgress:

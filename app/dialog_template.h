@@ -35,7 +35,7 @@ enum class ControlKind
     kCheckBox,
     kRadio,
     kComboBox,
-    kList,     // a CMFCListCtrlEx
+    kList,     // a CValueList
     kGraph,    // a CGraphView over the frame the geometry gives, its legend strip below
     kProgress, // a progress bar without text
 };

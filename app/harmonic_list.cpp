@@ -2,9 +2,9 @@
 
 #include "app/dialog_template.h"
 #include "app/harmonic_value_dlg.h"
-#include "app/mfc_list_ctrl_ex.h"
 #include "app/number_text_qt.h"
 #include "app/string_table.h"
+#include "app/value_list.h"
 
 #include <algorithm>
 
@@ -22,7 +22,7 @@ QString HarmonicRowLabel(int row)
     return QString::asprintf(Strings::kHarmonic, row + 1);
 }
 
-void InsertHarmonicColumns(CMFCListCtrlEx& list, int minimumWidth, const QString& widestCell,
+void InsertHarmonicColumns(CValueList& list, int minimumWidth, const QString& widestCell,
                            const QFont& cellFont)
 {
     const QFontMetrics labelMetrics(list.font());
@@ -50,7 +50,7 @@ bool IsHarmonicCellBold(int row, double scale, double phase)
     return scale != 0.0 || phase != 0.0;
 }
 
-void SetUpHarmonicList(CMFCListCtrlEx& list)
+void SetUpHarmonicList(CValueList& list)
 {
     // Cells of present harmonics are bold, and bold is the wider.
     InsertHarmonicColumns(list, kMainColumnWidth,
@@ -58,7 +58,7 @@ void SetUpHarmonicList(CMFCListCtrlEx& list)
                           list.BoldFont());
 }
 
-void FillHarmonicList(CMFCListCtrlEx& list, ConstHarmonicTable table)
+void FillHarmonicList(CValueList& list, ConstHarmonicTable table)
 {
     list.DeleteAllItems();
     for (int row = 0; row < kShownSlotCount; ++row) {
@@ -67,7 +67,7 @@ void FillHarmonicList(CMFCListCtrlEx& list, ConstHarmonicTable table)
     }
 }
 
-void RefreshHarmonicRow(CMFCListCtrlEx& list, ConstHarmonicTable table, int row)
+void RefreshHarmonicRow(CValueList& list, ConstHarmonicTable table, int row)
 {
     for (int c = 0; c < kChannelCount; ++c) {
         const double scale = table.m_fScale[c][row];
@@ -77,7 +77,7 @@ void RefreshHarmonicRow(CMFCListCtrlEx& list, ConstHarmonicTable table, int row)
     }
 }
 
-bool OnHarmonicListDoubleClick(QWidget* parent, CMFCListCtrlEx& list, HarmonicTable table, int row,
+bool OnHarmonicListDoubleClick(QWidget* parent, CValueList& list, HarmonicTable table, int row,
                                const HarmonicEditHooks& hooks)
 {
     if (hooks.isBusy && hooks.isBusy())

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-class CMFCListCtrlEx;
+class CValueList;
 class QFont;
 class QWidget;
 
@@ -17,7 +17,7 @@ QString HarmonicRowLabel(int row);
 
 // Column 0 (two spaces, at least 80 pixels) and "V1" to "IN", left aligned, each at least
 // minimumWidth pixels and as wide as widestCell needs in cellFont. Column 0 fits its labels.
-void InsertHarmonicColumns(CMFCListCtrlEx& list, int minimumWidth, const QString& widestCell,
+void InsertHarmonicColumns(CValueList& list, int minimumWidth, const QString& widestCell,
                            const QFont& cellFont);
 
 // The widest text a cell can show for the values a generator keeps: the most negative value of
@@ -32,11 +32,11 @@ bool IsHarmonicCellBold(int row, double scale, double phase);
 
 // The columns of a main list: "V1" to "IN" at least 60 pixels each, as wide as the widest
 // cell text in bold needs.
-void SetUpHarmonicList(CMFCListCtrlEx& list);
+void SetUpHarmonicList(CValueList& list);
 // Rebuilds the list's 50 rows from the table, texts and bold flags.
-void FillHarmonicList(CMFCListCtrlEx& list, ConstHarmonicTable table);
+void FillHarmonicList(CValueList& list, ConstHarmonicTable table);
 // Refreshes one row's eight cells exactly as the fill does.
-void RefreshHarmonicRow(CMFCListCtrlEx& list, ConstHarmonicTable table, int row);
+void RefreshHarmonicRow(CValueList& list, ConstHarmonicTable table, int row);
 
 // What the owner of a main list offers its double-click handler.
 struct HarmonicEditHooks
@@ -48,5 +48,5 @@ struct HarmonicEditHooks
 // The double click on a row of a main list: opens the harmonic value dialog on that row
 // (phase row hidden for the fundamental), writes the sixteen numbers back into the table,
 // refreshes the row and asks for a recompute. Returns true when the table changed.
-bool OnHarmonicListDoubleClick(QWidget* parent, CMFCListCtrlEx& list, HarmonicTable table, int row,
+bool OnHarmonicListDoubleClick(QWidget* parent, CValueList& list, HarmonicTable table, int row,
                                const HarmonicEditHooks& hooks);

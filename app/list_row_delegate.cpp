@@ -1,6 +1,6 @@
 #include "app/list_row_delegate.h"
 
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/value_list.h"
 
 #include <QPainter>
 
@@ -10,9 +10,7 @@ constexpr int kTextIndent = 2; // pixels between a column's left edge and its te
 
 } // namespace
 
-CListRowDelegate::CListRowDelegate(CMFCListCtrlEx* list) : QStyledItemDelegate(list), m_pList(list)
-{
-}
+CListRowDelegate::CListRowDelegate(CValueList* list) : QStyledItemDelegate(list), m_pList(list) {}
 
 void CListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                              const QModelIndex& index) const

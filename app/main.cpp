@@ -1,6 +1,6 @@
 // quarvex: the generator's control program. See program_options.cpp for its options.
-#include "app/fennick_app.h"
 #include "app/program_options.h"
+#include "app/quarvex_app.h"
 
 #include <QStringList>
 
@@ -26,6 +26,6 @@ int main(int argc, char** argv)
         std::printf("quarvex %s\n", QUARVEX_VERSION);
         return 0;
     }
-    CFennickApp app(argc, argv);
+    CQuarvexApp app(argc, argv);
     return app.Run(options);
 }

@@ -1,8 +1,8 @@
 #include "app/calibrate_dlg.h"
 #include "app/dialog_template.h"
 #include "app/harmonic_value_dlg.h"
-#include "app/mfc_list_ctrl_ex.h"
 #include "app/string_table.h"
+#include "app/value_list.h"
 #include "modal_driver.h"
 
 #include "qstring_printer.h"
@@ -50,7 +50,7 @@ protected:
         m_dlg.SetMessageBox([this](QWidget*, const QString& text) { m_messages << text; });
     }
 
-    CMFCListCtrlEx* List() { return FindControl<CMFCListCtrlEx>(&m_dlg, 1187); }
+    CValueList* List() { return FindControl<CValueList>(&m_dlg, 1187); }
 
     CalibrateDlg m_dlg;
     QStringList m_messages;
@@ -62,7 +62,7 @@ TEST_F(CalibrateFixture, ShowsTheCopyInTheListAndOffsetEdits)
     EXPECT_EQ(m_dlg.windowTitle(), "Calibrate");
     EXPECT_EQ(m_dlg.findChild<QGroupBox*>()->title(), "Amplitude and Phase Calibration");
     EXPECT_EQ(FindControl<QPushButton>(&m_dlg, 1208)->text(), "Reset Cal Data");
-    CMFCListCtrlEx* list = List();
+    CValueList* list = List();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->rowCount(), 50);
     ASSERT_EQ(list->Columns(), 9);

@@ -4,11 +4,11 @@
 #include "app/about_dlg.h"
 #include "app/calibrate_dlg.h"
 #include "app/dialog_template.h"
-#include "app/fennick_dlg.h"
 #include "app/graph_view.h"
 #include "app/harmonic_value_dlg.h"
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/main_dialog.h"
 #include "app/subcycle_dlg.h"
+#include "app/value_list.h"
 #include "offline_main_dialog.h"
 #include "qstring_printer.h"
 
@@ -79,7 +79,7 @@ bool IsOfKind(const QWidget* widget, ControlKind kind)
     case ControlKind::kComboBox:
         return qobject_cast<const QComboBox*>(widget) != nullptr;
     case ControlKind::kList:
-        return qobject_cast<const CMFCListCtrlEx*>(widget) != nullptr;
+        return qobject_cast<const CValueList*>(widget) != nullptr;
     case ControlKind::kGraph:
         return qobject_cast<const CGraphView*>(widget) != nullptr;
     case ControlKind::kProgress:
@@ -145,10 +145,10 @@ protected:
     // Every dialog that is made from a table, as it stands before it is first shown.
     std::vector<DialogCase> Dialogs() const
     {
-        const FennickDlgOptions& options = m_options;
+        const MainDialogOptions& options = m_options;
         return {
-            {"main dialog", [&] { return std::make_unique<CFennickDlg>(options); },
-             CFennickDlg::ControlTable()},
+            {"main dialog", [&] { return std::make_unique<CMainDialog>(options); },
+             CMainDialog::ControlTable()},
             {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
              CHarmonicValueDlg::ControlTable()},
             {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },

@@ -1,7 +1,7 @@
 #include "app/dialog_template.h"
 #include "app/harmonic_list.h"
 #include "app/harmonic_value_dlg.h"
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/value_list.h"
 #include "modal_driver.h"
 
 #include "qstring_printer.h"
@@ -37,7 +37,7 @@ protected:
     }
 
     WaveformDefinition m_def;
-    CMFCListCtrlEx m_list;
+    CValueList m_list;
     HarmonicEditHooks m_hooks;
     bool m_bBusy = false;
     int m_nRecomputes = 0;

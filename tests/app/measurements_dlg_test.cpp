@@ -1,7 +1,7 @@
 // The Measurements window and what the main window shows of it: the tables, spectrum and
 // plots of each cycle, the live following of edits, and the clipping label.
 #include "app/dialog_template.h"
-#include "app/fennick_dlg.h"
+#include "app/main_dialog.h"
 #include "app/measurement_charts.h"
 #include "app/measurements_dlg.h"
 #include "app/measurements_link.h"
@@ -136,9 +136,9 @@ TEST(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
     CNoAdapters noAdapters;
-    FennickDlgOptions options;
+    MainDialogOptions options;
     options.pAdapterSource = &noAdapters;
-    CFennickDlg dlg(options);
+    CMainDialog dlg(options);
     dlg.show();
 
     auto* button = FindControl<QPushButton>(&dlg, CMeasurementsLink::kMeasurementsButtonId);
@@ -160,7 +160,7 @@ TEST(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
 
     // Each keystroke in the V12 angle is measured at once: 6 degrees are 2 steps (5.625),
     // 64 degrees 22 steps (61.875).
-    auto* v12 = FindControl<QLineEdit>(&dlg, CFennickDlg::IDC_V12_ANGLE);
+    auto* v12 = FindControl<QLineEdit>(&dlg, CMainDialog::IDC_V12_ANGLE);
     v12->clear();
     QTest::keyClicks(v12, "6");
     EXPECT_EQ(Cell(window->ChannelTable(0), chV2, kPhaseColumn), "5.625");

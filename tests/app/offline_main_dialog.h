@@ -2,7 +2,7 @@
 // test's own folder and no adapter is found.
 #pragma once
 
-#include "app/fennick_dlg.h"
+#include "app/main_dialog.h"
 #include "no_adapters.h"
 
 #include <QFile>
@@ -22,5 +22,5 @@ protected:
 
     QTemporaryDir m_home;
     CNoAdapters m_noAdapters;
-    FennickDlgOptions m_options;
+    MainDialogOptions m_options;
 };

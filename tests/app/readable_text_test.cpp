@@ -3,11 +3,11 @@
 // are found by walking the dialogs' children, so a control added later is walked too.
 #include "app/about_dlg.h"
 #include "app/calibrate_dlg.h"
-#include "app/fennick_dlg.h"
 #include "app/harmonic_list.h"
 #include "app/harmonic_value_dlg.h"
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/main_dialog.h"
 #include "app/subcycle_dlg.h"
+#include "app/value_list.h"
 #include "offline_main_dialog.h"
 #include "qstring_printer.h"
 
@@ -37,9 +37,9 @@ void ExpectLabelsFit(const QWidget& dialog, const std::string& what)
 
 void ExpectListCellsFit(const QWidget& dialog, const std::string& what)
 {
-    const auto lists = dialog.findChildren<CMFCListCtrlEx*>();
+    const auto lists = dialog.findChildren<CValueList*>();
     EXPECT_FALSE(lists.isEmpty()) << what;
-    for (const CMFCListCtrlEx* list : lists) {
+    for (const CValueList* list : lists) {
         ASSERT_GT(list->rowCount(), 0) << what;
         for (int row = 0; row < list->rowCount(); ++row)
             for (int column = 0; column < list->columnCount(); ++column) {
@@ -78,10 +78,10 @@ using ReadableText = OfflineMainDialogTest;
 
 TEST_F(ReadableText, EveryLabelOfEveryDialogFitsItsText)
 {
-    const FennickDlgOptions& options = m_options;
+    const MainDialogOptions& options = m_options;
 
     std::vector<std::pair<std::string, std::function<std::unique_ptr<QDialog>()>>> dialogs = {
-        {"main dialog", [&] { return std::make_unique<CFennickDlg>(options); }},
+        {"main dialog", [&] { return std::make_unique<CMainDialog>(options); }},
         {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); }},
         {"value dialog, fundamental",
          [] {
@@ -108,11 +108,11 @@ TEST_F(ReadableText, EveryLabelOfEveryDialogFitsItsText)
 
 TEST_F(ReadableText, EveryListCellFitsItsColumnWithTheWidestValues)
 {
-    CFennickDlg main(m_options);
+    CMainDialog main(m_options);
     main.show();
     WaveformDefinition widest;
     FillWithWidestValues(widest);
-    for (CMFCListCtrlEx* list : main.findChildren<CMFCListCtrlEx*>())
+    for (CValueList* list : main.findChildren<CValueList*>())
         FillHarmonicList(*list, std::as_const(widest).NormalTable());
     ExpectListCellsFit(main, "main dialog");
 

@@ -61,8 +61,8 @@ class LayerCheckTest(unittest.TestCase):
         ("tests/files/number_text_test.cpp", "device/register_map.h", None,
          ["number_text_test (tests/files/)", "quarvex_device (device/)", "does not link"]),
         # Named beside the file rather than from the root: still the main dialog's header.
-        ("app/about_dlg.cpp", "fennick_dlg.h", None,
-         ["quarvex_ui (app/)", 'includes "app/fennick_dlg.h" of quarvex_main_dialog (app/)',
+        ("app/about_dlg.cpp", "main_dialog.h", None,
+         ["quarvex_ui (app/)", 'includes "app/main_dialog.h" of quarvex_main_dialog (app/)',
           "a layer above it"]),
         # A header of a folder of several libraries that none of them lists.
         ("app/about_dlg.cpp", "app/new_helper.h", "app/new_helper.h",

@@ -1,7 +1,7 @@
-#include "app/fennick_app.h"
+#include "app/quarvex_app.h"
 
 #include "app/app_icon.h"
-#include "app/fennick_dlg.h"
+#include "app/main_dialog.h"
 #include "app/message_box.h"
 #include "app/simulated_generator.h"
 
@@ -19,7 +19,7 @@ constexpr int kScreenshotPollMs = 50;
 
 } // namespace
 
-CFennickApp::CFennickApp(int& argc, char** argv) : QApplication(argc, argv)
+CQuarvexApp::CQuarvexApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setOrganizationName(QStringLiteral("Tamberlin"));
     setApplicationName(QStringLiteral("quarvex"));
@@ -27,7 +27,7 @@ CFennickApp::CFennickApp(int& argc, char** argv) : QApplication(argc, argv)
     setWindowIcon(LoadAppIcon());
 }
 
-QString CFennickApp::SimulatorStateFile()
+QString CQuarvexApp::SimulatorStateFile()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (folder.isEmpty() || !QDir().mkpath(folder))
@@ -35,9 +35,9 @@ QString CFennickApp::SimulatorStateFile()
     return QDir(folder).filePath(QStringLiteral("virtual-generator.state"));
 }
 
-int CFennickApp::Run(const ProgramOptions& options)
+int CQuarvexApp::Run(const ProgramOptions& options)
 {
-    FennickDlgOptions dialogOptions;
+    MainDialogOptions dialogOptions;
     std::optional<CSimulatedGenerator> generator;
     if (options.m_bSimulate) {
         generator.emplace(SimulatorStateFile().toStdString());
@@ -55,7 +55,7 @@ int CFennickApp::Run(const ProgramOptions& options)
     if (!options.m_strPort.isEmpty())
         dialogOptions.preselectedPort = PortFromName(options.m_strPort.toStdString());
 
-    CFennickDlg dialog(dialogOptions);
+    CMainDialog dialog(dialogOptions);
     if (!options.m_strScreenshot.isEmpty())
         ScheduleScreenshot(dialog, options.m_strScreenshot);
     dialog.exec();
@@ -64,7 +64,7 @@ int CFennickApp::Run(const ProgramOptions& options)
 
 // Once the dialog is shown and the start-up read has ended, its picture is saved and the
 // dialog closed.
-void CFennickApp::ScheduleScreenshot(CFennickDlg& dialog, const QString& path)
+void CQuarvexApp::ScheduleScreenshot(CMainDialog& dialog, const QString& path)
 {
     auto* poll = new QTimer(&dialog);
     poll->setInterval(kScreenshotPollMs);

@@ -4,10 +4,10 @@
 #include "app/calibrate_dlg.h"
 #include "app/default_calibration.h"
 #include "app/dialog_template.h"
-#include "app/fennick_dlg.h"
 #include "app/graph_view.h"
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/main_dialog.h"
 #include "app/port_combo_box.h"
+#include "app/value_list.h"
 #include "device/calibration_block.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
@@ -179,25 +179,25 @@ protected:
         return prompts;
     }
 
-    CFennickDlg& Open(bool withGenerator, const PortId& preselected = {})
+    CMainDialog& Open(bool withGenerator, const PortId& preselected = {})
     {
-        FennickDlgOptions options;
+        MainDialogOptions options;
         options.pAdapterSource = &m_noAdapters;
         if (withGenerator)
             options.extras.m_arAdapters.push_back(GeneratorAdapter());
         options.preselectedPort = preselected;
-        m_pDlg = std::make_unique<CFennickDlg>(options);
+        m_pDlg = std::make_unique<CMainDialog>(options);
         m_pDlg->SetPrompts(RecordingPrompts());
-        QObject::connect(m_pDlg.get(), &CFennickDlg::StatusChanged,
+        QObject::connect(m_pDlg.get(), &CMainDialog::StatusChanged,
                          [this](const QString& status) { m_statuses << status; });
         m_pDlg->show();
         return *m_pDlg;
     }
 
     // Opens the dialog on the generator and waits for the start-up read to end.
-    CFennickDlg& OpenOnGenerator()
+    CMainDialog& OpenOnGenerator()
     {
-        CFennickDlg& dlg = Open(true);
+        CMainDialog& dlg = Open(true);
         EXPECT_TRUE(WaitIdle());
         EXPECT_EQ(dlg.Status(), "Done");
         return dlg;
@@ -223,7 +223,7 @@ protected:
     {
         const bool bInrush = m_pDlg->Definition().m_nPreset == 7;
         int nOperatorControls = 0;
-        for (const ControlSpec& spec : CFennickDlg::ControlTable()) {
+        for (const ControlSpec& spec : CMainDialog::ControlTable()) {
             if (spec.role == ControlRole::kUntouched || spec.role == ControlRole::kIdleWithCopy)
                 continue;
             const QWidget* control = TableControl(spec);
@@ -248,7 +248,7 @@ protected:
     void ExpectEveryInputInTheRules() const
     {
         std::set<QString> operatorNames;
-        for (const ControlSpec& spec : CFennickDlg::ControlTable())
+        for (const ControlSpec& spec : CMainDialog::ControlTable())
             if (IsOperatorControl(spec.role))
                 operatorNames.insert(ControlName(spec.id));
         for (QWidget* widget : m_pDlg->findChildren<QWidget*>()) {
@@ -269,7 +269,7 @@ protected:
     // The lists and the channel boxes stay usable while anything runs.
     void ExpectViewsUsable() const
     {
-        for (const QWidget* view : m_pDlg->findChildren<CMFCListCtrlEx*>())
+        for (const QWidget* view : m_pDlg->findChildren<CValueList*>())
             EXPECT_TRUE(view->isEnabled()) << view->objectName().toStdString();
         int nChannelBoxes = 0;
         for (const QWidget* box : m_pDlg->findChildren<QCheckBox*>()) {
@@ -340,7 +340,7 @@ protected:
     CVirtualGenerator m_generator;
     CPtyServer m_server{m_generator};
     CNoAdapters m_noAdapters;
-    std::unique_ptr<CFennickDlg> m_pDlg;
+    std::unique_ptr<CMainDialog> m_pDlg;
 
     QStringList m_messages;
     QStringList m_questions;
@@ -358,7 +358,7 @@ protected:
 
 TEST_F(MainDialogTest, StartsWithoutAGeneratorReadyToEditAndSendsNothing)
 {
-    CFennickDlg& dlg = Open(false);
+    CMainDialog& dlg = Open(false);
     QCoreApplication::processEvents();
     ExpectOperatorInputs(true);
     EXPECT_FALSE(Enabled(1198)) << "Paste before any Copy";
@@ -388,7 +388,7 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
     StorePreset(3, stored);
     m_generator.WithModel([](CDeviceModel& model) { model.SetRegister(0x0F03, 2); });
 
-    CFennickDlg& dlg = Open(true);
+    CMainDialog& dlg = Open(true);
     EXPECT_TRUE(dlg.GeneratorFound());
     EXPECT_EQ(dlg.Status(), "Reading preset selection");
     ExpectOperatorInputs(false);
@@ -401,7 +401,7 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
     EXPECT_EQ(dlg.Definition().m_nPreset, 3);
     EXPECT_EQ(Edit(1166)->text(), "50");
     EXPECT_EQ(Edit(1023)->text(), "100");
-    EXPECT_EQ(FindControl<CMFCListCtrlEx>(&dlg, 1187)->GetItemText(2, 1), "10.0/0.0\u00B0");
+    EXPECT_EQ(FindControl<CValueList>(&dlg, 1187)->GetItemText(2, 1), "10.0/0.0\u00B0");
     ExpectOperatorInputs(true);
     EXPECT_FALSE(dlg.findChild<QProgressBar*>("progress")->isVisible());
     EXPECT_EQ(m_generator.DescribeLog(),
@@ -425,7 +425,7 @@ TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
     // A double click on a list row while the transfer runs opens nothing: the real dialog's
     // guard, not a stand-in.
     CModalDriver noValueDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
-    emit FindControl<CMFCListCtrlEx>(m_pDlg.get(), 1187)->cellDoubleClicked(2, 1);
+    emit FindControl<CValueList>(m_pDlg.get(), 1187)->cellDoubleClicked(2, 1);
     QCoreApplication::processEvents();
     EXPECT_FALSE(noValueDialog.Ran()) << "a value dialog opened while a transfer runs";
     EXPECT_TRUE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
@@ -462,7 +462,7 @@ TEST_F(MainDialogTest, InrushPresetRetitlesTheTransientGroupAndDisablesTheDurati
         EXPECT_EQ(m_pDlg->Status(), "Done");
         EXPECT_EQ(Caption1210(), step.caption) << step.radio;
         int nDurationControls = 0;
-        for (const ControlSpec& spec : CFennickDlg::ControlTable()) {
+        for (const ControlSpec& spec : CMainDialog::ControlTable()) {
             if (spec.role != ControlRole::kIdleNoInrush)
                 continue;
             ++nDurationControls;
@@ -476,7 +476,7 @@ TEST_F(MainDialogTest, InrushPresetRetitlesTheTransientGroupAndDisablesTheDurati
 
 TEST_F(MainDialogTest, PasteWaitsForCopyAndLoadsNeverStoreHalfShownValues)
 {
-    CFennickDlg& dlg = Open(false);
+    CMainDialog& dlg = Open(false);
     EXPECT_FALSE(Enabled(1198));
     Type(Edit(1023), "100");
     Edit(1166)->setText("50");
@@ -498,7 +498,7 @@ TEST_F(MainDialogTest, PasteWaitsForCopyAndLoadsNeverStoreHalfShownValues)
 
 TEST_F(MainDialogTest, TypingAnAngleRecomputesWithoutReformattingTheEdit)
 {
-    CFennickDlg& dlg = Open(false);
+    CMainDialog& dlg = Open(false);
     auto* normal = FindControl<CGraphView>(&dlg, 1175);
     const std::vector<double> before = normal->Plot().Points(chV2);
 
@@ -534,7 +534,7 @@ TEST_F(MainDialogTest, UnreadableNumbersPromptAndKeepWhatIsBoundAfterThem)
                  {1168, "x1", "Enter an integer.", 55}};
     for (const auto& test : cases) {
         m_messages.clear();
-        CFennickDlg& dlg = Open(false);
+        CMainDialog& dlg = Open(false);
         Edit(1166)->setText("55");
         Edit(test.badEdit)->setText(test.text);
         FindControl<QAbstractButton>(&dlg, 1179)->setChecked(false); // V1 no longer shown
@@ -672,7 +672,7 @@ TEST_F(MainDialogTest, EscapeOrTheCloseBoxInTheMiddleOfAWriteEndTheProgramWithTh
     } ways[] = {{"Escape", [](QDialog& dlg) { QTest::keyClick(&dlg, Qt::Key_Escape); }},
                 {"close box", [](QDialog& dlg) { dlg.close(); }}};
     for (const auto& way : ways) {
-        CFennickDlg& dlg = OpenOnGenerator();
+        CMainDialog& dlg = OpenOnGenerator();
         Click(1018);
         ASSERT_TRUE(WaitIdle());
         // Replies that take a little time, as on a real line, so that the event loop runs
@@ -682,7 +682,7 @@ TEST_F(MainDialogTest, EscapeOrTheCloseBoxInTheMiddleOfAWriteEndTheProgramWithTh
         slow.m_nDelayMs = 2;
         m_generator.SetFaults(slow);
         bool ended = false;
-        QObject::connect(&dlg, &CFennickDlg::StatusChanged, [&](const QString& status) {
+        QObject::connect(&dlg, &CMainDialog::StatusChanged, [&](const QString& status) {
             if (!ended && status.endsWith(".....")) {
                 ended = true;
                 QTimer::singleShot(0, &dlg, [&] { way.end(dlg); });
@@ -712,7 +712,7 @@ TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
         QString text;
     } cases[] = {{false, kConnectText}, {true, "Firmware version 1.5"}};
     for (const auto& test : cases) {
-        CFennickDlg& dlg = test.generator ? OpenOnGenerator() : Open(false);
+        CMainDialog& dlg = test.generator ? OpenOnGenerator() : Open(false);
         auto* about = dlg.findChild<QAction*>("16");
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(about->text(), "&About Quarvex...");
@@ -745,7 +745,7 @@ TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
 TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
 {
     const QString port = "/nonexistent/quarvex-port";
-    CFennickDlg& dlg = Open(false, PortId::FromName(port.toStdString()));
+    CMainDialog& dlg = Open(false, PortId::FromName(port.toStdString()));
     EXPECT_EQ(FindControl<QComboBox>(&dlg, 1011)->currentText(), port);
     EXPECT_TRUE(dlg.Status().startsWith("Unable to open " + port + ": "))
         << dlg.Status().toStdString();
@@ -773,7 +773,7 @@ TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
 
 TEST_F(MainDialogTest, RefreshClosesThePortAndAChosenPortIsRemembered)
 {
-    CFennickDlg& dlg = OpenOnGenerator();
+    CMainDialog& dlg = OpenOnGenerator();
     EXPECT_TRUE(dlg.Modbus().IsOpen());
     Click(1014);
     EXPECT_FALSE(dlg.Modbus().IsOpen());
@@ -792,7 +792,7 @@ TEST_F(MainDialogTest, RefreshClosesThePortAndAChosenPortIsRemembered)
 
 TEST_F(MainDialogTest, ALongPortNameIsShortenedInTheBoxAndWholeInItsTooltipAndList)
 {
-    CFennickDlg& dlg = OpenOnGenerator();
+    CMainDialog& dlg = OpenOnGenerator();
     auto* combo = FindControl<CPortComboBox>(&dlg, 1011);
     const QString name = "Quarvex virtual generator";
     ASSERT_EQ(combo->currentText(), name);
@@ -820,7 +820,7 @@ TEST_F(MainDialogTest, ALongPortNameIsShortenedInTheBoxAndWholeInItsTooltipAndLi
 
 TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
 {
-    CFennickDlg& dlg = Open(false);
+    CMainDialog& dlg = Open(false);
     Type(Edit(1025), "15"); // VI1
     m_strFileAnswer = m_home.filePath("one.ini");
     Click(1171);
@@ -857,7 +857,7 @@ TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
 
 TEST_F(MainDialogTest, ListsSubcycleAndImportReachTheirTablesAndFiles)
 {
-    CFennickDlg& dlg = Open(false);
+    CMainDialog& dlg = Open(false);
     const struct
     {
         int list;
@@ -871,7 +871,7 @@ TEST_F(MainDialogTest, ListsSubcycleAndImportReachTheirTablesAndFiles)
             FindControl<QLineEdit>(value, 1189)->setText("25"); // V1
             static_cast<QDialog*>(value)->accept();
         });
-        emit FindControl<CMFCListCtrlEx>(&dlg, list.list)->cellDoubleClicked(2, 1);
+        emit FindControl<CValueList>(&dlg, list.list)->cellDoubleClicked(2, 1);
         EXPECT_TRUE(driver.Ran());
         EXPECT_EQ((dlg.Definition().*list.edited)[chV1][2], 25) << list.list;
         EXPECT_EQ((dlg.Definition().*list.other)[chV1][2], 0) << list.list;
@@ -1033,7 +1033,7 @@ TEST_F(MainDialogTest, VerifyAfterWriteShowsAFieldChangedBehindTheProgramsBack)
     Click(1213);
     Type(Edit(1023), "90");
     // Between the write and the read-back the generator's preset changes.
-    QObject::connect(m_pDlg.get(), &CFennickDlg::StatusChanged, [this](const QString& status) {
+    QObject::connect(m_pDlg.get(), &CMainDialog::StatusChanged, [this](const QString& status) {
         if (status != "Verifying waveform data")
             return;
         WaveformDefinition changed = m_pDlg->Definition();

@@ -1,10 +1,10 @@
 // What the main dialog's buttons, radios, boxes and lists start. Device operations go to the
 // sequencer, which stores the controls, opens the port, sets the status and disables the
 // controls; the editing commands work on the definition and show it again.
-#include "app/fennick_dlg.h"
 #include "app/harmonic_list.h"
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/main_dialog.h"
 #include "app/subcycle_command.h"
+#include "app/value_list.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "files/line_list.h"
@@ -52,23 +52,23 @@ QString ImportResetQuestion(const DefinitionCount& count)
 
 } // namespace
 
-void CFennickDlg::OnWriteWaveforms()
+void CMainDialog::OnWriteWaveforms()
 {
     m_sequencer.StartWriteWaveforms();
 }
 
-void CFennickDlg::OnTrigger()
+void CMainDialog::OnTrigger()
 {
     m_sequencer.StartTrigger();
 }
 
-void CFennickDlg::OnSet()
+void CMainDialog::OnSet()
 {
     m_sequencer.StartSetFrequency();
 }
 
 // The radio is already checked when this runs, so the store takes its position as the preset.
-void CFennickDlg::OnPresetClicked(int position)
+void CMainDialog::OnPresetClicked(int position)
 {
     if (position == 0)
         m_sequencer.StartSelectNone();
@@ -79,17 +79,17 @@ void CFennickDlg::OnPresetClicked(int position)
 // F4 and the hidden button: the controls are not stored first, so text typed but not yet
 // taken in reverts when the operation shows the members. While anything runs the read waits
 // until it has ended.
-void CFennickDlg::OnCalibrate()
+void CMainDialog::OnCalibrate()
 {
     m_sequencer.StartCalibrate();
 }
 
-void CFennickDlg::OnRereadAndRedraw()
+void CMainDialog::OnRereadAndRedraw()
 {
     RereadAndRedraw();
 }
 
-void CFennickDlg::RereadAndRedraw()
+void CMainDialog::RereadAndRedraw()
 {
     StoreControls();
     RecomputeWaveforms();
@@ -98,7 +98,7 @@ void CFennickDlg::RereadAndRedraw()
 
 // Every change of an angle: read the controls and recompute, but show nothing, so that
 // the text being typed stays as it is.
-void CFennickDlg::OnAngleTextChanged()
+void CMainDialog::OnAngleTextChanged()
 {
     if (m_bExchanging)
         return;
@@ -106,7 +106,7 @@ void CFennickDlg::OnAngleTextChanged()
     RecomputeWaveforms();
 }
 
-void CFennickDlg::OnHarmonicDoubleClick(bool transient, int row)
+void CMainDialog::OnHarmonicDoubleClick(bool transient, int row)
 {
     HarmonicEditHooks hooks;
     hooks.isBusy = [this] { return m_sequencer.IsBusy(); };
@@ -115,21 +115,21 @@ void CFennickDlg::OnHarmonicDoubleClick(bool transient, int row)
                               transient ? m_def.TransientTable() : m_def.NormalTable(), row, hooks);
 }
 
-void CFennickDlg::OnSubcycle()
+void CMainDialog::OnSubcycle()
 {
     if (RunSubcycleCommand(this, m_def))
         RecomputeWaveforms();
 }
 
 // After the definition was replaced: lists, graphs and controls show it.
-void CFennickDlg::ShowDefinitionChanged()
+void CMainDialog::ShowDefinitionChanged()
 {
     FillHarmonicList();
     RecomputeWaveforms();
     LoadControls();
 }
 
-FileDialogRequest CFennickDlg::DefinitionFileRequest(const char* szExtension) const
+FileDialogRequest CMainDialog::DefinitionFileRequest(const char* szExtension) const
 {
     const bool bExport = QString::fromLatin1(szExtension) == QStringLiteral("inx");
     FileDialogRequest request;
@@ -139,7 +139,7 @@ FileDialogRequest CFennickDlg::DefinitionFileRequest(const char* szExtension) co
     return request;
 }
 
-void CFennickDlg::OnSave()
+void CMainDialog::OnSave()
 {
     StoreControls();
     const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("ini"));
@@ -151,7 +151,7 @@ void CFennickDlg::OnSave()
 }
 
 // The controls are not stored first: the file replaces what they hold.
-void CFennickDlg::OnLoad()
+void CMainDialog::OnLoad()
 {
     const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("ini"));
     if (path.isEmpty())
@@ -167,14 +167,14 @@ void CFennickDlg::OnLoad()
 }
 
 // The sequencer stores the controls once the file step has succeeded.
-void CFennickDlg::OnExport()
+void CMainDialog::OnExport()
 {
     const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("inx"));
     if (!path.isEmpty())
         m_sequencer.StartExport(NativePath(path));
 }
 
-void CFennickDlg::OnImport()
+void CMainDialog::OnImport()
 {
     const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("inx"));
     if (!path.isEmpty() && ConfirmImportResets(path))
@@ -184,7 +184,7 @@ void CFennickDlg::OnImport()
 // Presets the file holds no values for are reset on the generator by the import, which an
 // operator who picked a short or cut-off file would not expect: they are named first. A file
 // that cannot be read goes on to the import, which reports it.
-bool CFennickDlg::ConfirmImportResets(const QString& path)
+bool CMainDialog::ConfirmImportResets(const QString& path)
 {
     CLineList lines;
     if (ReadDefinitionFile(NativePath(path), lines) != frOk)
@@ -193,20 +193,20 @@ bool CFennickDlg::ConfirmImportResets(const QString& path)
     return question.isEmpty() || m_prompts.fnConfirm(this, question);
 }
 
-void CFennickDlg::OnCopy()
+void CMainDialog::OnCopy()
 {
     StoreControls();
     m_copyBuffer.Copy(m_def);
     m_pPasteButton->setEnabled(true);
 }
 
-void CFennickDlg::OnPaste()
+void CMainDialog::OnPaste()
 {
     if (m_copyBuffer.Paste(m_def))
         ShowDefinitionChanged();
 }
 
-void CFennickDlg::OnReset()
+void CMainDialog::OnReset()
 {
     ResetDefinition(m_def);
     ShowDefinitionChanged();

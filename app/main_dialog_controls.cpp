@@ -3,11 +3,11 @@
 // groups; the two phase angle groups; the graphs with the channel boxes; the status line
 // across the bottom.
 #include "app/dialog_template.h"
-#include "app/fennick_dlg.h"
 #include "app/graph_view.h"
+#include "app/main_dialog.h"
 #include "app/measurements_link.h"
-#include "app/mfc_list_ctrl_ex.h"
 #include "app/port_combo_box.h"
+#include "app/value_list.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -49,9 +49,9 @@ constexpr int kTransientAngleY = 172;
 // The template of dialog 102 in creation order, which is also the tab order.
 const ControlSpec kControls[] = {
     {0, K::kStatic, "Port", kLeftX, 7, kLeftWidth, kLabelHeight},
-    {CFennickDlg::IDC_COMM_PORT, K::kComboBox, "", kLeftX, 17, kLeftWidth, kButtonHeight,
+    {CMainDialog::IDC_COMM_PORT, K::kComboBox, "", kLeftX, 17, kLeftWidth, kButtonHeight,
      R::kWhileIdle},
-    {CFennickDlg::IDC_REFRESH, K::kButton, "Refresh", kLeftX, 34, kLeftWidth, kButtonHeight,
+    {CMainDialog::IDC_REFRESH, K::kButton, "Refresh", kLeftX, 34, kLeftWidth, kButtonHeight,
      R::kWhileIdle},
     {0, K::kGroup, "Preset", kLeftX, 52, kLeftWidth, 111},
     {1016, K::kRadio, "None", kLeftX + 8, 64, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
@@ -62,40 +62,40 @@ const ControlSpec kControls[] = {
     {1021, K::kRadio, "5", kLeftX + 8, 124, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
     {1022, K::kRadio, "6", kLeftX + 8, 136, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
     {1167, K::kRadio, "7 - Inrush", kLeftX + 8, 148, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
-    {CFennickDlg::IDC_WRITE_WAVEFORMS, K::kButton, "Write Waveforms", kLeftX, 167, kLeftWidth,
+    {CMainDialog::IDC_WRITE_WAVEFORMS, K::kButton, "Write Waveforms", kLeftX, 167, kLeftWidth,
      kButtonHeight, R::kWhileIdle},
-    {CFennickDlg::IDC_VERIFY_AFTER_WRITE, K::kCheckBox, "Verify after write", kLeftX, 184,
+    {CMainDialog::IDC_VERIFY_AFTER_WRITE, K::kCheckBox, "Verify after write", kLeftX, 184,
      kLeftWidth, kLabelHeight, R::kWhileIdle},
 
-    {CFennickDlg::IDC_TRANSIENT_GROUP, K::kGroup, "Transient", kLeftX, kLow + 185, kLeftWidth, 47},
-    {CFennickDlg::IDC_DURATION_LABEL, K::kStatic, "Duration", kLeftX + 6, kLow + 199, 36,
+    {CMainDialog::IDC_TRANSIENT_GROUP, K::kGroup, "Transient", kLeftX, kLow + 185, kLeftWidth, 47},
+    {CMainDialog::IDC_DURATION_LABEL, K::kStatic, "Duration", kLeftX + 6, kLow + 199, 36,
      kLabelHeight, R::kIdleNoInrush},
-    {CFennickDlg::IDC_TRANSIENT_CYCLES, K::kEdit, "", kLeftX + 43, kLow + 198, 22, kEditHeight,
+    {CMainDialog::IDC_TRANSIENT_CYCLES, K::kEdit, "", kLeftX + 43, kLow + 198, 22, kEditHeight,
      R::kIdleNoInrush},
-    {CFennickDlg::IDC_CYCLES_LABEL, K::kStatic, "cycles", kLeftX + 67, kLow + 199, 27, kLabelHeight,
+    {CMainDialog::IDC_CYCLES_LABEL, K::kStatic, "cycles", kLeftX + 67, kLow + 199, 27, kLabelHeight,
      R::kIdleNoInrush},
-    {CFennickDlg::IDC_TRIGGER, K::kButton, "Trigger", kLeftX + 6, kLow + 213, kLeftWidth - 12,
+    {CMainDialog::IDC_TRIGGER, K::kButton, "Trigger", kLeftX + 6, kLow + 213, kLeftWidth - 12,
      kButtonHeight, R::kWhileIdle},
     {0, K::kGroup, "Frequency", kLeftX, kLow + 236, kLeftWidth, 33},
-    {CFennickDlg::IDC_FREQUENCY, K::kEdit, "", kLeftX + 6, kLow + 250, 40, kEditHeight,
+    {CMainDialog::IDC_FREQUENCY, K::kEdit, "", kLeftX + 6, kLow + 250, 40, kEditHeight,
      R::kWhileIdle},
     {0, K::kStatic, "Hz", kLeftX + 48, kLow + 251, 12, kLabelHeight},
-    {CFennickDlg::IDC_SET, K::kButton, "Set", kLeftX + 62, kLow + 249, 28, kButtonHeight,
+    {CMainDialog::IDC_SET, K::kButton, "Set", kLeftX + 62, kLow + 249, 28, kButtonHeight,
      R::kWhileIdle},
 
-    {CFennickDlg::IDC_COPY, K::kButton, "Copy", kLeftX, kLow + 275, 31, kButtonHeight,
+    {CMainDialog::IDC_COPY, K::kButton, "Copy", kLeftX, kLow + 275, 31, kButtonHeight,
      R::kWhileIdle},
-    {CFennickDlg::IDC_PASTE, K::kButton, "Paste", kLeftX + 32, kLow + 275, 32, kButtonHeight,
+    {CMainDialog::IDC_PASTE, K::kButton, "Paste", kLeftX + 32, kLow + 275, 32, kButtonHeight,
      R::kIdleWithCopy},
-    {CFennickDlg::IDC_RESET, K::kButton, "Reset", kLeftX + 65, kLow + 275, 31, kButtonHeight,
+    {CMainDialog::IDC_RESET, K::kButton, "Reset", kLeftX + 65, kLow + 275, 31, kButtonHeight,
      R::kWhileIdle},
-    {CFennickDlg::IDC_EXPORT, K::kButton, "Export >>", kLeftX, kLow + 293, 47, kButtonHeight,
+    {CMainDialog::IDC_EXPORT, K::kButton, "Export >>", kLeftX, kLow + 293, 47, kButtonHeight,
      R::kWhileIdle},
-    {CFennickDlg::IDC_IMPORT, K::kButton, "<< Import", kLeftX + 49, kLow + 293, 47, kButtonHeight,
+    {CMainDialog::IDC_IMPORT, K::kButton, "<< Import", kLeftX + 49, kLow + 293, 47, kButtonHeight,
      R::kWhileIdle},
-    {CFennickDlg::IDC_SAVE, K::kButton, "Save", kLeftX, kLow + 311, 47, kButtonHeight,
+    {CMainDialog::IDC_SAVE, K::kButton, "Save", kLeftX, kLow + 311, 47, kButtonHeight,
      R::kWhileIdle},
-    {CFennickDlg::IDC_LOAD, K::kButton, "Load", kLeftX + 49, kLow + 311, 47, kButtonHeight,
+    {CMainDialog::IDC_LOAD, K::kButton, "Load", kLeftX + 49, kLow + 311, 47, kButtonHeight,
      R::kWhileIdle},
     // The Measurements window and the clipping label only show: usable while anything runs.
     {CMeasurementsLink::kMeasurementsButtonId, K::kButton, "Measurements...", kLeftX, 343,
@@ -105,30 +105,30 @@ const ControlSpec kControls[] = {
     {0, K::kGroup, "Normal Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
      kNormalY, kListGroupWidth, kListGroupHeight},
     {0, K::kStatic, "Full scale", kListX, kNormalY + 14, 36, kLabelHeight},
-    {CFennickDlg::IDC_NORMAL_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kNormalY + 13, 24,
+    {CMainDialog::IDC_NORMAL_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kNormalY + 13, 24,
      kEditHeight, R::kWhileIdle},
     {0, K::kStatic, "V rms", kListX + 65, kNormalY + 14, 24, kLabelHeight},
-    {CFennickDlg::IDC_NORMAL_AMPS, K::kReadOnlyEdit, "", kListX + 92, kNormalY + 13, 28,
+    {CMainDialog::IDC_NORMAL_AMPS, K::kReadOnlyEdit, "", kListX + 92, kNormalY + 13, 28,
      kEditHeight},
     {0, K::kStatic, "A rms", kListX + 123, kNormalY + 14, 24, kLabelHeight},
-    {CFennickDlg::IDC_NORMAL_LIST, K::kList, "", kListX - 1, kNormalY + 28, kListGroupWidth - 14,
+    {CMainDialog::IDC_NORMAL_LIST, K::kList, "", kListX - 1, kNormalY + 28, kListGroupWidth - 14,
      kListGroupHeight - 34},
     {0, K::kGroup, "Transient Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
      kTransientListY, kListGroupWidth, kListGroupHeight},
     {0, K::kStatic, "Full scale", kListX, kTransientListY + 14, 36, kLabelHeight},
-    {CFennickDlg::IDC_TRANSIENT_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kTransientListY + 13, 24,
+    {CMainDialog::IDC_TRANSIENT_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kTransientListY + 13, 24,
      kEditHeight, R::kWhileIdle},
     {0, K::kStatic, "V rms", kListX + 65, kTransientListY + 14, 24, kLabelHeight},
-    {CFennickDlg::IDC_TRANSIENT_AMPS, K::kReadOnlyEdit, "", kListX + 92, kTransientListY + 13, 28,
+    {CMainDialog::IDC_TRANSIENT_AMPS, K::kReadOnlyEdit, "", kListX + 92, kTransientListY + 13, 28,
      kEditHeight},
     {0, K::kStatic, "A rms", kListX + 123, kTransientListY + 14, 24, kLabelHeight},
-    {CFennickDlg::IDC_TRANSIENT_LIST, K::kList, "", kListX - 1, kTransientListY + 28,
+    {CMainDialog::IDC_TRANSIENT_LIST, K::kList, "", kListX - 1, kTransientListY + 28,
      kListGroupWidth - 14, kListGroupHeight - 34},
 
     // Each angle row: its label, and 10 units below it the edit.
     {0, K::kGroup, "Phase Angles", kAngleGroupX, kNormalY, kAngleGroupWidth, 160},
     {0, K::kStatic, "V1N angle", kAngleX, kNormalY + 12, kAngleWidth, kLabelHeight},
-    {CFennickDlg::IDC_V1N_ANGLE, K::kEdit, "", kAngleX, kNormalY + 22, 40, kEditHeight,
+    {CMainDialog::IDC_V1N_ANGLE, K::kEdit, "", kAngleX, kNormalY + 22, 40, kEditHeight,
      R::kWhileIdle},
     {0, K::kStatic, "V12 angle", kAngleX, kNormalY + 36, kAngleWidth, kLabelHeight},
     {1023, K::kEdit, "", kAngleX, kNormalY + 46, 40, kEditHeight, R::kWhileIdle},
@@ -142,7 +142,7 @@ const ControlSpec kControls[] = {
     {1027, K::kEdit, "", kAngleX, kNormalY + 142, 40, kEditHeight, R::kWhileIdle},
     {0, K::kGroup, "Transient Phase Angles", kAngleGroupX, kTransientAngleY, kAngleGroupWidth, 160},
     {0, K::kStatic, "V1N angle", kAngleX, kTransientAngleY + 12, kAngleWidth, kLabelHeight},
-    {CFennickDlg::IDC_TRANSIENT_V1N_ANGLE, K::kEdit, "", kAngleX, kTransientAngleY + 22, 40,
+    {CMainDialog::IDC_TRANSIENT_V1N_ANGLE, K::kEdit, "", kAngleX, kTransientAngleY + 22, 40,
      kEditHeight, R::kWhileIdle},
     {0, K::kStatic, "V12 angle", kAngleX, kTransientAngleY + 36, kAngleWidth, kLabelHeight},
     {1028, K::kEdit, "", kAngleX, kTransientAngleY + 46, 40, kEditHeight, R::kWhileIdle},
@@ -154,11 +154,11 @@ const ControlSpec kControls[] = {
     {1031, K::kEdit, "", kAngleX, kTransientAngleY + 118, 40, kEditHeight, R::kWhileIdle},
     {0, K::kStatic, "VI3 angle", kAngleX, kTransientAngleY + 132, kAngleWidth, kLabelHeight},
     {1032, K::kEdit, "", kAngleX, kTransientAngleY + 142, 40, kEditHeight, R::kWhileIdle},
-    {CFennickDlg::IDC_SUBCYCLE, K::kButton, "Subcycle", kAngleGroupX, 338, kAngleGroupWidth,
+    {CMainDialog::IDC_SUBCYCLE, K::kButton, "Subcycle", kAngleGroupX, 338, kAngleGroupWidth,
      kButtonHeight, R::kWhileIdle},
 
-    {CFennickDlg::IDC_NORMAL_GRAPH, K::kGraph, "", kGraphX, 11, kGraphWidth, kGraphHeight},
-    {CFennickDlg::IDC_TRANSIENT_GRAPH, K::kGraph, "", kGraphX, 170, kGraphWidth, kGraphHeight},
+    {CMainDialog::IDC_NORMAL_GRAPH, K::kGraph, "", kGraphX, 11, kGraphWidth, kGraphHeight},
+    {CMainDialog::IDC_TRANSIENT_GRAPH, K::kGraph, "", kGraphX, 170, kGraphWidth, kGraphHeight},
     // The channel boxes only choose what the graphs draw: usable while anything runs.
     {1179, K::kCheckBox, "V1", kGraphX, 340, 26, kLabelHeight},
     {1180, K::kCheckBox, "V2", kGraphX + 26, 340, 26, kLabelHeight},
@@ -171,14 +171,14 @@ const ControlSpec kControls[] = {
 
     // Three buttons that the operator never sees: the default button that Enter activates,
     // its twin for the transient angles, and the calibration action that F4 stands in for.
-    {CFennickDlg::IDC_MAKE_WAVEFORM, K::kButton, "Make Waveform", kAngleGroupX, 150, 50,
+    {CMainDialog::IDC_MAKE_WAVEFORM, K::kButton, "Make Waveform", kAngleGroupX, 150, 50,
      kButtonHeight, R::kWhileIdle, kDefaultButton | kHidden},
-    {CFennickDlg::IDC_MAKE_TRANSIENT_WAVEFORM, K::kButton, "Make Waveform", kAngleGroupX, 315, 50,
+    {CMainDialog::IDC_MAKE_TRANSIENT_WAVEFORM, K::kButton, "Make Waveform", kAngleGroupX, 315, 50,
      kButtonHeight, R::kWhileIdle, kHidden},
-    {CFennickDlg::IDC_CALIBRATE, K::kButton, "Calibrate", kLeftX, 345, kLeftWidth, kButtonHeight,
+    {CMainDialog::IDC_CALIBRATE, K::kButton, "Calibrate", kLeftX, 345, kLeftWidth, kButtonHeight,
      R::kWhileIdle, kHidden},
 
-    {CFennickDlg::IDC_STATUS, K::kStatusLine, "", kLeftX, 372, 817, 11},
+    {CMainDialog::IDC_STATUS, K::kStatusLine, "", kLeftX, 372, 817, 11},
     // Over the right end of the status line while a transfer runs; the text stays left.
     {0, K::kProgress, "", 712, 373, 111, 9, R::kUntouched, kHidden, "progress"},
     // Qt offers no system menu on every platform, and a context menu is found only by those
@@ -188,7 +188,7 @@ const ControlSpec kControls[] = {
      R::kAlwaysOn, kNoOption, "about"},
 };
 
-constexpr int kPresetIds[CFennickDlg::kPresetCount] = {1016, 1017, 1018, 1019,
+constexpr int kPresetIds[CMainDialog::kPresetCount] = {1016, 1017, 1018, 1019,
                                                        1020, 1021, 1022, 1167};
 
 QComboBox* MakePortComboBox(QWidget* parent)
@@ -198,12 +198,12 @@ QComboBox* MakePortComboBox(QWidget* parent)
 
 } // namespace
 
-std::span<const ControlSpec> CFennickDlg::ControlTable()
+std::span<const ControlSpec> CMainDialog::ControlTable()
 {
     return kControls;
 }
 
-void CFennickDlg::CreateControls()
+void CMainDialog::CreateControls()
 {
     m_controls = CreateTableControls(this, kControls, &MakePortComboBox);
     BindControls();
@@ -218,7 +218,7 @@ void CFennickDlg::CreateControls()
 }
 
 // The controls the code reads, fills or switches; the rest are reached through the table.
-void CFennickDlg::BindControls()
+void CMainDialog::BindControls()
 {
     CDialogControls& c = m_controls;
     m_pPortCombo = c.Get<QComboBox>(IDC_COMM_PORT);
@@ -235,8 +235,8 @@ void CFennickDlg::BindControls()
     const auto angleIds = AngleEditIds();
     for (int i = 0; i < kAngleCount; ++i)
         m_arAngleEdits[i] = c.Get<QLineEdit>(angleIds[i]);
-    m_pNormalList = c.Get<CMFCListCtrlEx>(IDC_NORMAL_LIST);
-    m_pTransientList = c.Get<CMFCListCtrlEx>(IDC_TRANSIENT_LIST);
+    m_pNormalList = c.Get<CValueList>(IDC_NORMAL_LIST);
+    m_pTransientList = c.Get<CValueList>(IDC_TRANSIENT_LIST);
     m_pNormalView = c.Get<CGraphView>(IDC_NORMAL_GRAPH);
     m_pTransientView = c.Get<CGraphView>(IDC_TRANSIENT_GRAPH);
     for (int channel = 0; channel < kChannelCount; ++channel)
@@ -248,7 +248,7 @@ void CFennickDlg::BindControls()
 
 // The About entry is also on the window's context menu everywhere, and on Windows on the
 // system menu itself (OnInitDialog).
-void CFennickDlg::CreateAboutEntry()
+void CMainDialog::CreateAboutEntry()
 {
     connect(m_pAboutButton, &QPushButton::clicked, this, [this] { OnSysCommand(kAboutCommand); });
     auto* about = new QAction(QStringLiteral("&About Quarvex..."), this);
@@ -258,45 +258,45 @@ void CFennickDlg::CreateAboutEntry()
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
-void CFennickDlg::ConnectControls()
+void CMainDialog::ConnectControls()
 {
-    connect(m_pPortCombo, &QComboBox::activated, this, &CFennickDlg::OnPortActivated);
+    connect(m_pPortCombo, &QComboBox::activated, this, &CMainDialog::OnPortActivated);
     const struct
     {
         int id;
-        void (CFennickDlg::*handler)();
+        void (CMainDialog::*handler)();
     } clicks[] = {
-        {IDC_WRITE_WAVEFORMS, &CFennickDlg::OnWriteWaveforms},
-        {IDC_TRIGGER, &CFennickDlg::OnTrigger},
-        {IDC_SET, &CFennickDlg::OnSet},
-        {IDC_SAVE, &CFennickDlg::OnSave},
-        {IDC_LOAD, &CFennickDlg::OnLoad},
-        {IDC_MAKE_WAVEFORM, &CFennickDlg::OnRereadAndRedraw},
-        {IDC_MAKE_TRANSIENT_WAVEFORM, &CFennickDlg::OnRereadAndRedraw},
-        {IDC_CALIBRATE, &CFennickDlg::OnCalibrate},
-        {IDC_REFRESH, &CFennickDlg::OnRefresh},
-        {IDC_SUBCYCLE, &CFennickDlg::OnSubcycle},
-        {IDC_EXPORT, &CFennickDlg::OnExport},
-        {IDC_IMPORT, &CFennickDlg::OnImport},
-        {IDC_COPY, &CFennickDlg::OnCopy},
-        {IDC_PASTE, &CFennickDlg::OnPaste},
-        {IDC_RESET, &CFennickDlg::OnReset},
+        {IDC_WRITE_WAVEFORMS, &CMainDialog::OnWriteWaveforms},
+        {IDC_TRIGGER, &CMainDialog::OnTrigger},
+        {IDC_SET, &CMainDialog::OnSet},
+        {IDC_SAVE, &CMainDialog::OnSave},
+        {IDC_LOAD, &CMainDialog::OnLoad},
+        {IDC_MAKE_WAVEFORM, &CMainDialog::OnRereadAndRedraw},
+        {IDC_MAKE_TRANSIENT_WAVEFORM, &CMainDialog::OnRereadAndRedraw},
+        {IDC_CALIBRATE, &CMainDialog::OnCalibrate},
+        {IDC_REFRESH, &CMainDialog::OnRefresh},
+        {IDC_SUBCYCLE, &CMainDialog::OnSubcycle},
+        {IDC_EXPORT, &CMainDialog::OnExport},
+        {IDC_IMPORT, &CMainDialog::OnImport},
+        {IDC_COPY, &CMainDialog::OnCopy},
+        {IDC_PASTE, &CMainDialog::OnPaste},
+        {IDC_RESET, &CMainDialog::OnReset},
     };
     for (const auto& click : clicks)
         connect(m_controls.Get<QPushButton>(click.id), &QPushButton::clicked, this, click.handler);
     m_controls.RequireWhole();
-    connect(m_pVerifyBox, &QCheckBox::toggled, this, &CFennickDlg::OnVerifyAfterWriteToggled);
-    connect(m_pPresetGroup, &QButtonGroup::idClicked, this, &CFennickDlg::OnPresetClicked);
+    connect(m_pVerifyBox, &QCheckBox::toggled, this, &CMainDialog::OnVerifyAfterWriteToggled);
+    connect(m_pPresetGroup, &QButtonGroup::idClicked, this, &CMainDialog::OnPresetClicked);
     for (QCheckBox* box : m_arShowBoxes)
-        connect(box, &QCheckBox::clicked, this, &CFennickDlg::OnRereadAndRedraw);
-    connect(m_pNormalList, &CMFCListCtrlEx::RowDoubleClicked, this,
+        connect(box, &QCheckBox::clicked, this, &CMainDialog::OnRereadAndRedraw);
+    connect(m_pNormalList, &CValueList::RowDoubleClicked, this,
             [this](int row) { OnHarmonicDoubleClick(false, row); });
-    connect(m_pTransientList, &CMFCListCtrlEx::RowDoubleClicked, this,
+    connect(m_pTransientList, &CValueList::RowDoubleClicked, this,
             [this](int row) { OnHarmonicDoubleClick(true, row); });
     // The angle edits and the two voltage boxes; the load and store guard keeps their own
     // changes from setting off a recompute.
     for (QLineEdit* edit : m_arVoltsEdits)
-        connect(edit, &QLineEdit::textChanged, this, &CFennickDlg::OnAngleTextChanged);
+        connect(edit, &QLineEdit::textChanged, this, &CMainDialog::OnAngleTextChanged);
     for (QLineEdit* edit : m_arAngleEdits)
-        connect(edit, &QLineEdit::textChanged, this, &CFennickDlg::OnAngleTextChanged);
+        connect(edit, &QLineEdit::textChanged, this, &CMainDialog::OnAngleTextChanged);
 }

@@ -27,7 +27,7 @@
 class CF4KeyWatch;
 class CGraphView;
 class CMeasurementsLink;
-class CMFCListCtrlEx;
+class CValueList;
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -40,7 +40,7 @@ class QPushButton;
 class QRadioButton;
 
 // How the dialog finds its ports.
-struct FennickDlgOptions
+struct MainDialogOptions
 {
     // Where attached adapters and plain ports come from; null: this computer's.
     CAdapterSource* pAdapterSource = nullptr;
@@ -51,7 +51,7 @@ struct FennickDlgOptions
     PortId preselectedPort;
 };
 
-class CFennickDlg : public QDialog, public CSequencerHost
+class CMainDialog : public QDialog, public CSequencerHost
 {
     Q_OBJECT
 
@@ -104,12 +104,12 @@ public:
     static constexpr int kPresetCount = 8;   // the radios "None", "1" ... "6", "7 - Inrush"
     static constexpr int kAngleCount = 12;
 
-    explicit CFennickDlg(FennickDlgOptions options = {}, QWidget* parent = nullptr);
+    explicit CMainDialog(MainDialogOptions options = {}, QWidget* parent = nullptr);
 
     // The template of the dialog's controls, in creation and tab order, with their roles in
     // the enabling rules.
     static std::span<const ControlSpec> ControlTable();
-    ~CFennickDlg() override;
+    ~CMainDialog() override;
 
     // Message boxes, file dialogs and the calibration dialog; tests replace them.
     void SetPrompts(OperatorPrompts prompts) { m_prompts = std::move(prompts); }
@@ -187,13 +187,13 @@ private slots:
     void OnVerifyAfterWriteToggled(bool bChecked);
 
 private:
-    // Controls (fennick_dlg_controls.cpp).
+    // Controls (main_dialog_controls.cpp).
     void CreateControls();
     void BindControls();
     void CreateAboutEntry();
     void ConnectControls();
 
-    // Initialisation, the port list, the tick (fennick_dlg.cpp).
+    // Initialisation, the port list, the tick (main_dialog.cpp).
     void OnInitDialog();
     void FillPortCombo();
     void StartTickTimer();
@@ -203,7 +203,7 @@ private:
     bool RoleEnabledWhenIdle(ControlRole role) const;
     void SetStatusText(const QString& strStatus);
 
-    // Data exchange (fennick_dlg_exchange.cpp).
+    // Data exchange (main_dialog_exchange.cpp).
     std::array<double*, kAngleCount> AngleMembers();
     static std::array<int, kAngleCount> AngleEditIds();
     void LoadAngles();
@@ -215,14 +215,14 @@ private:
     void StoreShowFlags();
     bool FailExchange(QLineEdit* edit, const char* szPrompt);
 
-    // Command helpers (fennick_dlg_commands.cpp).
+    // Command helpers (main_dialog_commands.cpp).
     void RereadAndRedraw();
     void ShowDefinitionChanged();
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
     void OnHarmonicDoubleClick(bool transient, int row);
     bool ConfirmImportResets(const QString& path);
 
-    FennickDlgOptions m_options;
+    MainDialogOptions m_options;
     OperatorPrompts m_prompts;
 
     WaveformDefinition m_def;
@@ -255,8 +255,8 @@ private:
     std::array<QLineEdit*, 2> m_arVoltsEdits{}; // normal, transient
     std::array<QLineEdit*, 2> m_arAmpsEdits{};
     std::array<QLineEdit*, kAngleCount> m_arAngleEdits{}; // in the order of AngleEditIds
-    CMFCListCtrlEx* m_pNormalList = nullptr;
-    CMFCListCtrlEx* m_pTransientList = nullptr;
+    CValueList* m_pNormalList = nullptr;
+    CValueList* m_pTransientList = nullptr;
     CGraphView* m_pNormalView = nullptr;
     CGraphView* m_pTransientView = nullptr;
     std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};

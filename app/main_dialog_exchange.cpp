@@ -4,7 +4,7 @@
 // that meets a frequency or duration it cannot read stops there: what is bound after it
 // keeps its old value.
 #include "app/control_text.h"
-#include "app/fennick_dlg.h"
+#include "app/main_dialog.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -28,7 +28,7 @@ void SetEditText(QLineEdit* edit, const QString& text)
 
 } // namespace
 
-std::array<int, CFennickDlg::kAngleCount> CFennickDlg::AngleEditIds()
+std::array<int, CMainDialog::kAngleCount> CMainDialog::AngleEditIds()
 {
     return {IDC_V1N_ANGLE,
             IDC_V12_ANGLE,
@@ -45,7 +45,7 @@ std::array<int, CFennickDlg::kAngleCount> CFennickDlg::AngleEditIds()
 }
 
 // In the order of AngleEditIds and m_arAngleEdits.
-std::array<double*, CFennickDlg::kAngleCount> CFennickDlg::AngleMembers()
+std::array<double*, CMainDialog::kAngleCount> CMainDialog::AngleMembers()
 {
     return {&m_def.m_fV1NAngle,          &m_def.m_fV12Angle,          &m_def.m_fV23Angle,
             &m_def.m_fVI1Angle,          &m_def.m_fVI2Angle,          &m_def.m_fVI3Angle,
@@ -53,7 +53,7 @@ std::array<double*, CFennickDlg::kAngleCount> CFennickDlg::AngleMembers()
             &m_def.m_fTransientVI1Angle, &m_def.m_fTransientVI2Angle, &m_def.m_fTransientVI3Angle};
 }
 
-void CFennickDlg::LoadControls()
+void CMainDialog::LoadControls()
 {
     const bool bWasExchanging = m_bExchanging;
     m_bExchanging = true;
@@ -71,7 +71,7 @@ void CFennickDlg::LoadControls()
     m_bExchanging = bWasExchanging;
 }
 
-void CFennickDlg::LoadAngles()
+void CMainDialog::LoadAngles()
 {
     const auto members = AngleMembers();
     for (int i = 0; i < kAngleCount; ++i)
@@ -79,7 +79,7 @@ void CFennickDlg::LoadAngles()
 }
 
 // -1 (or any value that is no position) leaves every radio clear.
-void CFennickDlg::LoadPreset()
+void CMainDialog::LoadPreset()
 {
     QAbstractButton* radio = m_pPresetGroup->button(m_def.m_nPreset);
     if (radio != nullptr) {
@@ -92,7 +92,7 @@ void CFennickDlg::LoadPreset()
     m_pPresetGroup->setExclusive(true);
 }
 
-bool CFennickDlg::StoreControls()
+bool CMainDialog::StoreControls()
 {
     const bool bWasExchanging = m_bExchanging;
     m_bExchanging = true;
@@ -109,14 +109,14 @@ bool CFennickDlg::StoreControls()
     return bStored;
 }
 
-void CFennickDlg::StoreAngles()
+void CMainDialog::StoreAngles()
 {
     const auto members = AngleMembers();
     for (int i = 0; i < kAngleCount; ++i)
         *members[i] = ReadAngle(m_arAngleEdits[i]->text());
 }
 
-bool CFennickDlg::StoreFrequency()
+bool CMainDialog::StoreFrequency()
 {
     const auto frequency = ReadFrequency(m_pFrequencyEdit->text());
     if (!frequency)
@@ -125,12 +125,12 @@ bool CFennickDlg::StoreFrequency()
     return true;
 }
 
-void CFennickDlg::StorePreset()
+void CMainDialog::StorePreset()
 {
     m_def.m_nPreset = m_pPresetGroup->checkedId(); // -1 when no radio is selected
 }
 
-bool CFennickDlg::StoreTransientCycles()
+bool CMainDialog::StoreTransientCycles()
 {
     const auto cycles = ReadCycles(m_pCyclesEdit->text());
     if (!cycles)
@@ -139,13 +139,13 @@ bool CFennickDlg::StoreTransientCycles()
     return true;
 }
 
-void CFennickDlg::StoreShowFlags()
+void CMainDialog::StoreShowFlags()
 {
     for (int c = 0; c < kChannelCount; ++c)
         m_show.m_bShowChannel[c] = m_arShowBoxes[c]->isChecked() ? 1 : 0;
 }
 
-bool CFennickDlg::FailExchange(QLineEdit* edit, const char* szPrompt)
+bool CMainDialog::FailExchange(QLineEdit* edit, const char* szPrompt)
 {
     m_prompts.fnMessageBox(this, QString::fromLatin1(szPrompt));
     edit->setFocus();

@@ -1,4 +1,4 @@
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/value_list.h"
 
 #include "qstring_printer.h"
 #include <QImage>
@@ -58,7 +58,7 @@ protected:
 
     QImage Grab() { return m_list.viewport()->grab().toImage(); }
 
-    CMFCListCtrlEx m_list;
+    CValueList m_list;
 };
 
 TEST_F(ListFixture, CountsInsertedColumns)
@@ -122,7 +122,7 @@ TEST_F(ListFixture, BoldCellStaysBoldInTheSelectedRow)
 
 TEST_F(ListFixture, DoubleClickReportsTheRow)
 {
-    QSignalSpy spy(&m_list, &CMFCListCtrlEx::RowDoubleClicked);
+    QSignalSpy spy(&m_list, &CValueList::RowDoubleClicked);
     m_list.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
     // The platform sends press, release, then the double click.

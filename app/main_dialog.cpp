@@ -1,4 +1,4 @@
-#include "app/fennick_dlg.h"
+#include "app/main_dialog.h"
 
 #include "app/about_dlg.h"
 #include "app/app_icon.h"
@@ -7,8 +7,8 @@
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
 #include "app/measurements_link.h"
-#include "app/mfc_list_ctrl_ex.h"
 #include "app/read_back_report.h"
+#include "app/value_list.h"
 #include "device/operation_texts.h"
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
@@ -51,7 +51,7 @@ std::unique_ptr<CModBusMaster> MakeMaster()
 
 } // namespace
 
-CFennickDlg::CFennickDlg(FennickDlgOptions options, QWidget* parent)
+CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
       m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus, m_def, m_cal)
 {
@@ -73,15 +73,15 @@ CFennickDlg::CFennickDlg(FennickDlgOptions options, QWidget* parent)
     m_pF4Watch = new CF4KeyWatch(this);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     m_tickTimer.setInterval(kTickMs);
-    connect(&m_tickTimer, &QTimer::timeout, this, &CFennickDlg::OnTimer);
+    connect(&m_tickTimer, &QTimer::timeout, this, &CMainDialog::OnTimer);
 }
 
-CFennickDlg::~CFennickDlg()
+CMainDialog::~CMainDialog()
 {
     CleanUp();
 }
 
-void CFennickDlg::setVisible(bool visible)
+void CMainDialog::setVisible(bool visible)
 {
     QDialog::setVisible(visible);
     if (visible && !m_bInitialised) {
@@ -91,7 +91,7 @@ void CFennickDlg::setVisible(bool visible)
 }
 
 // Runs once, when the dialog is first shown.
-void CFennickDlg::OnInitDialog()
+void CMainDialog::OnInitDialog()
 {
     LoadControls();
     FitLabelsToText(this);
@@ -121,7 +121,7 @@ void CFennickDlg::OnInitDialog()
         EnableControls(); // the port could not be opened: the status line says why
 }
 
-void CFennickDlg::StartTickTimer()
+void CMainDialog::StartTickTimer()
 {
     m_tickTimer.start();
     if (m_tickTimer.isActive())
@@ -130,7 +130,7 @@ void CFennickDlg::StartTickTimer()
     m_sequencer.SetTickAvailable(false);
 }
 
-void CFennickDlg::FillPortCombo()
+void CMainDialog::FillPortCombo()
 {
     CSystemAdapterSource systemSource;
     CAdapterSource& source =
@@ -152,7 +152,7 @@ void CFennickDlg::FillPortCombo()
     m_pPortCombo->setCurrentIndex(m_portList.m_nSelection);
 }
 
-PortId CFennickDlg::ChosenPort() const
+PortId CMainDialog::ChosenPort() const
 {
     const int index = m_pPortCombo->currentIndex();
     if (index < 0 || index >= static_cast<int>(m_portList.m_arEntries.size()))
@@ -160,20 +160,20 @@ PortId CFennickDlg::ChosenPort() const
     return m_portList.m_arEntries[static_cast<std::size_t>(index)].m_port;
 }
 
-void CFennickDlg::LoadVerifyAfterWrite()
+void CMainDialog::LoadVerifyAfterWrite()
 {
     const bool bVerify = ProgramSettings().value(kVerifyAfterWriteKey, false).toBool();
     m_pVerifyBox->setChecked(bVerify);
     m_sequencer.SetVerifyAfterWrite(bVerify);
 }
 
-void CFennickDlg::OnVerifyAfterWriteToggled(bool bChecked)
+void CMainDialog::OnVerifyAfterWriteToggled(bool bChecked)
 {
     m_sequencer.SetVerifyAfterWrite(bChecked);
     ProgramSettings().setValue(kVerifyAfterWriteKey, bChecked);
 }
 
-void CFennickDlg::OnPortActivated(int index)
+void CMainDialog::OnPortActivated(int index)
 {
     if (index < 0 || index >= static_cast<int>(m_portList.m_arEntries.size()))
         return;
@@ -182,48 +182,48 @@ void CFennickDlg::OnPortActivated(int index)
 }
 
 // Closes the open port; none is open again until the next operation needs one.
-void CFennickDlg::OnRefresh()
+void CMainDialog::OnRefresh()
 {
     m_pModbus->Close();
     FillPortCombo();
 }
 
-void CFennickDlg::OnTimer()
+void CMainDialog::OnTimer()
 {
     m_sequencer.Tick();
 }
 
 // A reply need not wait for the next tick: the transfer runs at the speed of the line.
-void CFennickDlg::OnBytesArrived()
+void CMainDialog::OnBytesArrived()
 {
     m_sequencer.Advance();
 }
 
-bool CFennickDlg::IsF4Down() const
+bool CMainDialog::IsF4Down() const
 {
     return m_pF4Watch->TakeIsDown();
 }
 
-void CFennickDlg::ForgetF4Press()
+void CMainDialog::ForgetF4Press()
 {
     m_pF4Watch->ForgetPress();
 }
 
-void CFennickDlg::done(int result)
+void CMainDialog::done(int result)
 {
     CleanUp();
     QDialog::done(result);
 }
 
 // Escape, the close box and the destruction end whatever runs and leave the port closed.
-void CFennickDlg::CleanUp()
+void CMainDialog::CleanUp()
 {
     m_tickTimer.stop();
     m_sequencer.Cancel(); // an export not yet complete is dropped
     m_pModbus->Close();
 }
 
-void CFennickDlg::keyPressEvent(QKeyEvent* event)
+void CMainDialog::keyPressEvent(QKeyEvent* event)
 {
     // Enter that no push button took: the hidden default button, when it is enabled.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
@@ -235,7 +235,7 @@ void CFennickDlg::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-bool CFennickDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+bool CMainDialog::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
 #ifdef Q_OS_WIN
     const auto* msg = static_cast<const MSG*>(message);
@@ -248,7 +248,7 @@ bool CFennickDlg::nativeEvent(const QByteArray& eventType, void* message, qintpt
     return QDialog::nativeEvent(eventType, message, result);
 }
 
-void CFennickDlg::OnSysCommand(int nId)
+void CMainDialog::OnSysCommand(int nId)
 {
     if ((nId & ~0xF) == kAboutCommand)
         OpenAboutBox();
@@ -256,7 +256,7 @@ void CFennickDlg::OnSysCommand(int nId)
 
 // The About box reads the firmware version over the dialog's own master, which the tick keeps
 // polling while the box is open.
-void CFennickDlg::OpenAboutBox()
+void CMainDialog::OpenAboutBox()
 {
     CAboutDlg about(this);
     EnsurePortOpen();
@@ -266,14 +266,14 @@ void CFennickDlg::OpenAboutBox()
 
 // Every operator control is disabled while an operation runs; the views, labels and frames
 // stay as they are, and what only shows is never disabled.
-void CFennickDlg::DisableAllControls()
+void CMainDialog::DisableAllControls()
 {
     for (const CDialogControls::Entry& entry : m_controls.Entries())
         if (IsOperatorControl(entry.pSpec->role))
             entry.pWidget->setEnabled(false);
 }
 
-void CFennickDlg::EnableControls()
+void CMainDialog::EnableControls()
 {
     if (m_sequencer.IsBusy()) {
         DisableAllControls();
@@ -287,7 +287,7 @@ void CFennickDlg::EnableControls()
     m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
 }
 
-bool CFennickDlg::RoleEnabledWhenIdle(ControlRole role) const
+bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
 {
     switch (role) {
     case ControlRole::kIdleNoInrush:
@@ -299,7 +299,7 @@ bool CFennickDlg::RoleEnabledWhenIdle(ControlRole role) const
     }
 }
 
-void CFennickDlg::ShowStatus(const std::string& strStatus)
+void CMainDialog::ShowStatus(const std::string& strStatus)
 {
     // A finished transfer leaves no bar behind, also when the sequencer is still busy because
     // the calibration dialog opens on the table just read.
@@ -308,35 +308,35 @@ void CFennickDlg::ShowStatus(const std::string& strStatus)
     SetStatusText(QString::fromStdString(strStatus));
 }
 
-void CFennickDlg::SetStatusText(const QString& strStatus)
+void CMainDialog::SetStatusText(const QString& strStatus)
 {
     m_strStatus = strStatus;
     m_pStatusLabel->setText(m_strStatus);
     emit StatusChanged(m_strStatus);
 }
 
-void CFennickDlg::ShowProgress(int nPagesDone, int nPagesTotal)
+void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 {
     m_pProgress->setRange(0, nPagesTotal);
     m_pProgress->setValue(nPagesDone);
     m_pProgress->setVisible(m_sequencer.IsBusy() && m_strStatus != OperationTexts::kDone);
 }
 
-void CFennickDlg::FillHarmonicList()
+void CMainDialog::FillHarmonicList()
 {
     const WaveformDefinition& def = m_def;
     ::FillHarmonicList(*m_pNormalList, def.NormalTable());
     ::FillHarmonicList(*m_pTransientList, def.TransientTable());
 }
 
-void CFennickDlg::RecomputeWaveforms()
+void CMainDialog::RecomputeWaveforms()
 {
     m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
     m_pMeasurements->Follow(m_def, m_cal);
 }
 
 // The sequencer has read the calibration: the dialog edits a copy, and OK writes it back.
-void CFennickDlg::OpenCalibrationDialog()
+void CMainDialog::OpenCalibrationDialog()
 {
     CalibrationTable copy = m_cal;
     if (!m_prompts.fnCalibrationDialog(this, copy))
@@ -345,12 +345,12 @@ void CFennickDlg::OpenCalibrationDialog()
     m_sequencer.StartWriteCalibration();
 }
 
-void CFennickDlg::ShowReadBackDifferences(const std::vector<FieldDifference>& differences)
+void CMainDialog::ShowReadBackDifferences(const std::vector<FieldDifference>& differences)
 {
     m_prompts.fnMessageBox(this, ReadBackDifferencesText(differences));
 }
 
-void CFennickDlg::MessageBox(const std::string& strText)
+void CMainDialog::MessageBox(const std::string& strText)
 {
     m_prompts.fnMessageBox(this, QString::fromStdString(strText));
 }

@@ -7,12 +7,12 @@
 
 #include <vector>
 
-class CMFCListCtrlEx : public QTableWidget
+class CValueList : public QTableWidget
 {
     Q_OBJECT
 
 public:
-    explicit CMFCListCtrlEx(QWidget* parent = nullptr);
+    explicit CValueList(QWidget* parent = nullptr);
 
     // Adds a column of the given pixel width; returns its position.
     int InsertColumn(int position, const QString& heading, Qt::Alignment alignment, int width);

@@ -6,14 +6,14 @@
 
 #include <QApplication>
 
-class CFennickDlg;
+class CMainDialog;
 
-class CFennickApp : public QApplication
+class CQuarvexApp : public QApplication
 {
     Q_OBJECT
 
 public:
-    CFennickApp(int& argc, char** argv);
+    CQuarvexApp(int& argc, char** argv);
 
     // The program's exit status: 0 when the dialog was closed, 1 when it could not start or
     // the picture that --screenshot asked for could not be saved.
@@ -23,7 +23,7 @@ public:
     static QString SimulatorStateFile();
 
 private:
-    void ScheduleScreenshot(CFennickDlg& dialog, const QString& path);
+    void ScheduleScreenshot(CMainDialog& dialog, const QString& path);
 
     bool m_bScreenshotFailed = false;
 };

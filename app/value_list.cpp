@@ -1,4 +1,4 @@
-#include "app/mfc_list_ctrl_ex.h"
+#include "app/value_list.h"
 
 #include "app/list_row_delegate.h"
 
@@ -12,7 +12,7 @@ constexpr unsigned char kFlagBold = 1;
 
 } // namespace
 
-CMFCListCtrlEx::CMFCListCtrlEx(QWidget* parent) : QTableWidget(parent)
+CValueList::CValueList(QWidget* parent) : QTableWidget(parent)
 {
     setItemDelegate(new CListRowDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -31,8 +31,8 @@ CMFCListCtrlEx::CMFCListCtrlEx(QWidget* parent) : QTableWidget(parent)
             [this](int row, int) { emit RowDoubleClicked(row); });
 }
 
-int CMFCListCtrlEx::InsertColumn(int position, const QString& heading, Qt::Alignment alignment,
-                                 int width)
+int CValueList::InsertColumn(int position, const QString& heading, Qt::Alignment alignment,
+                             int width)
 {
     ++m_nColumns;
     insertColumn(position);
@@ -43,14 +43,14 @@ int CMFCListCtrlEx::InsertColumn(int position, const QString& heading, Qt::Align
     return position;
 }
 
-int CMFCListCtrlEx::InsertItem(int row, const QString& label)
+int CValueList::InsertItem(int row, const QString& label)
 {
     insertRow(row);
     SetItemText(row, 0, label);
     return row;
 }
 
-void CMFCListCtrlEx::SetItemText(int row, int column, const QString& text)
+void CValueList::SetItemText(int row, int column, const QString& text)
 {
     QTableWidgetItem* cell = item(row, column);
     if (cell == nullptr) {
@@ -60,18 +60,18 @@ void CMFCListCtrlEx::SetItemText(int row, int column, const QString& text)
     cell->setText(text);
 }
 
-QString CMFCListCtrlEx::GetItemText(int row, int column) const
+QString CValueList::GetItemText(int row, int column) const
 {
     const QTableWidgetItem* cell = item(row, column);
     return cell == nullptr ? QString() : cell->text();
 }
 
-void CMFCListCtrlEx::DeleteAllItems()
+void CValueList::DeleteAllItems()
 {
     setRowCount(0);
 }
 
-void CMFCListCtrlEx::SetCellFlag(int row, int column, unsigned char flag)
+void CValueList::SetCellFlag(int row, int column, unsigned char flag)
 {
     if (row < 0 || column < 0)
         return;
@@ -86,7 +86,7 @@ void CMFCListCtrlEx::SetCellFlag(int row, int column, unsigned char flag)
     viewport()->update();
 }
 
-const QFont* CMFCListCtrlEx::GetCellFont(int row, int column) const
+const QFont* CValueList::GetCellFont(int row, int column) const
 {
     if (row < 0 || column < 0 || static_cast<std::size_t>(row) >= m_arCellFlags.size())
         return nullptr;
@@ -103,7 +103,7 @@ const QFont* CMFCListCtrlEx::GetCellFont(int row, int column) const
     }
 }
 
-void CMFCListCtrlEx::changeEvent(QEvent* event)
+void CValueList::changeEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange)
         MakeFonts();
@@ -111,7 +111,7 @@ void CMFCListCtrlEx::changeEvent(QEvent* event)
 }
 
 // Both fonts follow the list's own font and differ from it only in weight.
-void CMFCListCtrlEx::MakeFonts()
+void CValueList::MakeFonts()
 {
     m_fontBold = font();
     m_fontBold.setWeight(QFont::Bold);
