@@ -171,7 +171,7 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
         m_pMaster->Transport().WaitForBytes(10);
     }
     m_server.Close();
-    ASSERT_TRUE(RunUntilIdle(5000));
+    ASSERT_TRUE(RunUntilIdle());
     // What happened, never a stale text of an earlier harmless failure of the port.
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kConnectionLost + m_server.SlavePath() +
                                        ": the port was closed or the device went away");
