@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-// "V12 angle", "Normal waveform VN Harmonic 5 amplitude", "Subcycle decay (cycles)"; the key
-// itself for a key it does not know.
+// "V12 angle", "Normal VN Harmonic 5 amplitude", "Subcycle decay": the names the preset
+// block's messages use (device/'s PresetFieldCaption); the key itself for a key it does not
+// know.
 QString FieldCaption(const std::string& strKey);
 
 // The system's heading and one line per field,

@@ -6,6 +6,7 @@
 #include "waveform/waveform_definition.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 constexpr int kPresetBlockLength = 2071; // words, the CRC included
@@ -24,3 +25,8 @@ BlockDecodeResult DecodePresetBlock(const BlockBuffer& buffer, WaveformDefinitio
 // "Normal V3 Fundamental phase -725° is below the lowest the generator holds, -327.68°.".
 // Empty when all fit.
 std::vector<std::string> PresetBlockProblems(const WaveformDefinition& def);
+
+// The field that a definition-file key names, in the operator's words, as the messages above
+// name it: "V12 angle", "Normal V3 Harmonic 14 phase", "Transient duration". Empty for a key
+// the preset block does not keep (m_nPreset) and for a text that is no key.
+std::string PresetFieldCaption(std::string_view key);

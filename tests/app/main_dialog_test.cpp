@@ -1048,7 +1048,7 @@ TEST_F(MainDialogTest, VerifyAfterWriteShowsAFieldChangedBehindTheProgramsBack)
     ASSERT_EQ(m_messages.size(), 1);
     EXPECT_EQ(m_messages[0], "The preset read back differs from what was written:\n"
                              "V12 angle (m_fV12Angle): written 90.000000, read back 95.000000\n"
-                             "Transient waveform I3 Harmonic 5 amplitude (m_fTransientScale604): "
+                             "Transient I3 Harmonic 5 amplitude (m_fTransientScale604): "
                              "written 0.000000, read back 12.500000");
     EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90) << "the editor keeps what it wrote";
 }

@@ -1,5 +1,6 @@
 #include "device/block_crc.h"
 #include "device/preset_block.h"
+#include "files/definition_keys.h"
 
 #include <gtest/gtest.h>
 
@@ -284,4 +285,41 @@ TEST(PresetBlock, ProblemsNameEveryFieldThatDoesNotFit)
     EXPECT_EQ(EncodePresetBlock(def, block), kPresetBlockLength);
     EXPECT_EQ(block[1025], 0); // NaN stores 0
     EXPECT_EQ(block[1038 + 128], static_cast<std::uint16_t>(-72500 & 0xFFFF));
+}
+
+// The read-back report names fields by their file keys; it must call each field what the
+// refusal messages call it, and every key the block keeps must have a name.
+TEST(PresetBlock, EveryFileKeyTheBlockKeepsIsNamedAsItsMessagesNameIt)
+{
+    const struct
+    {
+        const char* m_szKey;
+        const char* m_szCaption;
+    } kCases[] = {
+        {"m_fV12Angle", "V12 angle"},
+        {"m_fTransientVI3Angle", "Transient VI3 angle"},
+        {"m_fFrequency", "Frequency"},
+        {"m_nTransientCycles", "Transient duration"},
+        {"m_fSubcycleDecay", "Subcycle decay"},
+        {"m_wSubcycleChannelMask", "Subcycle channels"},
+        {"m_fNormalScale000", "Normal V1 Fundamental amplitude"},
+        {"m_fNormalPhase213", "Normal V3 Harmonic 14 phase"},
+        {"m_fTransientScale763", "Transient IN Harmonic 64 amplitude"},
+        {"m_nPreset", ""}, // the operator's choice, not kept in the block
+        {"m_fNoSuchField", ""},
+        {"", ""},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(PresetFieldCaption(c.m_szKey), c.m_szCaption) << c.m_szKey;
+    for (const DefinitionKey& key : DefinitionKeys()) {
+        if (key.m_nKind != kkPreset) {
+            EXPECT_FALSE(PresetFieldCaption(key.m_strName).empty()) << key.m_strName;
+        }
+    }
+
+    WaveformDefinition def;
+    def.m_fNormalPhase[2][13] = -725;
+    ASSERT_EQ(PresetBlockProblems(def).size(), 1u);
+    EXPECT_EQ(PresetBlockProblems(def)[0].rfind(PresetFieldCaption("m_fNormalPhase213") + " ", 0),
+              0u);
 }
