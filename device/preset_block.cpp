@@ -168,28 +168,6 @@ std::vector<std::string> PresetBlockProblems(const WaveformDefinition& def)
     return problems;
 }
 
-namespace {
-
-// Where the key's value lives in the definition; null for a key the block does not keep.
-const void* KeyMemberAddress(const WaveformDefinition& def, const DefinitionKey& key)
-{
-    switch (key.m_nKind) {
-    case kkDouble:
-        return &(def.*key.m_pDouble);
-    case kkTable:
-        return &(def.*key.m_pTable)[key.m_nChannel][key.m_nSlot];
-    case kkCycles:
-        return &def.m_nTransientCycles;
-    case kkChannelMask:
-        return &def.m_wSubcycleChannelMask;
-    case kkPreset:
-        break;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 // The file and the block reach the same members, so the member is what joins a key to the
 // block's name for it.
 std::string PresetFieldCaption(std::string_view key)
@@ -198,7 +176,7 @@ std::string PresetFieldCaption(std::string_view key)
     if (nKey < 0)
         return {};
     static const WaveformDefinition probe{};
-    const void* pMember = KeyMemberAddress(probe, DefinitionKeys()[nKey]);
+    const void* pMember = DefinitionKeyValue(probe, DefinitionKeys()[nKey]);
     std::string caption;
     VisitPresetFields(probe, [&](int, const FieldName& name, const auto& member, double) {
         if (static_cast<const void*>(&member) == pMember)

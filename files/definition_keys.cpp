@@ -119,3 +119,20 @@ std::size_t LongestDefinitionKey()
             ->m_strName.size();
     return nLongest;
 }
+
+const void* DefinitionKeyValue(const WaveformDefinition& def, const DefinitionKey& key)
+{
+    switch (key.m_nKind) {
+    case kkDouble:
+        return &(def.*key.m_pDouble);
+    case kkTable:
+        return &(def.*key.m_pTable)[key.m_nChannel][key.m_nSlot];
+    case kkCycles:
+        return &def.m_nTransientCycles;
+    case kkChannelMask:
+        return &def.m_wSubcycleChannelMask;
+    case kkPreset:
+        break;
+    }
+    return nullptr;
+}

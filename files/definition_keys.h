@@ -31,6 +31,9 @@ struct DefinitionKey
 // slots ascending, named like m_fNormalScale000 ... m_fNormalScale763.
 const std::vector<DefinitionKey>& DefinitionKeys();
 
+// Where the key's value lives in the definition; null for m_nPreset, which a load never reads.
+const void* DefinitionKeyValue(const WaveformDefinition& def, const DefinitionKey& key);
+
 // Index in DefinitionKeys() of the key that is exactly this text, or -1.
 int FindDefinitionKey(std::string_view name);
 
