@@ -7,6 +7,7 @@
 #include "tools/diff_command.h"
 #include "tools/exit_codes.h"
 #include "tools/render_command.h"
+#include "tools/serve_command.h"
 #include "tools/verify_command.h"
 
 namespace {
@@ -33,6 +34,7 @@ const ToolCommand kCommands[] = {
     {"calibration", "read or write the generator's calibration", RunCalibrationCommand},
     {"verify", "compare a preset (or all seven) with a file", RunVerifyCommand},
     {"diff", "compare two definition files or two export files", RunDiffCommand},
+    {"serve", "serve the generator as an SCPI instrument over TCP", RunServeCommand},
 };
 
 // The options of the device commands may also stand before the command's name.

@@ -1,0 +1,384 @@
+// quarvexctl serve as VISA clients reach it: real TCP connections to the built program, the
+// virtual generator on a real pseudo-terminal behind it. What is checked is what the clients
+// get back and what reached the generator, in what order; never how fast.
+#include "device/register_map.h"
+#include "files/definition_file.h"
+#include "sim/pty_server.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <iostream>
+#include <memory>
+#include <signal.h>
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+
+// One client connection; answers read line by line, a block as a whole.
+class CClient
+{
+public:
+    explicit CClient(quint16 nPort)
+    {
+        m_socket.connectToHost("127.0.0.1", nPort);
+        m_bConnected = m_socket.waitForConnected(kDeadlineMs);
+    }
+
+    bool Connected() const { return m_bConnected; }
+
+    void Send(const QByteArray& message)
+    {
+        m_socket.write(message);
+        m_socket.waitForBytesWritten(kDeadlineMs);
+    }
+
+    // The next answer line without its LF; a block answer's bytes without its header.
+    // Empty when none comes before the deadline.
+    QByteArray Answer(int nTimeoutMs = kDeadlineMs)
+    {
+        const QDeadlineTimer deadline(nTimeoutMs);
+        while (!deadline.hasExpired()) {
+            if (std::optional<QByteArray> answer = TakeAnswer())
+                return *answer;
+            if (m_socket.state() != QAbstractSocket::ConnectedState)
+                break;
+            m_socket.waitForReadyRead(100);
+            m_buffer += m_socket.readAll();
+        }
+        return {};
+    }
+
+    QByteArray Query(const QByteArray& message)
+    {
+        Send(message + "\n");
+        return Answer();
+    }
+
+    void Close()
+    {
+        m_socket.disconnectFromHost();
+        if (m_socket.state() != QAbstractSocket::UnconnectedState)
+            m_socket.waitForDisconnected(kDeadlineMs);
+    }
+
+private:
+    std::optional<QByteArray> TakeAnswer()
+    {
+        if (m_buffer.startsWith('#') && m_buffer.size() >= 2) {
+            const int nDigits = m_buffer[1] - '0';
+            if (m_buffer.size() < 2 + nDigits)
+                return std::nullopt;
+            const int nLength = m_buffer.mid(2, nDigits).toInt();
+            const int nEnd = 2 + nDigits + nLength;
+            if (m_buffer.size() < nEnd + 1)
+                return std::nullopt;
+            QByteArray bytes = m_buffer.mid(2 + nDigits, nLength);
+            m_buffer.remove(0, nEnd + 1); // and the LF
+            return bytes;
+        }
+        const qsizetype nLf = m_buffer.indexOf('\n');
+        if (nLf < 0)
+            return std::nullopt;
+        QByteArray line = m_buffer.left(nLf);
+        m_buffer.remove(0, nLf + 1);
+        return line;
+    }
+
+    QTcpSocket m_socket;
+    QByteArray m_buffer;
+    bool m_bConnected = false;
+};
+
+QByteArray Block(const QByteArray& bytes)
+{
+    const QByteArray length = QByteArray::number(bytes.size());
+    return "#" + QByteArray::number(length.size()) + length + bytes;
+}
+
+WaveformDefinition OddDefinition()
+{
+    WaveformDefinition def;
+    def.m_fNormalScale[2][4] = 21.5;
+    def.m_fTransientPhase[5][1] = 33.25;
+    def.m_fV12Angle = 119.6;
+    def.m_fFrequency = 50;
+    def.m_nTransientCycles = 9;
+    return def;
+}
+
+class ScpiServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        std::string strError;
+        ASSERT_TRUE(m_pty.Open(strError)) << strError;
+        ASSERT_TRUE(m_pty.Start());
+        m_strPort = QString::fromStdString(m_pty.SlavePath());
+        ASSERT_EQ(SaveDefinitionFile(Path("odd.ini").toStdString(), OddDefinition()), frOk);
+        m_odd = ReadFile(Path("odd.ini"));
+    }
+
+    void TearDown() override
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            m_server.waitForFinished(kDeadlineMs);
+        }
+        if (HasFailure()) {
+            std::cerr << "serve's standard error:\n"
+                      << m_server.readAllStandardError().right(4000).toStdString()
+                      << "\nrequests:\n";
+            for (const std::string& strRequest : m_generator.DescribeLog())
+                std::cerr << "  " << strRequest << "\n";
+        }
+        m_pty.Close();
+    }
+
+    QProcessEnvironment Environment() const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", m_dir.path());
+        environment.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        return environment;
+    }
+
+    // quarvexctl run to its end, as a script runs it; its standard output.
+    QByteArray RunTool(const QStringList& arguments)
+    {
+        QProcess process;
+        process.setProcessEnvironment(Environment());
+        process.start(QUARVEXCTL_PATH, QStringList{"--port", m_strPort} + arguments);
+        EXPECT_TRUE(process.waitForFinished(kDeadlineMs));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return process.readAllStandardOutput();
+    }
+
+    // Starts quarvexctl serve on a free port; the port it names.
+    quint16 StartServer(const QString& strDevice)
+    {
+        m_server.setProcessEnvironment(Environment());
+        m_server.start(QUARVEXCTL_PATH, {"--port", strDevice, "serve", "--listen", "127.0.0.1:0"});
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (!m_server.canReadLine() && !deadline.hasExpired() &&
+               m_server.state() != QProcess::NotRunning)
+            m_server.waitForReadyRead(100);
+        const QString strLine = QString::fromUtf8(m_server.readLine()).trimmed();
+        const QRegularExpressionMatch match =
+            QRegularExpression("listening on 127\\.0\\.0\\.1:(\\d+)$").match(strLine);
+        EXPECT_TRUE(match.hasMatch()) << strLine.toStdString();
+        return static_cast<quint16>(match.captured(1).toUInt());
+    }
+
+    // Waits until the generator has seen at least nCount requests.
+    bool WaitForRequests(std::size_t nCount)
+    {
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (m_generator.DescribeLog().size() < nCount)
+            if (deadline.hasExpired())
+                return false;
+            else
+                QThread::msleep(1); // polling a condition with a deadline, not timing anything
+        return true;
+    }
+
+    QString Path(const QString& strName) const { return m_dir.filePath(strName); }
+
+    static QByteArray ReadFile(const QString& strPath)
+    {
+        QFile file(strPath);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    std::vector<std::string> TakeLog()
+    {
+        std::vector<std::string> log = m_generator.DescribeLog();
+        m_generator.ClearLog();
+        return log;
+    }
+
+    QTemporaryDir m_dir;
+    CVirtualGenerator m_generator;
+    CPtyServer m_pty{m_generator};
+    QString m_strPort;
+    QByteArray m_odd;
+    QProcess m_server;
+};
+
+// Each device command sends what the quarvexctl command it stands for sends, and answers what
+// that command prints or saves.
+TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
+{
+    RunTool({"write", "2", Path("odd.ini")});
+    const std::vector<std::string> writeLog = TakeLog();
+    RunTool({"select", "2", "-o", Path("selected.ini")});
+    const std::vector<std::string> selectLog = TakeLog();
+    const QByteArray calibration = RunTool({"calibration", "read"});
+    RunTool({"trigger", "--preset", "2", "--cycles", "3"});
+    const std::vector<std::string> triggerLog = TakeLog();
+    ASSERT_FALSE(HasFailure());
+
+    CClient client(StartServer(m_strPort));
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    m_generator.ClearLog();
+    EXPECT_EQ(client.Query("PRES:DATA 2," + Block(m_odd) + ";*OPC?"), "1");
+    EXPECT_EQ(TakeLog(), writeLog);
+    EXPECT_EQ(client.Query("PRESet:DATA? 2"), ReadFile(Path("selected.ini")));
+    EXPECT_EQ(TakeLog(), selectLog);
+    EXPECT_EQ(client.Query("TRIG 3;*OPC?"), "1");
+    std::vector<std::string> expected = {"R 0F00 x6"}; // the selected preset decides the rule
+    expected.insert(expected.end(), triggerLog.begin(), triggerLog.end());
+    EXPECT_EQ(TakeLog(), expected);
+    EXPECT_EQ(client.Query("CAL:DATA?"), calibration);
+
+    EXPECT_EQ(client.Query("PRES:VER? 2," + Block(m_odd)), "0");
+    WaveformDefinition other = OddDefinition();
+    other.m_fFrequency = 60;
+    other.m_nTransientCycles = 3;
+    ASSERT_EQ(SaveDefinitionFile(Path("other.ini").toStdString(), other), frOk);
+    EXPECT_EQ(client.Query("PRES:VER? 2," + Block(ReadFile(Path("other.ini")))), "2");
+
+    EXPECT_EQ(client.Query("FREQ 60.5;FREQ?"), "60.5");
+    const int nRegister = m_generator.WithModel(
+        [](CDeviceModel& model) { return static_cast<int>(model.Register(kRegFrequency)); });
+    EXPECT_EQ(nRegister, 60 * 128 + 64);
+    EXPECT_EQ(client.Query("PRES?;SYST:ERR?"), "2;0,\"No error\"");
+}
+
+TEST_F(ScpiServer, ClientsAreServedInArrivalOrderEachWithItsOwnErrors)
+{
+    const quint16 nPort = StartServer(m_strPort);
+    std::vector<std::unique_ptr<CClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<CClient>(nPort));
+        ASSERT_TRUE(clients.back()->Connected());
+    }
+    CClient& writer = *clients[0];
+    CClient& reader = *clients[1];
+    m_generator.ClearLog();
+    writer.Send("PRES:DATA 7," + Block(m_odd) + ";*OPC?\n");
+    ASSERT_TRUE(WaitForRequests(1)); // the write has begun
+    reader.Send("PRES?\n");
+    EXPECT_EQ(reader.Answer(), "7"); // answered after the write, which selected preset 7
+    EXPECT_EQ(writer.Answer(), "1");
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "R 0F00 x6") << "the query's read came after every write frame";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "R 0F00 x6"), 1);
+
+    writer.Send("BOGUS\n");
+    EXPECT_EQ(reader.Query("SYST:ERR?"), "0,\"No error\"");
+    EXPECT_EQ(writer.Query("SYST:ERR?"), "-113,\"Undefined header;BOGUS\"");
+    for (std::size_t i = 2; i < clients.size(); ++i)
+        EXPECT_EQ(clients[i]->Query("*IDN?;SYST:ERR:COUN?"), "Tamberlin,Quarvex,0,1.5;0") << i;
+}
+
+TEST_F(ScpiServer, ClientGoneInTheMiddleOfABlockSendsNothing)
+{
+    const quint16 nPort = StartServer(m_strPort);
+    CClient leaving(nPort);
+    CClient staying(nPort);
+    EXPECT_EQ(staying.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    m_generator.ClearLog();
+    leaving.Send("PRES:DATA 2," + Block(m_odd).left(40));
+    leaving.Close();
+    EXPECT_EQ(staying.Query("PRES?"), "0");
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{"R 0F00 x6"});
+}
+
+TEST_F(ScpiServer, BadInputCostsOneErrorAndNoConnection)
+{
+    const struct
+    {
+        const char* m_szName;
+        QByteArray m_input;
+        QByteArray m_error;
+    } kCases[] = {
+        {"not ascii", "PRES 2\xff\n", "-102,"},
+        {"line over 16 MiB", QByteArray(16 * 1024 * 1024 + 10, 'A') + "\n", "-223,"},
+        {"block over 16 MiB", "CAL:DATA #9017000000abc\n", "-223,"},
+        {"block length lies", "CAL:DATA #15abcdefgh\n", "-160,"},
+        {"indefinite block", "CAL:DATA #0abc\n", "-160,"},
+    };
+    const quint16 nPort = StartServer(m_strPort);
+    CClient bad(nPort);
+    CClient other(nPort);
+    for (const auto& testCase : kCases) {
+        bad.Send(testCase.m_input);
+        EXPECT_EQ(other.Query("*OPC?"), "1") << testCase.m_szName;
+        const QByteArray error = bad.Query("SYST:ERR?");
+        EXPECT_TRUE(error.startsWith(testCase.m_error))
+            << testCase.m_szName << ": " << error.toStdString();
+        EXPECT_EQ(bad.Query("SYST:ERR?;*IDN?"), "0,\"No error\";Tamberlin,Quarvex,0,1.5")
+            << testCase.m_szName;
+    }
+    EXPECT_EQ(other.Query("SYST:ERR:COUN?"), "0");
+}
+
+// The port is opened when a command needs it: the server answers before the generator is
+// there, and reaches it once it is, and again after it went away and came back.
+TEST_F(ScpiServer, AnswersWithoutGeneratorAndReopensWhenItComesBack)
+{
+    const QString strLink = Path("quarvex0");
+    CClient client(StartServer(strLink));
+    ASSERT_TRUE(client.Connected());
+    EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,0");
+    client.Send("PRES?\n");
+    EXPECT_TRUE(client.Query("SYST:ERR?").startsWith("-241,\"Hardware missing;Unable to open"));
+
+    ASSERT_TRUE(QFile::link(m_strPort, strLink));
+    EXPECT_EQ(client.Query("PRES?;*IDN?"), "0;Tamberlin,Quarvex,0,1.5");
+
+    m_pty.Close(); // unplugged
+    client.Send("PRES?\n");
+    const QByteArray lost = client.Query("SYST:ERR?");
+    EXPECT_TRUE(lost.startsWith("-240,") || lost.startsWith("-241,")) << lost.toStdString();
+
+    CPtyServer replugged(m_generator);
+    std::string strError;
+    ASSERT_TRUE(replugged.Open(strError)) << strError;
+    ASSERT_TRUE(replugged.Start());
+    ASSERT_TRUE(QFile::remove(strLink));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(replugged.SlavePath()), strLink));
+    m_generator.WithModel(
+        [](CDeviceModel& model) { model.SetRegister(kRegSelectedPreset, 2); }); // preset 3
+    EXPECT_EQ(client.Query("PRES?;SYST:ERR?"), "3;0,\"No error\"");
+    replugged.Close();
+}
+
+// SIGTERM while a write runs: the write ends as it would have, then the server.
+TEST_F(ScpiServer, SigtermFinishesTheWriteInProgress)
+{
+    RunTool({"write", "7", Path("odd.ini")});
+    const std::vector<std::string> writeLog = TakeLog();
+    FaultPlan plan;
+    plan.m_nDelayMs = 5; // a write long enough for the signal to come during it, usually
+    m_generator.SetFaults(plan);
+
+    CClient client(StartServer(m_strPort));
+    m_generator.ClearLog();
+    client.Send("PRES:DATA 7," + Block(m_odd) + "\n");
+    ASSERT_TRUE(WaitForRequests(2));
+    ::kill(static_cast<pid_t>(m_server.processId()), SIGTERM);
+    ASSERT_TRUE(m_server.waitForFinished(kDeadlineMs));
+    EXPECT_EQ(m_server.exitCode(), 128 + SIGTERM);
+    EXPECT_EQ(TakeLog(), writeLog);
+}
+
+} // namespace

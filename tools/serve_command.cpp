@@ -1,0 +1,82 @@
+#include "tools/serve_command.h"
+
+#include "link/modbus_codec.h"
+#include "tools/command_output.h"
+#include "tools/device_command_line.h"
+#include "tools/exit_codes.h"
+#include "tools/interrupt_guard.h"
+#include "tools/scpi_device.h"
+#include "tools/scpi_server.h"
+
+#include <QHostAddress>
+
+namespace {
+
+const DeviceCommandSpec kServe = {
+    "serve", "quarvexctl [--port PORT] serve [--listen ADDRESS:PORT]",
+    "Serves the generator as an SCPI instrument on a raw TCP socket (the VISA resource\n"
+    "TCPIP0::host::5025::SOCKET) until SIGTERM or Ctrl-C; a write in progress is finished\n"
+    "first. Prints \"quarvexctl serve: listening on ADDRESS:PORT\" once it listens. The\n"
+    "generator's port is opened when a command first needs it, and again after the\n"
+    "generator has gone away and come back. Commands: see man quarvexctl.\n"
+    "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:5025, this computer only;\n"
+    "                         0.0.0.0:5025 lets every network reach the generator); port 0\n"
+    "                         takes a free port\n",
+    0, 0};
+
+constexpr quint16 kScpiPort = 5025;
+
+// "127.0.0.1:5025", "0.0.0.0:0", "[::1]:5025". False for anything else.
+bool ParseListenAddress(const QString& strText, QHostAddress& address, quint16& nPort)
+{
+    const qsizetype nColon = strText.lastIndexOf(':');
+    if (nColon <= 0)
+        return false;
+    QString strHost = strText.left(nColon);
+    if (strHost.startsWith('[') && strHost.endsWith(']'))
+        strHost = strHost.mid(1, strHost.size() - 2);
+    else if (strHost.contains(':'))
+        return false; // an IPv6 address needs its brackets
+    bool bNumber = false;
+    const uint nValue = strText.mid(nColon + 1).toUInt(&bNumber, 10);
+    if (!bNumber || nValue > 65535 || !address.setAddress(strHost))
+        return false;
+    nPort = static_cast<quint16>(nValue);
+    return true;
+}
+
+} // namespace
+
+int RunServeCommand(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption listenOption("listen", "", "ADDRESS:PORT",
+                                          "127.0.0.1:" + QString::number(kScpiPort));
+    parser.addOption(listenOption);
+    DeviceArguments args;
+    if (auto nExit = ParseDeviceCommand(kServe, parser, arguments, args))
+        return *nExit;
+    QHostAddress address;
+    quint16 nPort = 0;
+    if (!ParseListenAddress(parser.value(listenOption), address, nPort))
+        return DeviceUsageError(kServe, "--listen takes ADDRESS:PORT, such as 127.0.0.1:5025");
+
+    CScpiDevice device(args.m_options.m_strPort);
+    if (args.m_options.m_bTrace)
+        device.SetTraceSink([](const TraceEntry& entry) {
+            PrintError(QString("%1 %2 %3\n")
+                           .arg(entry.m_dwTick)
+                           .arg(QChar(entry.m_kind))
+                           .arg(QString::fromStdString(modbus::Printable(entry.m_strText))));
+        });
+    CScpiServer server(device);
+    QString strError;
+    if (!server.Listen(address, nPort, strError)) {
+        PrintError(QString("quarvexctl serve: cannot listen on %1: %2\n")
+                       .arg(parser.value(listenOption), strError));
+        return kExitFailure;
+    }
+    PrintOutput("quarvexctl serve: listening on " + server.ListeningAddress() + "\n");
+    server.Run([] { return CInterruptGuard::Requested(); });
+    return kExitOk;
+}
