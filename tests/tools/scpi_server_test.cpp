@@ -242,9 +242,9 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     EXPECT_EQ(client.Query("PRESet:DATA? 2"), ReadFile(Path("selected.ini")));
     EXPECT_EQ(TakeLog(), selectLog);
     EXPECT_EQ(client.Query("TRIG 3;*OPC?"), "1");
-    std::vector<std::string> expected = {"R 0F00 x6"}; // the selected preset decides the rule
-    expected.insert(expected.end(), triggerLog.begin(), triggerLog.end());
-    EXPECT_EQ(TakeLog(), expected);
+    // The selected preset decides the cycles; the calibration the tool read first is held.
+    ASSERT_FALSE(triggerLog.empty());
+    EXPECT_EQ(TakeLog(), (std::vector<std::string>{"R 0F00 x6", triggerLog.back()}));
     EXPECT_EQ(client.Query("CAL:DATA?"), calibration);
 
     EXPECT_EQ(client.Query("PRES:VER? 2," + Block(m_odd)), "0");
