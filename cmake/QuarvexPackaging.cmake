@@ -1,5 +1,5 @@
-# What `cmake --install` puts beside the programs (desktop entry, icons, udev rule, manual
-# pages, bash completion), and the Debian package that CPack makes of it.
+# What `cmake --install` puts beside the programs (desktop entry, icons, udev rule, systemd
+# unit, manual pages, bash completion), and the Debian package that CPack makes of it.
 include(GNUInstallDirs)
 
 set(QUARVEX_PACKAGE_MAINTAINER "Tamberlin Quarvex developers <quarvex@tamberlin.invalid>"
@@ -17,6 +17,10 @@ endforeach()
 
 # udev reads its rules from lib/udev/rules.d under /usr (or /), never under another prefix.
 install(FILES packaging/60-quarvex.rules DESTINATION lib/udev/rules.d)
+
+# The network server as a systemd template unit (quarvex-scpi@quarvex0), never enabled by the
+# package itself: serving the generator is the operator's choice.
+install(FILES packaging/quarvex-scpi@.service DESTINATION lib/systemd/system)
 
 install(FILES packaging/quarvexctl.bash-completion
   DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME quarvexctl)

@@ -37,5 +37,8 @@ for page in quarvex quarvexctl quarvex-sim quarvex-setup; do
   check "man $page" sh -c "man -w $page | grep -q /usr/share/man/man1/$page.1.gz"
 done
 check "bash completion" test -s /usr/share/bash-completion/completions/quarvexctl
+unit=/usr/lib/systemd/system/quarvex-scpi@.service
+check "systemd unit" grep -q 'quarvexctl --port /dev/%I serve' "$unit"
+check "systemd unit not enabled" sh -c '! ls /etc/systemd/system/*.wants/quarvex-scpi@* 2>/dev/null'
 [ $failures -eq 0 ] || { echo "$failures check(s) of the installed package failed"; exit 1; }
 echo "package installs and runs"

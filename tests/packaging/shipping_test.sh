@@ -71,13 +71,15 @@ expect_completion() {
   got=$(complete_words "$@")
   [ "$got" = "$expected" ] || fail "completing '$*': got '$got', expected '$expected'"
 }
-expect_completion "select status " quarvexctl s
-expect_completion "select status " quarvexctl --port /dev/ttyUSB0 s
+expect_completion "select serve status " quarvexctl s
+expect_completion "select serve status " quarvexctl --port /dev/ttyUSB0 s
 expect_completion "csv " quarvexctl render --format c
 expect_completion "read write " quarvexctl calibration ""
 expect_completion "--cycles " quarvexctl trigger --c
 expect_completion "--timing --trace " quarvexctl --t
 expect_completion "--output " quarvexctl select 3 --o
+expect_completion "--listen " quarvexctl serve --l
+expect_completion "127.0.0.1:5025 " quarvexctl serve --listen 127
 expect_completion "json text " quarvexctl verify --format ""
 expect_completion "--all " quarvexctl verify --a
 
