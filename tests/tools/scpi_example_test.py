@@ -3,7 +3,7 @@
 against `quarvexctl serve` on the virtual generator (quarvex-sim on a pseudo-terminal).
 Exits 77 (skipped) when pyvisa is not installed.
 
-    scpi_example_test.py QUARVEXCTL QUARVEX_SIM EXAMPLE_SCRIPT
+    scpi_example_test.py QUARVEXCTL QUARVEX_SIM EXAMPLE_SCRIPT README
 """
 import os
 import re
@@ -41,7 +41,10 @@ def block(data):
 
 
 def main():
-    quarvexctl, simulator, example = sys.argv[1:4]
+    quarvexctl, simulator, example, readme = sys.argv[1:5]
+    with open(example) as script, open(readme) as text:
+        if "```python\n" + script.read() + "```" not in text.read():
+            sys.exit("README.md does not show the example script as it is")
     try:
         import pyvisa  # noqa: F401
         import pyvisa_py  # noqa: F401
