@@ -1,6 +1,7 @@
 // Whatever a network client sends, the SCPI layer must hold no more than its limit, cut the
 // bytes into the same messages however they were split on the way, and answer every message
 // with whole lines while the error queue stays within its depth.
+#include "scpi/scpi_errors.h"
 #include "scpi/scpi_input.h"
 #include "scpi/scpi_interpreter.h"
 

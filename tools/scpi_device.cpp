@@ -129,6 +129,7 @@ std::optional<InstrumentReply> CScpiDevice::OpenPort()
     if (m_master.IsOpen())
         return std::nullopt;
     m_strFirmware.clear(); // another generator may be there now
+    m_strSerial.clear();
     PortId port;
     if (!m_strPort.isEmpty()) {
         port = PortFromName(m_strPort.toStdString());
@@ -203,9 +204,11 @@ std::string CScpiDevice::Identity()
     std::string strSerial = "0";
     std::string strFirmware = "0";
     if (!OpenPort()) {
-        const QSerialPortInfo info(QString::fromStdString(m_master.OpenPort().DeviceName()));
-        if (!info.serialNumber().isEmpty())
-            strSerial = info.serialNumber().toStdString();
+        if (m_strSerial.empty()) { // the system's port list is slow to ask: once per opening
+            const QSerialPortInfo info(QString::fromStdString(m_master.OpenPort().DeviceName()));
+            m_strSerial = info.serialNumber().isEmpty() ? "0" : info.serialNumber().toStdString();
+        }
+        strSerial = m_strSerial;
         if (m_strFirmware.empty()) {
             CFirmwareVersionRead read(m_master, CModbusRequest::kDefaultAttempts);
             while (!read.IsRead() && !read.HasFailed() && m_master.IsOpen()) {

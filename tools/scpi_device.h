@@ -69,5 +69,7 @@ private:
     std::unique_ptr<CServerHost> m_pHost;
     CModBusMaster m_master;
     COperationSequencer m_sequencer;
-    std::string m_strFirmware; // read once per opening of the port; empty: not yet
+    // Read once per opening of the port; empty: not yet.
+    std::string m_strFirmware;
+    std::string m_strSerial;
 };

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Times `quarvexctl serve` as a VISA client sees it, over a plain TCP socket:
+- 1000 *IDN? round trips and 1000 PRES:SEL? queries (each a status read on the generator)
+  against the virtual generator at full speed: per-query latency (median, mean, 99th
+  percentile, worst);
+- PRESet:DATA 7 (the inrush preset, the longest write) against the virtual generator at the
+  wire time of 115200 bit/s: the time from sending the block to the *OPC? answer, against
+  the wire time of the same frames as `quarvexctl --timing write 7` counts them.
+
+    scripts/scpi-bench.py BUILD_DIR [RUNS]
+"""
+import os
+import re
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def start(command, what):
+    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               text=True)
+    line = process.stdout.readline()
+    if not line:
+        sys.exit(f"{what} printed nothing: {process.stderr.read()}")
+    return process, line.strip()
+
+
+class Client:
+    def __init__(self, port):
+        self.socket = socket.create_connection(("127.0.0.1", port))
+        self.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.buffer = b""
+
+    def query(self, message):
+        self.socket.sendall(message + b"\n")
+        while b"\n" not in self.buffer:
+            chunk = self.socket.recv(65536)
+            if not chunk:
+                sys.exit("the server closed the connection")
+            self.buffer += chunk
+        line, self.buffer = self.buffer.split(b"\n", 1)
+        return line
+
+
+def latencies(client, message, count):
+    times = []
+    expected = client.query(message)
+    for _ in range(count):
+        begin = time.perf_counter()
+        answer = client.query(message)
+        times.append(time.perf_counter() - begin)
+        if answer != expected:
+            sys.exit(f"{message!r} answered {answer!r}, before {expected!r}")
+    return times
+
+
+def report(name, times):
+    ordered = sorted(times)
+    us = [t * 1e6 for t in ordered]
+    print(f"{name}: {len(times)} queries, median {statistics.median(us):.0f} us, "
+          f"mean {statistics.mean(us):.0f} us, 99th percentile {us[int(0.99 * len(us)) - 1]:.0f} us, "
+          f"worst {us[-1]:.0f} us, total {sum(ordered):.3f} s")
+
+
+def block(data):
+    length = str(len(data)).encode()
+    return b"#" + str(len(length)).encode() + length + data
+
+
+def main():
+    build = sys.argv[1]
+    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+    ctl = os.path.join(build, "tools", "quarvexctl")
+    sim_program = os.path.join(build, "sim", "quarvex-sim")
+    with tempfile.TemporaryDirectory() as folder:
+        os.environ["HOME"] = folder
+        os.environ["XDG_CONFIG_HOME"] = folder
+        processes = []
+        try:
+            sim, line = start([sim_program], "quarvex-sim")
+            processes.append(sim)
+            pty = re.search(r"/dev/pts/\d+", line).group(0)
+            definition = os.path.join(folder, "p.ini")
+            subprocess.run([ctl, "--port", pty, "select", "1", "-o", definition], check=True)
+            server, line = start([ctl, "--port", pty, "serve", "--listen", "127.0.0.1:0"],
+                                 "quarvexctl serve")
+            processes.append(server)
+            client = Client(int(line.rsplit(":", 1)[1]))
+            report("*IDN?", latencies(client, b"*IDN?", 1000))
+            report("PRES:SEL?", latencies(client, b"PRES:SEL?", 1000))
+            for process in processes:
+                process.terminate()
+                process.wait()
+            processes.clear()
+
+            paced, line = start([sim_program, "--baud", "115200"], "quarvex-sim --baud")
+            processes.append(paced)
+            pty = re.search(r"/dev/pts/\d+", line).group(0)
+            with open(definition, "rb") as file:
+                message = b"PRES:DATA 7," + block(file.read()) + b";*OPC?"
+            ratios = []
+            for _ in range(runs):
+                timing = subprocess.run([ctl, "--port", pty, "--timing", "write", "7",
+                                         definition], capture_output=True, text=True, check=True)
+                wire = float(re.search(r"wire time ([0-9.]+) s", timing.stderr).group(1))
+                tool_ratio = float(re.search(r"ratio ([0-9.]+)", timing.stderr).group(1))
+                # A fresh server, so that its write reads the calibration first, as the
+                # tool's did: the same frames.
+                server, line = start([ctl, "--port", pty, "serve", "--listen", "127.0.0.1:0"],
+                                     "quarvexctl serve")
+                client = Client(int(line.rsplit(":", 1)[1]))
+                begin = time.perf_counter()
+                if client.query(message) != b"1":
+                    sys.exit("the write did not end")
+                seconds = time.perf_counter() - begin
+                server.terminate()
+                server.wait()
+                ratios.append(seconds / wire)
+                print(f"PRESet:DATA 7 at 115200 bit/s: {seconds:.3f} s, wire time {wire:.3f} s, "
+                      f"ratio {seconds / wire:.3f} (quarvexctl write 7 just before: {tool_ratio:.3f})")
+            ratios.sort()
+            print(f"runs {len(ratios)}: best {ratios[0]:.3f}, median "
+                  f"{statistics.median(ratios):.3f}, worst {ratios[-1]:.3f}; load "
+                  + " ".join(open("/proc/loadavg").read().split()[:3]))
+        finally:
+            for process in processes:
+                process.terminate()
+                process.wait()
+
+
+if __name__ == "__main__":
+    main()
