@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
@@ -379,6 +380,73 @@ TEST_F(ScpiServer, SigtermFinishesTheWriteInProgress)
     ASSERT_TRUE(m_server.waitForFinished(kDeadlineMs));
     EXPECT_EQ(m_server.exitCode(), 128 + SIGTERM);
     EXPECT_EQ(TakeLog(), writeLog);
+}
+
+} // namespace
+
+namespace {
+
+struct ServeRun
+{
+    int m_nExitCode = -1;
+    QByteArray m_err;
+};
+
+ServeRun RunServe(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QUARVEXCTL_PATH, QStringList{"--port", "/nonexistent/quarvex"} + arguments);
+    ServeRun run;
+    if (!process.waitForFinished(kDeadlineMs)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.m_nExitCode = process.exitCode();
+    run.m_err = process.readAllStandardError();
+    return run;
+}
+
+TEST(ServeCommandLine, RefusesAddressesItCannotListenOn)
+{
+    QTcpServer taken; // a port another program holds
+    ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
+    const QString strTaken = "127.0.0.1:" + QString::number(taken.serverPort());
+    const struct
+    {
+        QStringList m_arArguments;
+        int m_nExitCode;
+        const char* m_szMessage;
+    } kCases[] = {
+        {{"serve", "--listen", "localhost"}, 2, "--listen takes ADDRESS:PORT"},
+        {{"serve", "--listen", "127.0.0.1:65536"}, 2, "--listen takes ADDRESS:PORT"},
+        {{"serve", "--listen", "::1:5025"}, 2, "--listen takes ADDRESS:PORT"},
+        {{"serve", "--listen", "127.0.0.1:x"}, 2, "--listen takes ADDRESS:PORT"},
+        {{"serve", "extra"}, 2, "usage: quarvexctl [--port PORT] serve"},
+        {{"serve", "--listen", strTaken}, 1, "quarvexctl serve: cannot listen on"},
+    };
+    for (const auto& testCase : kCases) {
+        const ServeRun run = RunServe(testCase.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, testCase.m_nExitCode)
+            << testCase.m_arArguments.join(' ').toStdString();
+        EXPECT_TRUE(run.m_err.contains(testCase.m_szMessage))
+            << testCase.m_arArguments.join(' ').toStdString() << ": " << run.m_err.toStdString();
+    }
+}
+
+TEST(ServeCommandLine, SignalsEndTheIdleServer)
+{
+    for (const int nSignal : {SIGINT, SIGTERM}) {
+        QProcess server;
+        server.start(QUARVEXCTL_PATH,
+                     {"--port", "/nonexistent/quarvex", "serve", "--listen", "127.0.0.1:0"});
+        ASSERT_TRUE(server.waitForReadyRead(kDeadlineMs));
+        EXPECT_TRUE(server.readLine().startsWith("quarvexctl serve: listening on 127.0.0.1:"));
+        ::kill(static_cast<pid_t>(server.processId()), nSignal);
+        ASSERT_TRUE(server.waitForFinished(kDeadlineMs));
+        EXPECT_EQ(server.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(server.exitCode(), 128 + nSignal);
+    }
 }
 
 } // namespace
