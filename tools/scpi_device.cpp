@@ -29,6 +29,8 @@ using scpi::InstrumentReply;
 
 namespace {
 
+constexpr int kPresetCount = 7; // in an export file
+
 // How long one wait for reply bytes lasts before the time-outs are looked at again.
 constexpr int kWaitSliceMs = 10;
 
@@ -47,19 +49,39 @@ std::string DefinitionFileBytes(const WaveformDefinition& def)
     return {bytes.begin(), bytes.end()};
 }
 
-// A definition file sent by a client, read as `write` reads one; false, said why, when it
-// cannot be used.
-bool LoadDefinitionBytes(std::string_view fileBytes, int nPreset, WaveformDefinition& def,
-                         InstrumentReply& failure)
+// The lines of a definition or export file sent by a client, read as `write` and `import`
+// read files, and refused unless they hold nWhole definitions with every key. Nobody at the
+// generator can be asked whether half a file is meant (the main program asks), and a file
+// cut short in transit would otherwise reset the presets it lacks: files the programs write
+// always hold every key.
+bool ReadWholeFile(std::string_view fileBytes, int nWhole, CLineList& lines,
+                   InstrumentReply& failure)
 {
     CMemorySource source(Bytes(fileBytes));
-    CLineList lines;
     const FileResult nResult = ReadDefinitionText(source, lines);
     if (nResult != frOk) {
         failure =
             InstrumentReply::Failure(scpi::kIllegalParameterValue, FileResultMessage(nResult));
         return false;
     }
+    const DefinitionCount count = CountDefinitions(lines);
+    if (count.m_nWhole >= nWhole)
+        return true;
+    failure = InstrumentReply::Failure(
+        scpi::kIllegalParameterValue,
+        nWhole == 1 ? "the file lacks keys of a definition"
+                    : "the file holds " + std::to_string(count.m_nWhole) + " of the " +
+                          std::to_string(nWhole) + " presets with every key");
+    return false;
+}
+
+// A definition file sent by a client; false, said why, when it cannot be used.
+bool LoadDefinitionBytes(std::string_view fileBytes, int nPreset, WaveformDefinition& def,
+                         InstrumentReply& failure)
+{
+    CLineList lines;
+    if (!ReadWholeFile(fileBytes, 1, lines, failure))
+        return false;
     def = WaveformDefinition();
     def.m_nPreset = nPreset;
     LoadDefinition(def, lines);
@@ -281,6 +303,10 @@ InstrumentReply CScpiDevice::ReadPreset(int nPreset)
 
 InstrumentReply CScpiDevice::WriteAllPresets(std::string_view exportBytes)
 {
+    CLineList lines;
+    InstrumentReply failure;
+    if (!ReadWholeFile(exportBytes, kPresetCount, lines, failure))
+        return failure;
     QTemporaryDir folder;
     const QString strPath = folder.filePath("presets.inx");
     QFile file(strPath);

@@ -262,6 +262,48 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     EXPECT_EQ(client.Query("PRES?;SYST:ERR?"), "2;0,\"No error\"");
 }
 
+// A file that cannot be used is refused with -224 and why, before anything is sent: half a
+// file among them, which would otherwise reset what it lacks.
+TEST_F(ScpiServer, RefusedFilesSendNothing)
+{
+    RunTool({"export", Path("all.inx")});
+    const QByteArray exported = ReadFile(Path("all.inx"));
+    ASSERT_GT(exported.size(), 1000);
+    WaveformDefinition tooFast = OddDefinition();
+    tooFast.m_fFrequency = 600;
+    ASSERT_EQ(SaveDefinitionFile(Path("fast.ini").toStdString(), tooFast), frOk);
+    const auto half = [](const QByteArray& bytes) { return bytes.left(bytes.size() / 4 * 2); };
+    const struct
+    {
+        const char* m_szName;
+        QByteArray m_message;
+        QByteArray m_error;
+    } kCases[] = {
+        {"half a definition", "PRES:DATA 3," + Block(half(m_odd)),
+         "-224,\"Illegal parameter value;the file lacks keys of a definition\""},
+        {"no byte-order mark", "PRES:DATA 3," + Block("m_fFrequency=50\r\n"),
+         "-224,\"Illegal parameter value;Waveform definition file is not a Uncode file.\""},
+        {"half an export", "PRES:ALL " + Block(half(exported)),
+         "-224,\"Illegal parameter value;the file holds "},
+        {"values it cannot hold", "PRES:DATA 3," + Block(ReadFile(Path("fast.ini"))),
+         "-224,\"Illegal parameter value;These values cannot be sent to the generator: "
+         "Frequency 600 Hz is above the highest the generator holds, 511.99 Hz."},
+        {"bad calibration", "CAL:DATA " + Block("m_nOffset0=zz\n"),
+         "-224,\"Illegal parameter value;line 1: m_nOffset0"},
+        {"frequency too high", "FREQ 512", "-222,\"Data out of range;These values cannot"},
+    };
+    CClient client(StartServer(m_strPort));
+    EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    m_generator.ClearLog();
+    for (const auto& testCase : kCases) {
+        client.Send(testCase.m_message + "\n");
+        const QByteArray error = client.Query("SYST:ERR?");
+        EXPECT_TRUE(error.startsWith(testCase.m_error))
+            << testCase.m_szName << ": " << error.toStdString();
+    }
+    EXPECT_EQ(TakeLog(), std::vector<std::string>{});
+}
+
 TEST_F(ScpiServer, ClientsAreServedInArrivalOrderEachWithItsOwnErrors)
 {
     const quint16 nPort = StartServer(m_strPort);
