@@ -5,8 +5,9 @@
 
 namespace {
 
-// What one client may have waiting: received messages not yet carried out, and bytes the
-// socket holds unread. Beyond them its socket is left unread, so TCP holds the client back.
+// What one client may have waiting: received messages not yet carried out, answers it has not
+// taken, and bytes the socket holds unread. Beyond them its socket is left unread, so TCP
+// holds the client back.
 constexpr std::size_t kMostQueuedBytes = scpi::CScpiInput::kDefaultLimit;
 constexpr qint64 kSocketBufferBytes = 64 * 1024;
 constexpr int kStopCheckMs = 100;
@@ -66,6 +67,11 @@ void CScpiServer::Accept()
             if (const std::shared_ptr<Connection> pLive = weak.lock())
                 Read(pLive);
         });
+        // Answers it has not taken yet hold its reading back; taken, reading goes on.
+        QObject::connect(pSocket, &QTcpSocket::bytesWritten, &m_context, [this, weak] {
+            if (const std::shared_ptr<Connection> pLive = weak.lock())
+                Read(pLive);
+        });
         QObject::connect(pSocket, &QTcpSocket::disconnected, &m_context, [pSocket, pConnection] {
             // What arrived whole is still carried out; the rest is dropped.
             pConnection->m_pSocket = nullptr;
@@ -80,7 +86,9 @@ void CScpiServer::Read(const std::shared_ptr<Connection>& pConnection)
     QTcpSocket* pSocket = pConnection->m_pSocket;
     if (!pSocket)
         return;
-    while (pConnection->m_nQueuedBytes < kMostQueuedBytes && pSocket->bytesAvailable() > 0) {
+    while (pConnection->m_nQueuedBytes < kMostQueuedBytes &&
+           pSocket->bytesToWrite() < static_cast<qint64>(kMostQueuedBytes) &&
+           pSocket->bytesAvailable() > 0) {
         const QByteArray bytes = pSocket->read(kSocketBufferBytes);
         std::vector<scpi::InputEvent> events;
         pConnection->m_input.Feed(std::string_view(bytes.constData(), bytes.size()), events);
