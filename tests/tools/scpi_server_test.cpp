@@ -405,6 +405,27 @@ TEST_F(ScpiServer, AnswersWithoutGeneratorAndReopensWhenItComesBack)
     replugged.Close();
 }
 
+// A client gone while its write runs leaves the write to end as it would have.
+TEST_F(ScpiServer, ClientGoneDuringAWriteLeavesItToEnd)
+{
+    RunTool({"write", "7", Path("odd.ini")});
+    const std::vector<std::string> writeLog = TakeLog();
+    FaultPlan plan;
+    plan.m_nDelayMs = 5; // a write long enough for the client to leave during it, usually
+    m_generator.SetFaults(plan);
+
+    const quint16 nPort = StartServer(m_strPort);
+    CClient leaving(nPort);
+    CClient staying(nPort);
+    ASSERT_TRUE(leaving.Connected() && staying.Connected());
+    m_generator.ClearLog();
+    leaving.Send("PRES:DATA 7," + Block(m_odd) + "\n");
+    ASSERT_TRUE(WaitForRequests(2));
+    leaving.Close();
+    EXPECT_EQ(staying.Query("*OPC?"), "1");
+    EXPECT_EQ(TakeLog(), writeLog);
+}
+
 // SIGTERM while a write runs: the write ends as it would have, then the server.
 TEST_F(ScpiServer, SigtermFinishesTheWriteInProgress)
 {
