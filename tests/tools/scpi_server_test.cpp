@@ -230,6 +230,7 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     RunTool({"select", "2", "-o", Path("selected.ini")});
     const std::vector<std::string> selectLog = TakeLog();
     const QByteArray calibration = RunTool({"calibration", "read"});
+    RunTool({"export", Path("all.inx")});
     RunTool({"trigger", "--preset", "2", "--cycles", "3"});
     const std::vector<std::string> triggerLog = TakeLog();
     ASSERT_FALSE(HasFailure());
@@ -248,6 +249,9 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     EXPECT_EQ(TakeLog(), (std::vector<std::string>{"R 0F00 x6", triggerLog.back()}));
     EXPECT_EQ(client.Query("CAL:DATA?"), calibration);
 
+    const QByteArray exported = client.Query("PRES:ALL?");
+    EXPECT_EQ(exported, ReadFile(Path("all.inx")));
+    EXPECT_EQ(client.Query("PRES:ALL " + Block(exported) + ";SYST:ERR?"), "0,\"No error\"");
     EXPECT_EQ(client.Query("PRES:VER? 2," + Block(m_odd)), "0");
     WaveformDefinition other = OddDefinition();
     other.m_fFrequency = 60;
