@@ -7,6 +7,7 @@
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
+#include "waveform/waveform_definition.h"
 
 #include <functional>
 
@@ -63,7 +64,7 @@ QString PresetCaption(int nPreset)
 {
     if (nPreset == 0)
         return "None";
-    if (nPreset == 7)
+    if (IsInrushPreset(nPreset))
         return "7 - Inrush";
     return QString::number(nPreset);
 }
