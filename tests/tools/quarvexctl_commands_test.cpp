@@ -2,6 +2,7 @@
 // line, the text and JSON of analyze and of the difference reports, and the exit statuses that
 // need no generator. The built program is run as a whole by quarvexctl_test.
 #include "files/definition_compare.h"
+#include "support/decimal_comma_locale.h"
 #include "tools/command_line.h"
 #include "tools/difference_report.h"
 #include "tools/exit_codes.h"
@@ -216,6 +217,33 @@ TEST_F(QuarvexctlCommandsTest, AnalyzeTextNamesEveryCycleAndChannel)
     for (const char* szText :
          {"normal", "first-decaying", "steady", "V1", "VN", "I1", "IN", "THD", "crest"})
         EXPECT_NE(run.m_strOut.find(szText), std::string::npos) << szText << "\n" << run.m_strOut;
+}
+
+// Qt hands the process the user's locale; a decimal comma there must not reach any number that
+// analyze or diff prints (the readings, the JSON, the compared values).
+TEST_F(QuarvexctlCommandsTest, ReportsWriteAPointWhateverTheLocale)
+{
+    const QString strA = WriteDefinition("a.ini", "m_fV12Angle=119.6\r\nm_fFrequency=50.25\r\n");
+    const QString strB = WriteDefinition("b.ini", "m_fV12Angle=120\r\n");
+    const QStringList commands[] = {{"analyze"},
+                                    {"analyze", "--preset", "7"},
+                                    {"analyze", "--format", "json"},
+                                    {"diff", strA, strB},
+                                    {"diff", "--format", "json", strA, strB}};
+    for (const QStringList& arguments : commands) {
+        const CommandRun withPoint = RunQuarvexctl(arguments);
+        CDecimalCommaLocale comma;
+        if (!comma.Name())
+            GTEST_SKIP() << "no locale with a decimal comma is installed";
+        const CommandRun withComma = RunQuarvexctl(arguments);
+        comma.Restore();
+        const std::string strCommand = arguments.join(' ').toStdString();
+        EXPECT_EQ(withComma.m_strOut, withPoint.m_strOut) << strCommand;
+        EXPECT_NE(withPoint.m_strOut.find('.'), std::string::npos) << strCommand;
+        if (arguments.size() < 3 || arguments[1] != "--format")
+            EXPECT_EQ(withComma.m_strOut.find(','), std::string::npos) << strCommand << "\n"
+                                                                       << withComma.m_strOut;
+    }
 }
 
 // A signal asks the command to stop; main exits with 128 + the signal, as a shell reports it.
