@@ -410,6 +410,33 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
                PageReads(19, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
 }
 
+// The preset block of the reset definition with the V12 angle typed as 90, worked out word by
+// word from the block's layout: reals as (x + 0.005) x 100 truncated (the subcycle frequency
+// x 10), the tables channel-major, and the CRC-16/XMODEM of words 0 ... 2069 fed low byte
+// first (worked out with Python's binascii.crc_hqx).
+std::vector<std::uint16_t> ResetBlockWithV12At90()
+{
+    std::vector<std::uint16_t> words(2071, 0x0000);
+    for (int channel : {0, 1, 2, 4, 5, 6}) { // V1 V2 V3 I1 I2 I3: fundamental at 100 %
+        words[64 * channel] = 0x2710;        // normal scale
+        words[512 + 64 * channel] = 0x2710;  // transient scale
+    }
+    words[1024] = 0x2328; // V12 angle 90
+    words[1025] = 0x2EE0; // V23 angle 120
+    words[1029] = 0x2EE0; // transient V12 angle 120
+    words[1030] = 0x2EE0; // transient V23 angle 120
+    words[1034] = 0x1770; // frequency 60 Hz
+    words[1035] = 0x0001; // one transient cycle
+    words[2062] = 0x2710; // normal level 100
+    words[2063] = 0x2710; // transient level 100
+    words[2064] = 0x2710; // subcycle frequency 1000 Hz, x 10
+    words[2065] = 0x0BB8; // subcycle amplitude 30
+    words[2066] = 0x0032; // subcycle duration 0.5
+    words[2067] = 0x015E; // subcycle delay 3.5
+    words[2070] = 0xF69D; // CRC
+    return words;
+}
+
 TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
 {
     OpenOnGenerator();
@@ -440,11 +467,8 @@ TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
     ExpectOperatorInputs(true);
     EXPECT_FALSE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
 
-    BlockBuffer sent;
-    const int words = EncodePresetBlock(m_pDlg->Definition(), sent);
     EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90);
-    EXPECT_EQ(StoredWords(18, words),
-              std::vector<std::uint16_t>(sent.begin(), sent.begin() + words));
+    EXPECT_EQ(StoredWords(18, 2071), ResetBlockWithV12At90());
 }
 
 TEST_F(MainDialogTest, InrushPresetRetitlesTheTransientGroupAndDisablesTheDuration)
