@@ -1,6 +1,7 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "measure/waveform_measurement.h"
+#include "support/decimal_comma_locale.h"
 #include "waveform/waveform_synthesizer.h"
 
 #include <QByteArray>
@@ -121,6 +122,34 @@ TEST(QuarvexctlRender, WordsOfTheDefaultDefinition)
         EXPECT_EQ(lines[7], "77D0");
     }
     EXPECT_EQ(RunTool({"render", "--format", "words"}).Lines()[256], "0F23");
+}
+
+// The program as a user in that locale starts it: Qt takes the locale from LC_ALL.
+ToolRun RunToolInLocale(const std::string& strLocale, const QStringList& arguments)
+{
+    const QByteArray previous = qgetenv("LC_ALL");
+    qputenv("LC_ALL", QByteArray::fromStdString(strLocale));
+    ToolRun run = RunTool(arguments);
+    qputenv("LC_ALL", previous);
+    return run;
+}
+
+TEST(QuarvexctlAnalyze, ADecimalCommaLocaleStillPrintsPoints)
+{
+    CDecimalCommaLocale probe;
+    if (!probe.Name())
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string strComma = probe.Name();
+    probe.Restore();
+    for (const QStringList& arguments :
+         {QStringList{"analyze"}, QStringList{"analyze", "--format", "json"}}) {
+        const ToolRun c = RunToolInLocale("C", arguments);
+        const ToolRun comma = RunToolInLocale(strComma, arguments);
+        EXPECT_EQ(comma.m_nExitCode, 0) << comma.m_err.toStdString();
+        EXPECT_EQ(comma.m_out, c.m_out) << strComma;
+        EXPECT_TRUE(c.m_out.contains(".")) << c.m_out.toStdString();
+    }
+    EXPECT_FALSE(RunToolInLocale(strComma, {"analyze"}).m_out.contains(','));
 }
 
 TEST(QuarvexctlRender, CsvRowsPerInstant)
