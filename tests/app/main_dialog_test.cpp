@@ -637,10 +637,32 @@ TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
                                           std::vector<std::string>{"W 0F05=0001", "W 0F01=001F"} +
                                           PageWrites(kCalibrationArea, kCalibrationBlockPages) +
                                           std::vector<std::string>{"W 0F05=0000"}));
-    BlockBuffer written;
-    const int words = EncodeCalibrationBlock(expected, written);
-    EXPECT_EQ(StoredWords(kCalibrationArea, words),
-              std::vector<std::uint16_t>(written.begin(), written.begin() + words));
+    // The default table's words worked out from its description: channel c from word 129 c, its
+    // offset, then factor and correction of each slot as (x + 0.0005) x 1000 truncated toward
+    // zero; the CRC-16/XMODEM of words 0 ... 1031, low byte first (Python's binascii.crc_hqx
+    // over the whole default table), covers every word not listed.
+    const std::vector<std::uint16_t> stored = StoredWords(kCalibrationArea, 1033);
+    const struct
+    {
+        int index;
+        std::uint16_t word;
+    } words[] = {
+        {0, 0x0000},    // V1 offset
+        {1, 0x03E8},    // V1 fundamental factor 1.000
+        {2, 0x0000},    // V1 fundamental correction 0
+        {4, 0xD121},    // V1 slot 1 correction -12: -11999
+        {13, 0x040E},   // V1 slot 6 factor 1.038
+        {99, 0x0DAC},   // V1 slot 49 factor 3.500
+        {516, 0x0000},  // I1 offset
+        {517, 0x03F5},  // I1 fundamental factor 1.013
+        {518, 0x8301},  // I1 fundamental correction -32: -31999
+        {615, 0x2BC0},  // I1 slot 49 factor 11.200
+        {1030, 0x03E8}, // IN slot 63 factor 1.000
+        {1031, 0xC951}, // IN slot 63 correction -14: -13999
+        {1032, 0xB980}, // CRC
+    };
+    for (const auto& w : words)
+        EXPECT_EQ(stored[w.index], w.word) << w.index;
 }
 
 TEST_F(MainDialogTest, F4PressedWhileTheCalibrationDialogIsOpenRereadsOnlyAfterCancel)
