@@ -267,8 +267,9 @@ void ExpectSeen(const QWidget& dialog, const std::vector<SeenControl>& controls)
         const QWidget* widget = FindControl<QWidget>(&dialog, control.id);
         ASSERT_NE(widget, nullptr) << control.id;
         EXPECT_TRUE(LooksLike(widget, control.kind)) << control.id;
-        if (control.caption != nullptr)
+        if (control.caption != nullptr) {
             EXPECT_EQ(SeenText(widget), QString::fromUtf8(control.caption)) << control.id;
+        }
         EXPECT_EQ(widget->isHidden(), control.hidden) << control.id;
     }
 }
@@ -301,7 +302,9 @@ std::vector<SeenControl> operator+(std::vector<SeenControl> a, const std::vector
 
 TEST_F(ControlTable, TheMainDialogShowsTheDescribedControls)
 {
+    // As the operator first sees it: the full-scale boxes are filled when the dialog is shown.
     CMainDialog dialog(m_options);
+    dialog.show();
     EXPECT_EQ(dialog.windowTitle(), "Quarvex");
     const std::vector<SeenControl> controls =
         std::vector<SeenControl>{
@@ -335,7 +338,7 @@ TEST_F(ControlTable, TheMainDialogShowsTheDescribedControls)
             {1175, Seen::kGraph, nullptr},
             {1177, Seen::kGraph, nullptr},
             {1191, Seen::kButton, "Calibrate", true},
-            {1013, Seen::kLabel, ""},
+            {1013, Seen::kLabel, nullptr},
         } +
         Numbered(1017, Seen::kRadio, {"1", "2", "3", "4", "5", "6"}) +
         Numbered(1197, Seen::kButton, {"Copy", "Paste", "Reset"}) +

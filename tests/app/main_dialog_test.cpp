@@ -638,9 +638,10 @@ TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
                                           PageWrites(kCalibrationArea, kCalibrationBlockPages) +
                                           std::vector<std::string>{"W 0F05=0000"}));
     // The default table's words worked out from its description: channel c from word 129 c, its
-    // offset, then factor and correction of each slot as (x + 0.0005) x 1000 truncated toward
-    // zero; the CRC-16/XMODEM of words 0 ... 1031, low byte first (Python's binascii.crc_hqx
-    // over the whole default table), covers every word not listed.
+    // offset, then factor and correction of each slot as x x 1000 rounded half away from zero
+    // (a negative value is the mirror of its magnitude); the CRC-16/XMODEM of words 0 ... 1031,
+    // low byte first (Python's binascii.crc_hqx over the whole default table), covers every
+    // word not listed.
     const std::vector<std::uint16_t> stored = StoredWords(kCalibrationArea, 1033);
     const struct
     {
@@ -650,16 +651,16 @@ TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
         {0, 0x0000},    // V1 offset
         {1, 0x03E8},    // V1 fundamental factor 1.000
         {2, 0x0000},    // V1 fundamental correction 0
-        {4, 0xD121},    // V1 slot 1 correction -12: -11999
+        {4, 0xD120},    // V1 slot 1 correction -12: -12000
         {13, 0x040E},   // V1 slot 6 factor 1.038
         {99, 0x0DAC},   // V1 slot 49 factor 3.500
         {516, 0x0000},  // I1 offset
         {517, 0x03F5},  // I1 fundamental factor 1.013
-        {518, 0x8301},  // I1 fundamental correction -32: -31999
+        {518, 0x8300},  // I1 fundamental correction -32: -32000
         {615, 0x2BC0},  // I1 slot 49 factor 11.200
         {1030, 0x03E8}, // IN slot 63 factor 1.000
-        {1031, 0xC951}, // IN slot 63 correction -14: -13999
-        {1032, 0xB980}, // CRC
+        {1031, 0xC950}, // IN slot 63 correction -14: -14000
+        {1032, 0xF179}, // CRC
     };
     for (const auto& w : words)
         EXPECT_EQ(stored[w.index], w.word) << w.index;
