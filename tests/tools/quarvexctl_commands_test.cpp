@@ -240,9 +240,10 @@ TEST_F(QuarvexctlCommandsTest, ReportsWriteAPointWhateverTheLocale)
         const std::string strCommand = arguments.join(' ').toStdString();
         EXPECT_EQ(withComma.m_strOut, withPoint.m_strOut) << strCommand;
         EXPECT_NE(withPoint.m_strOut.find('.'), std::string::npos) << strCommand;
-        if (arguments.size() < 3 || arguments[1] != "--format")
+        if (arguments.size() < 3 || arguments[1] != "--format") {
             EXPECT_EQ(withComma.m_strOut.find(','), std::string::npos) << strCommand << "\n"
                                                                        << withComma.m_strOut;
+        }
     }
 }
 
