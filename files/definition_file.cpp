@@ -100,11 +100,9 @@ DefinitionCount CountDefinitions(const CLineList& lines)
 void ReadDefinitionLines(CTextReader& reader, CLineList& lines)
 {
     std::u16string line;
-    for (;;) {
-        ReadTextLine(reader, line);
-        if (line.empty())
-            return;
-        lines.Append(line);
+    while (ReadTextLine(reader, line) != TextLine::end) {
+        if (!line.empty())
+            lines.Append(line);
     }
 }
 

@@ -32,6 +32,7 @@ void CLineList::Append(std::u16string_view line)
     }
     const std::u16string_view value = line.substr(DefinitionKeys()[nKey].m_strName.size() + 1);
     m_arQueues[nKey].m_arValues.push_back({m_strValues.size(), value.size()});
+    ++m_nKeyLines;
     m_strValues.append(value);
 }
 
@@ -44,6 +45,7 @@ std::optional<std::u16string_view> CLineList::Take(int nKey)
         return std::nullopt;
     const ValueText text = queue.m_arValues[queue.m_nHead++];
     --m_nCount;
+    --m_nKeyLines;
     return std::u16string_view(m_strValues).substr(text.m_nOffset, text.m_nLength);
 }
 
@@ -63,5 +65,6 @@ void CLineList::Clear()
         queue.m_nHead = 0;
     }
     m_nCount = 0;
+    m_nKeyLines = 0;
     m_nSectionHeaders = 0;
 }

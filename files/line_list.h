@@ -29,6 +29,9 @@ public:
     // Lines left, those that match no key included.
     std::size_t Count() const { return m_nCount; }
 
+    // Lines left that a lookup can still take (those of a key).
+    std::size_t KeyLines() const { return m_nKeyLines; }
+
     // Lines added that begin with "[": the section headers of an export file, which a
     // definition file does not have.
     std::size_t SectionHeaders() const { return m_nSectionHeaders; }
@@ -55,5 +58,6 @@ private:
     std::u16string m_strValues;
     std::vector<KeyQueue> m_arQueues; // one per key
     std::size_t m_nCount = 0;
+    std::size_t m_nKeyLines = 0;
     std::size_t m_nSectionHeaders = 0;
 };
