@@ -7,6 +7,8 @@
 #include "files/number_text.h"
 #include "files/text_reader.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <string_view>
 #include <system_error>
