@@ -43,6 +43,10 @@
 #include <iostream>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDeadlineMs = 10000;
@@ -769,6 +773,31 @@ TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
     }
     EXPECT_EQ(m_nCalibrationDialogs, 0);
     EXPECT_TRUE(m_messages.isEmpty());
+}
+
+TEST_F(MainDialogTest, APortHeldByAnotherProgramIsNamedOnTheStatusLine)
+{
+    // Another program (a quarvexctl run) holds the generator through the device's own name;
+    // the dialog reaches it through an alias.
+    const QString alias = m_home.filePath("quarvex0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(m_server.SlavePath()), alias));
+    const int holder = ::open(m_server.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    CMainDialog& dlg = Open(false, PortId::FromName(alias.toStdString()));
+    const QString inUse = QString("Unable to open %1: the port is in use by ").arg(alias);
+    EXPECT_TRUE(dlg.Status().startsWith(inUse)) << dlg.Status().toStdString();
+    EXPECT_TRUE(dlg.Status().endsWith(QString("(process %1)").arg(::getpid())))
+        << dlg.Status().toStdString();
+    ExpectOperatorInputs(true);
+    EXPECT_TRUE(m_generator.RequestLog().empty());
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    // Once the other program lets go, the next operation opens the port.
+    ::close(holder);
+    Click(1018); // preset 2
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dlg.Status(), "Done");
 }
 
 TEST_F(MainDialogTest, RefreshClosesThePortAndAChosenPortIsRemembered)

@@ -143,24 +143,32 @@ TEST_F(QuarvexctlCommandsTest, DiffExitsWithFourOnlyWhenSomethingDiffers)
     const QString strA = WriteDefinition("a.ini", "m_fV12Angle=119.6\r\n");
     const QString strB = WriteDefinition("b.ini", "m_fV12Angle=120\r\n");
     const QString strExport = WriteDefinition("c.inx", "[Waveform1]\r\nm_nPreset=1\r\n");
+    // Files of a few keys: read as Load reads them, the keys they lack count with reset values.
 
-    CommandRun run = RunQuarvexctl({"diff", strA, strA});
+    CommandRun run = RunQuarvexctl({"diff", "--lenient", strA, strA});
     EXPECT_EQ(run.m_nExit, kExitOk);
     EXPECT_EQ(run.m_strOut, "0 differences\n");
 
-    run = RunQuarvexctl({"diff", "--format", "json", strA, strB});
+    run = RunQuarvexctl({"diff", "--lenient", "--format", "json", strA, strB});
     EXPECT_EQ(run.m_nExit, kExitDifferent);
     EXPECT_EQ(run.m_strOut,
               "[\n  {\"preset\": null, \"key\": \"m_fV12Angle\", \"a\": 119.600000, \"b\": "
               "120.000000}\n]\n");
 
-    run = RunQuarvexctl({"diff", strA, m_dir.filePath("missing.ini")});
+    run = RunQuarvexctl({"diff", "--lenient", strA, m_dir.filePath("missing.ini")});
     EXPECT_EQ(run.m_nExit, kExitUsage);
     EXPECT_NE(run.m_strErr.find("cannot read"), std::string::npos) << run.m_strErr;
 
-    run = RunQuarvexctl({"diff", strA, strExport});
+    run = RunQuarvexctl({"diff", "--lenient", strA, strExport});
     EXPECT_EQ(run.m_nExit, kExitUsage);
     EXPECT_NE(run.m_strErr.find("compare two of one kind"), std::string::npos) << run.m_strErr;
+
+    // Read strictly, such a file is refused, naming the first key it lacks.
+    run = RunQuarvexctl({"diff", strA, strA});
+    EXPECT_EQ(run.m_nExit, kExitUsage);
+    EXPECT_EQ(run.m_strErr, "quarvexctl diff: " + strA.toStdString() +
+                                ": line 2: m_fV23Angle is missing\n");
+    EXPECT_EQ(run.m_strOut, "");
 }
 
 TEST_F(QuarvexctlCommandsTest, DifferenceReportAsTextAndJson)
