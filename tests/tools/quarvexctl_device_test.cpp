@@ -660,19 +660,22 @@ TEST_F(QuarvexctlFiles, OtherLineEndsReadWholeAndLenientOrPartialReadAsTheMainPr
     EXPECT_EQ(verify.m_nExitCode, 0) << verify.m_out.toStdString();
     EXPECT_EQ(verify.m_out, "0 differences\n");
 
-    const std::vector<ExitCase> cases = {
-        {{"write", "--lenient", "3", Path("typo.ini")}, 0, ""},
-        {{"import", "--partial", Path("half.inx")}, 0, ""},
-        {{"calibration", "write", "--partial", Path("cut.cal")}, 0, ""},
-    };
-    for (const ExitCase& c : cases) {
-        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
-        const ToolRun run = Run(c.m_arArguments);
-        EXPECT_EQ(run.m_nExitCode, c.m_nExitCode) << run.m_err.toStdString();
-    }
     // "5O.0" read as Load reads it: 5.
+    const ToolRun lenient = Run({"write", "--lenient", "3", Path("typo.ini")});
+    EXPECT_EQ(lenient.m_nExitCode, 0) << lenient.m_err.toStdString();
     ASSERT_EQ(Run({"select", "3", "-o", Path("three.ini")}).m_nExitCode, 0);
     EXPECT_EQ(LoadFile(Path("three.ini")).m_fNormalScale[0][0], 5.0);
+
+    // Incomplete on purpose: what the files lack gets reset (neutral) values.
+    for (const QStringList& arguments :
+         {QStringList{"import", "--partial", Path("half.inx")},
+          QStringList{"calibration", "write", "--partial", Path("cut.cal")}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ToolRun run = Run(arguments);
+        EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+    }
+    ASSERT_EQ(Run({"select", "7", "-o", Path("seven.ini")}).m_nExitCode, 0);
+    EXPECT_EQ(LoadFile(Path("seven.ini")).m_fFrequency, WaveformDefinition().m_fFrequency);
 }
 
 TEST_F(QuarvexctlDevice, APortHeldByAnotherProgramIsRefusedWithStatus5)
