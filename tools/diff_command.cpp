@@ -18,16 +18,15 @@ const DeviceCommandSpec kDiff = {
     "diff", "quarvexctl diff [--format text|json] A B",
     "Compares two definition files (.ini), or two export files (.inx), value by value as\n"
     "their Load or Import reads them (with --lenient a key a file lacks counts with its reset\n"
-    "value). Prints\n"
-    "one line per field that differs (the key, A's value, B's value; for export files the\n"
-    "preset number first), then the count.\n"
+    "value). Prints one line per field that differs (the key, A's value, B's value; for\n"
+    "export files the preset number first), then the count.\n"
     "  --format FORMAT  text (the default) or json: a list of objects {\"preset\", \"key\",\n"
     "                   \"a\", \"b\"}, the preset null for definition files\n"
     "  --lenient        read the files as Load (Import) does; by default a file that lacks a\n"
     "                   key, repeats one or holds a value that is no complete number is\n"
     "                   refused\n"
     "Exit status: 0 the same, 4 different, 2 a wrong command line or a file that cannot be\n"
-    "read.\n",
+    "read or is refused, 1 the result cannot be written.\n",
     2, 2};
 
 // A file's lines and whether it is an export file (it has section headers).

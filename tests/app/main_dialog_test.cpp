@@ -1066,6 +1066,7 @@ TEST_F(MainDialogTest, AnImportOfAnUnsoundFileSaysWhatIsWrongFirst)
 
     m_strFileAnswer = path;
     m_bConfirmAnswer = false;
+    m_generator.ClearLog();
     Click(1194);
     ASSERT_EQ(m_questions.size(), 1);
     EXPECT_TRUE(m_questions.front().startsWith(

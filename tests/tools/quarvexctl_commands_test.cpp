@@ -166,8 +166,8 @@ TEST_F(QuarvexctlCommandsTest, DiffExitsWithFourOnlyWhenSomethingDiffers)
     // Read strictly, such a file is refused, naming the first key it lacks.
     run = RunQuarvexctl({"diff", strA, strA});
     EXPECT_EQ(run.m_nExit, kExitUsage);
-    EXPECT_EQ(run.m_strErr, "quarvexctl diff: " + strA.toStdString() +
-                                ": line 2: m_fV23Angle is missing\n");
+    EXPECT_EQ(run.m_strErr,
+              "quarvexctl diff: " + strA.toStdString() + ": line 2: m_fV23Angle is missing\n");
     EXPECT_EQ(run.m_strOut, "");
 }
 
