@@ -7,11 +7,14 @@
 #include <grp.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <vector>
 #endif
 
@@ -116,6 +119,29 @@ std::string ProgramName(const std::string& strPid)
     return strName.empty() ? "a program" : strName;
 }
 
+// The process whose flock on the node /proc/locks lists ("1: FLOCK  ADVISORY  WRITE 1234
+// 00:18:4 0 EOF", the device as hexadecimal major:minor); empty when none. The lock names the
+// owner better than an open descriptor, which others (a terminal server) may hold too.
+std::string LockingProcess(const struct stat& node)
+{
+    std::ifstream locks("/proc/locks");
+    std::string strLine;
+    while (std::getline(locks, strLine)) {
+        std::istringstream fields(strLine);
+        std::string strNumber, strKind, strMode, strAccess, strPid, strWhere;
+        fields >> strNumber >> strKind >> strMode >> strAccess >> strPid >> strWhere;
+        unsigned int nMajor = 0;
+        unsigned int nMinor = 0;
+        unsigned long long nInode = 0;
+        if (strKind != "FLOCK" || !IsProcessFolder(strPid.c_str()) ||
+            std::sscanf(strWhere.c_str(), "%x:%x:%llu", &nMajor, &nMinor, &nInode) != 3)
+            continue;
+        if (nInode == node.st_ino && nMajor == major(node.st_dev) && nMinor == minor(node.st_dev))
+            return strPid;
+    }
+    return {};
+}
+
 } // namespace
 
 std::string PortHolderOf(const std::string& strDevicePath, int nOwnDescriptor)
@@ -123,6 +149,8 @@ std::string PortHolderOf(const std::string& strDevicePath, int nOwnDescriptor)
     struct stat node = {};
     if (stat(strDevicePath.c_str(), &node) != 0)
         return {};
+    if (const std::string strPid = LockingProcess(node); !strPid.empty())
+        return ProgramName(strPid) + " (process " + strPid + ")";
     const std::string strOwnPid = std::to_string(getpid());
     DIR* pProc = opendir("/proc");
     if (pProc == nullptr)

@@ -2,6 +2,7 @@
 // line, the text and JSON of analyze and of the difference reports, and the exit statuses that
 // need no generator. The built program is run as a whole by quarvexctl_test.
 #include "files/definition_compare.h"
+#include "tools/argument_order.h"
 #include "tools/command_line.h"
 #include "tools/difference_report.h"
 #include "tools/exit_codes.h"
@@ -169,6 +170,32 @@ TEST_F(QuarvexctlCommandsTest, DiffExitsWithFourOnlyWhenSomethingDiffers)
     EXPECT_EQ(run.m_strErr,
               "quarvexctl diff: " + strA.toStdString() + ": line 2: m_fV23Angle is missing\n");
     EXPECT_EQ(run.m_strOut, "");
+}
+
+TEST(ArgumentOrder, NegativeNumbersStayValuesInTheirOrder)
+{
+    const struct
+    {
+        QStringList m_arIn;
+        QStringList m_arOut;
+    } cases[] = {
+        {{"-5"}, {"--", "-5"}},
+        {{"--trace", "-0.5", "--port", "/dev/pts/3"},
+         {"--trace", "--port", "/dev/pts/3", "--", "-0.5"}},
+        {{"2", "-o", "out.ini", "-3"}, {"-o", "out.ini", "--", "2", "-3"}},
+        {{"-.5", "--", "-x"}, {"--", "-.5", "-x"}},
+        // Nothing to move: the line stays as it is.
+        {{"--cycles", "-1"}, {"--cycles", "-1"}},
+        {{"--preset", "-1", "-o", "-", "a.ini"}, {"--preset", "-1", "-o", "-", "a.ini"}},
+        {{"-h"}, {"-h"}},
+        {{"--", "-5"}, {"--", "-5"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValuesAsValues(c.m_arIn), c.m_arOut) << c.m_arIn.join(' ').toStdString();
+    for (const char* szText : {"-5", "-0.25", "-.5", "-1e3"})
+        EXPECT_TRUE(IsNegativeNumber(szText)) << szText;
+    for (const char* szText : {"-", "--", "-o", "-.", "-x5", "5", "--5"})
+        EXPECT_FALSE(IsNegativeNumber(szText)) << szText;
 }
 
 TEST_F(QuarvexctlCommandsTest, DifferenceReportAsTextAndJson)
