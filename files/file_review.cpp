@@ -36,27 +36,38 @@ std::string SectionHeader(int nSection)
     return "[Waveform" + std::to_string(nSection) + "]";
 }
 
-// Nothing when the value is sound for its key's kind, else what is wrong with it.
-std::optional<std::string> ValueProblem(const DefinitionKey& key, std::u16string_view value)
+// Whether the value is sound for its key's kind.
+bool IsSoundValue(const DefinitionKey& key, std::u16string_view value)
 {
     switch (key.m_nKind) {
     case kkDouble:
     case kkTable:
-        if (ParseWholeDouble(value))
-            return std::nullopt;
-        return "is not a complete, finite decimal number: " + Quoted(value);
+        return ParseWholeDouble(value).has_value();
     case kkPreset:
     case kkCycles:
-        if (ParseWholeInt(value))
-            return std::nullopt;
+        return ParseWholeInt(value).has_value();
+    case kkChannelMask:
+        if (const auto nMask = ParseWholeInt(value))
+            return *nMask >= 0 && *nMask <= kLargestChannelMask;
+        return false;
+    }
+    return false;
+}
+
+// What is wrong with a value that is not sound.
+std::string ValueProblem(const DefinitionKey& key, std::u16string_view value)
+{
+    switch (key.m_nKind) {
+    case kkDouble:
+    case kkTable:
+        break;
+    case kkPreset:
+    case kkCycles:
         return "is not a whole number: " + Quoted(value);
     case kkChannelMask:
-        if (const auto nMask = ParseWholeInt(value);
-            nMask && *nMask >= 0 && *nMask <= kLargestChannelMask)
-            return std::nullopt;
         return "is not a channel mask, a whole number 0 ... 65535: " + Quoted(value);
     }
-    return std::nullopt;
+    return "is not a complete, finite decimal number: " + Quoted(value);
 }
 
 enum class ProblemKind
@@ -87,28 +98,38 @@ private:
     void TakeKeyLine(std::size_t nLine, std::u16string_view line);
     // Counts the keys the section (or the definition file) lacks.
     void CloseSection(std::size_t nLine);
-    void Report(ProblemKind kind, std::size_t nLine, const std::string& strKey,
-                const std::string& strWhat);
+    // Counts the problem; the first in line order is kept with its text. The text is made only
+    // then: a file may have thousands of problems, a review reports one.
+    template <typename MakeText>
+    void Report(ProblemKind kind, std::size_t nLine, std::string_view key, MakeText makeText)
+    {
+        Count(kind, key);
+        if (!m_review.m_firstProblem)
+            m_review.m_firstProblem = FileProblem{nLine, std::string(key), makeText()};
+    }
+    void Count(ProblemKind kind, std::string_view key);
+    // The key's index in DefinitionKeys(), or -1 for a text that is no key.
+    static int KeyOf(std::u16string_view keyText);
 
     bool m_bExport;
     FileCompleteness m_completeness;
     std::vector<std::size_t> m_arKeyLine; // 0: not given yet in this section
+    std::size_t m_nGiven = 0;             // keys given in this section
     int m_nSection = 0;                   // export file: the last header read, 0 none yet
     FileReview m_review;
 };
 
-void CReviewer::Report(ProblemKind kind, std::size_t nLine, const std::string& strKey,
-                       const std::string& strWhat)
+void CReviewer::Count(ProblemKind kind, std::string_view key)
 {
     switch (kind) {
     case ProblemKind::missing:
         if (m_review.m_arMissingKeys.size() < FileReview::kNamesKept)
-            m_review.m_arMissingKeys.push_back(strKey);
+            m_review.m_arMissingKeys.emplace_back(key);
         ++m_review.m_nMissing;
         break;
     case ProblemKind::malformed:
         if (m_review.m_arMalformedKeys.size() < FileReview::kNamesKept)
-            m_review.m_arMalformedKeys.push_back(strKey);
+            m_review.m_arMalformedKeys.emplace_back(key);
         ++m_review.m_nMalformed;
         break;
     case ProblemKind::repeated:
@@ -118,8 +139,19 @@ void CReviewer::Report(ProblemKind kind, std::size_t nLine, const std::string& s
         ++m_review.m_nUnknown;
         break;
     }
-    if (!m_review.m_firstProblem)
-        m_review.m_firstProblem = FileProblem{nLine, strKey, strWhat};
+}
+
+int CReviewer::KeyOf(std::u16string_view keyText)
+{
+    char name[64];
+    if (keyText.size() > LongestDefinitionKey() || keyText.size() > sizeof name)
+        return -1;
+    for (std::size_t i = 0; i < keyText.size(); ++i) {
+        if (keyText[i] > 0x7F)
+            return -1;
+        name[i] = static_cast<char>(keyText[i]);
+    }
+    return FindDefinitionKey(std::string_view(name, keyText.size()));
 }
 
 void CReviewer::TakeLine(std::size_t nLine, std::u16string_view line)
@@ -134,66 +166,73 @@ void CReviewer::TakeLine(std::size_t nLine, std::u16string_view line)
 
 void CReviewer::TakeOverlongLine(std::size_t nLine)
 {
-    Report(ProblemKind::unknown, nLine, {},
-           "the line is longer than " + std::to_string(kMaxLineChars) + " characters");
+    Report(ProblemKind::unknown, nLine, {}, [] {
+        return "the line is longer than " + std::to_string(kMaxLineChars) + " characters";
+    });
 }
 
 void CReviewer::TakeHeader(std::size_t nLine, std::u16string_view line)
 {
-    const std::string strHeader(Quoted(line));
     if (!m_bExport) {
-        Report(ProblemKind::unknown, nLine, {},
-               strHeader + " is a section header: a definition file has none (an export file?)");
+        Report(ProblemKind::unknown, nLine, {}, [&] {
+            return Quoted(line) +
+                   " is a section header: a definition file has none (an export file?)";
+        });
         return;
     }
     if (m_nSection == kExportPresetCount) {
-        Report(ProblemKind::unknown, nLine, {},
-               strHeader + " follows the seventh section; an export file holds seven");
+        Report(ProblemKind::unknown, nLine, {}, [&] {
+            return Quoted(line) + " follows the seventh section; an export file holds seven";
+        });
         return;
     }
     const std::string strExpected = SectionHeader(m_nSection + 1);
     if (line != std::u16string(strExpected.begin(), strExpected.end())) {
         Report(ProblemKind::unknown, nLine, strExpected,
-               strHeader + " where " + strExpected + " belongs");
+               [&] { return Quoted(line) + " where " + strExpected + " belongs"; });
         return;
     }
     if (m_nSection > 0)
         CloseSection(nLine);
     ++m_nSection;
     std::fill(m_arKeyLine.begin(), m_arKeyLine.end(), 0);
+    m_nGiven = 0;
 }
 
 void CReviewer::TakeKeyLine(std::size_t nLine, std::u16string_view line)
 {
     const std::size_t nEquals = line.find(u'=');
     if (nEquals == std::u16string_view::npos) {
-        Report(ProblemKind::unknown, nLine, {}, Quoted(line) + " is no key=value line");
+        Report(ProblemKind::unknown, nLine, {},
+               [&] { return Quoted(line) + " is no key=value line"; });
         return;
     }
     const std::u16string_view keyText = line.substr(0, nEquals);
-    std::string strKey;
-    for (const char16_t ch : keyText)
-        strKey.push_back(ch < 0x80 ? static_cast<char>(ch) : '?');
-    const int nKey = keyText.size() <= LongestDefinitionKey() ? FindDefinitionKey(strKey) : -1;
+    const int nKey = KeyOf(keyText);
     if (nKey < 0) {
-        Report(ProblemKind::unknown, nLine, {}, "unknown key " + Quoted(keyText));
+        Report(ProblemKind::unknown, nLine, {}, [&] { return "unknown key " + Quoted(keyText); });
         return;
     }
+    const DefinitionKey& key = DefinitionKeys()[static_cast<std::size_t>(nKey)];
+    const std::string& strKey = key.m_strName;
     if (m_bExport && m_nSection == 0) {
         Report(ProblemKind::unknown, nLine, strKey,
-               strKey + " stands before the first section, " + SectionHeader(1));
+               [&] { return strKey + " stands before the first section, " + SectionHeader(1); });
         return;
     }
     std::size_t& nFirstLine = m_arKeyLine[static_cast<std::size_t>(nKey)];
     if (nFirstLine != 0) {
-        Report(ProblemKind::repeated, nLine, strKey,
-               strKey + " is given again (first on line " + std::to_string(nFirstLine) + ")");
+        Report(ProblemKind::repeated, nLine, strKey, [&] {
+            return strKey + " is given again (first on line " + std::to_string(nFirstLine) + ")";
+        });
         return;
     }
     nFirstLine = nLine;
-    const DefinitionKey& key = DefinitionKeys()[static_cast<std::size_t>(nKey)];
-    if (const auto problem = ValueProblem(key, line.substr(nEquals + 1)))
-        Report(ProblemKind::malformed, nLine, strKey, strKey + " " + *problem);
+    ++m_nGiven;
+    const std::u16string_view value = line.substr(nEquals + 1);
+    if (!IsSoundValue(key, value))
+        Report(ProblemKind::malformed, nLine, strKey,
+               [&] { return strKey + " " + ValueProblem(key, value); });
 }
 
 void CReviewer::CloseSection(std::size_t nLine)
@@ -201,11 +240,20 @@ void CReviewer::CloseSection(std::size_t nLine)
     if (m_completeness == FileCompleteness::partial)
         return;
     const auto& keys = DefinitionKeys();
-    const std::string strWhere = m_bExport ? " from " + SectionHeader(m_nSection) : "";
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (m_arKeyLine[i] == 0)
-            Report(ProblemKind::missing, nLine, keys[i].m_strName,
-                   keys[i].m_strName + " is missing" + strWhere);
+    std::size_t nMissing = keys.size() - m_nGiven;
+    // Once the first problem and the names are kept, the rest is only counted.
+    for (std::size_t i = 0; i < keys.size() && nMissing > 0; ++i) {
+        if (m_review.m_firstProblem && m_review.m_arMissingKeys.size() >= FileReview::kNamesKept) {
+            m_review.m_nMissing += nMissing;
+            return;
+        }
+        if (m_arKeyLine[i] != 0)
+            continue;
+        Report(ProblemKind::missing, nLine, keys[i].m_strName, [&] {
+            return keys[i].m_strName + " is missing" +
+                   (m_bExport ? " from " + SectionHeader(m_nSection) : std::string());
+        });
+        --nMissing;
     }
 }
 
@@ -222,7 +270,7 @@ void CReviewer::Finish(std::size_t nLineAfterLast)
     for (int nSection = m_nSection + 1; nSection <= kExportPresetCount; ++nSection) {
         const std::string strHeader = SectionHeader(nSection);
         Report(ProblemKind::missing, nLineAfterLast, strHeader,
-               "the file ends without section " + strHeader);
+               [&] { return "the file ends without section " + strHeader; });
     }
 }
 

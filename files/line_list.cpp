@@ -31,6 +31,8 @@ void CLineList::Append(std::u16string_view line)
         return;
     }
     const std::u16string_view value = line.substr(DefinitionKeys()[nKey].m_strName.size() + 1);
+    if (m_arQueues[nKey].m_arValues.empty())
+        m_arKeysWithLines.push_back(nKey);
     m_arQueues[nKey].m_arValues.push_back({m_strValues.size(), value.size()});
     ++m_nKeyLines;
     m_strValues.append(value);
@@ -64,6 +66,8 @@ void CLineList::Clear()
         queue.m_arValues.shrink_to_fit();
         queue.m_nHead = 0;
     }
+    m_arKeysWithLines.clear();
+    m_arKeysWithLines.shrink_to_fit();
     m_nCount = 0;
     m_nKeyLines = 0;
     m_nSectionHeaders = 0;

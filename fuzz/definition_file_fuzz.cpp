@@ -74,12 +74,14 @@ bool KeyUnchanged(const WaveformDefinition& def, const DefinitionKey& key)
     return false;
 }
 
-void CheckChangedKeysRoundTrip(const WaveformDefinition& def)
+// Only keys that had a line can have changed.
+void CheckChangedKeysRoundTrip(const WaveformDefinition& def, const CLineList& lines)
 {
     WaveformDefinition reloaded;
     std::u16string saved;
     std::u16string resaved;
-    for (const DefinitionKey& key : DefinitionKeys()) {
+    for (const int nKey : lines.KeysWithLines()) {
+        const DefinitionKey& key = DefinitionKeys()[static_cast<std::size_t>(nKey)];
         if (KeyUnchanged(def, key))
             continue;
         saved.clear();
@@ -137,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
     CheckStrictReadings(bytes.subspan(2), lines);
     WaveformDefinition def;
     LoadDefinition(def, lines);
-    CheckChangedKeysRoundTrip(def);
+    CheckChangedKeysRoundTrip(def, lines);
     // Further sections, as an import takes them, while lines of keys are left.
     for (int i = 1; i < 8 && lines.KeyLines() > 0; ++i)
         LoadDefinition(def, lines);
