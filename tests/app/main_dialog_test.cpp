@@ -43,6 +43,10 @@
 #include <iostream>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDeadlineMs = 10000;
@@ -818,6 +822,31 @@ TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
+TEST_F(MainDialogTest, APortHeldByAnotherProgramIsNamedOnTheStatusLine)
+{
+    // Another program (a quarvexctl run) holds the generator through the device's own name;
+    // the dialog reaches it through an alias.
+    const QString alias = m_home.filePath("quarvex0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(m_server.SlavePath()), alias));
+    const int holder = ::open(m_server.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    CMainDialog& dlg = Open(false, PortId::FromName(alias.toStdString()));
+    const QString inUse = QString("Unable to open %1: the port is in use by ").arg(alias);
+    EXPECT_TRUE(dlg.Status().startsWith(inUse)) << dlg.Status().toStdString();
+    EXPECT_TRUE(dlg.Status().endsWith(QString("(process %1)").arg(::getpid())))
+        << dlg.Status().toStdString();
+    ExpectOperatorInputs(true);
+    EXPECT_TRUE(m_generator.RequestLog().empty());
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    // Once the other program lets go, the next operation opens the port.
+    ::close(holder);
+    Click(1018); // preset 2
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dlg.Status(), "Done");
+}
+
 TEST_F(MainDialogTest, RefreshClosesThePortAndAChosenPortIsRemembered)
 {
     CMainDialog& dlg = OpenOnGenerator();
@@ -900,6 +929,54 @@ TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
     m_strFileAnswer.clear(); // Cancel
     Click(1171);
     EXPECT_EQ(m_messages.size(), 1);
+}
+
+// A definition file of Save's lines with other line ends, one value replaced and one line left out.
+void WriteEditedDefinition(const QString& path, const char16_t* pszEnd)
+{
+    WaveformDefinition def;
+    def.m_fVI1Angle = 25;
+    def.m_fFrequency = 55;
+    std::u16string saved;
+    SaveDefinition(def, saved);
+    std::u16string text;
+    std::size_t nStart = 0;
+    for (std::size_t nEnd; (nEnd = saved.find(u"\r\n", nStart)) != std::u16string::npos;
+         nStart = nEnd + 2) {
+        std::u16string line = saved.substr(nStart, nEnd - nStart);
+        if (line.starts_with(u"m_fV12Angle="))
+            continue;
+        if (line.starts_with(u"m_fSubcycleDelay="))
+            line = u"m_fSubcycleDelay=5O.0";
+        text += line + pszEnd;
+    }
+    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+TEST_F(MainDialogTest, LoadReadsEveryLineEndAndSaysWhatTheFileLacked)
+{
+    CMainDialog& dlg = Open(false);
+    for (const char16_t* pszEnd : {u"\n", u"\r", u"\r\n\r\n"}) {
+        m_messages.clear();
+        m_strFileAnswer = m_home.filePath("edited.ini");
+        WriteEditedDefinition(m_strFileAnswer, pszEnd);
+        Click(1172);
+        // Every key of the file is loaded, the lacking one keeps its reset value.
+        EXPECT_EQ(dlg.Definition().m_fVI1Angle, 25);
+        EXPECT_EQ(dlg.Definition().m_fFrequency, 55);
+        EXPECT_EQ(dlg.Definition().m_fV12Angle, WaveformDefinition().m_fV12Angle);
+        EXPECT_EQ(dlg.Definition().m_fSubcycleDelay, 5.0);
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages.front().startsWith(
+            "The file was loaded, but it is not complete or not sound. 1 key was missing "
+            "(m_fV12Angle) and kept the reset value. 1 value was no complete number "
+            "(m_fSubcycleDelay) and read as far as it went."))
+            << m_messages.front().toStdString();
+    }
 }
 
 TEST_F(MainDialogTest, ListsSubcycleAndImportReachTheirTablesAndFiles)
@@ -1015,6 +1092,38 @@ TEST_F(MainDialogTest, AnImportThatWouldResetPresetsAsksFirstAndNamesThem)
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(m_pDlg->Status(), "Done");
     }
+}
+
+TEST_F(MainDialogTest, AnImportOfAnUnsoundFileSaysWhatIsWrongFirst)
+{
+    OpenOnGenerator();
+    const QString path = WriteImportFile(m_home.filePath("odd.inx"), 7, false);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(file.readAll().constData() + 2), (file.size() - 2) / 2);
+    file.close();
+    text.replace(text.indexOf("m_fFrequency="), QString("m_fFrequency=60.000000").size(),
+                 "m_fFrequency=nan");
+    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+    AppendUtf16Le(bytes, text.toStdU16String());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    m_strFileAnswer = path;
+    m_bConfirmAnswer = false;
+    m_generator.ClearLog();
+    Click(1194);
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions.front().startsWith(
+        "The file is not sound: 1 value was no complete number (m_fFrequency) and read as far "
+        "as it went. First: line 13: m_fFrequency is not a complete, finite decimal number: "
+        "\"nan\"."))
+        << m_questions.front().toStdString();
+    EXPECT_TRUE(m_questions.front().endsWith("Import it anyway?"));
+    EXPECT_FALSE(m_pDlg->Sequencer().IsBusy()) << "No: nothing is imported";
+    EXPECT_TRUE(m_generator.RequestLog().empty());
 }
 
 TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)

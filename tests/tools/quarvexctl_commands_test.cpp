@@ -3,6 +3,7 @@
 // need no generator. The built program is run as a whole by quarvexctl_test.
 #include "files/definition_compare.h"
 #include "support/decimal_comma_locale.h"
+#include "tools/argument_order.h"
 #include "tools/command_line.h"
 #include "tools/difference_report.h"
 #include "tools/exit_codes.h"
@@ -144,24 +145,58 @@ TEST_F(QuarvexctlCommandsTest, DiffExitsWithFourOnlyWhenSomethingDiffers)
     const QString strA = WriteDefinition("a.ini", "m_fV12Angle=119.6\r\n");
     const QString strB = WriteDefinition("b.ini", "m_fV12Angle=120\r\n");
     const QString strExport = WriteDefinition("c.inx", "[Waveform1]\r\nm_nPreset=1\r\n");
+    // Files of a few keys: read as Load reads them, the keys they lack count with reset values.
 
-    CommandRun run = RunQuarvexctl({"diff", strA, strA});
+    CommandRun run = RunQuarvexctl({"diff", "--lenient", strA, strA});
     EXPECT_EQ(run.m_nExit, kExitOk);
     EXPECT_EQ(run.m_strOut, "0 differences\n");
 
-    run = RunQuarvexctl({"diff", "--format", "json", strA, strB});
+    run = RunQuarvexctl({"diff", "--lenient", "--format", "json", strA, strB});
     EXPECT_EQ(run.m_nExit, kExitDifferent);
     EXPECT_EQ(run.m_strOut,
               "[\n  {\"preset\": null, \"key\": \"m_fV12Angle\", \"a\": 119.600000, \"b\": "
               "120.000000}\n]\n");
 
-    run = RunQuarvexctl({"diff", strA, m_dir.filePath("missing.ini")});
+    run = RunQuarvexctl({"diff", "--lenient", strA, m_dir.filePath("missing.ini")});
     EXPECT_EQ(run.m_nExit, kExitUsage);
     EXPECT_NE(run.m_strErr.find("cannot read"), std::string::npos) << run.m_strErr;
 
-    run = RunQuarvexctl({"diff", strA, strExport});
+    run = RunQuarvexctl({"diff", "--lenient", strA, strExport});
     EXPECT_EQ(run.m_nExit, kExitUsage);
     EXPECT_NE(run.m_strErr.find("compare two of one kind"), std::string::npos) << run.m_strErr;
+
+    // Read strictly, such a file is refused, naming the first key it lacks.
+    run = RunQuarvexctl({"diff", strA, strA});
+    EXPECT_EQ(run.m_nExit, kExitUsage);
+    EXPECT_EQ(run.m_strErr,
+              "quarvexctl diff: " + strA.toStdString() + ": line 2: m_fV23Angle is missing\n");
+    EXPECT_EQ(run.m_strOut, "");
+}
+
+TEST(ArgumentOrder, NegativeNumbersStayValuesInTheirOrder)
+{
+    const struct
+    {
+        QStringList m_arIn;
+        QStringList m_arOut;
+    } cases[] = {
+        {{"-5"}, {"--", "-5"}},
+        {{"--trace", "-0.5", "--port", "/dev/pts/3"},
+         {"--trace", "--port", "/dev/pts/3", "--", "-0.5"}},
+        {{"2", "-o", "out.ini", "-3"}, {"-o", "out.ini", "--", "2", "-3"}},
+        {{"-.5", "--", "-x"}, {"--", "-.5", "-x"}},
+        // Nothing to move: the line stays as it is.
+        {{"--cycles", "-1"}, {"--cycles", "-1"}},
+        {{"--preset", "-1", "-o", "-", "a.ini"}, {"--preset", "-1", "-o", "-", "a.ini"}},
+        {{"-h"}, {"-h"}},
+        {{"--", "-5"}, {"--", "-5"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValuesAsValues(c.m_arIn), c.m_arOut) << c.m_arIn.join(' ').toStdString();
+    for (const char* szText : {"-5", "-0.25", "-.5", "-1e3"})
+        EXPECT_TRUE(IsNegativeNumber(szText)) << szText;
+    for (const char* szText : {"-", "--", "-o", "-.", "-x5", "5", "--5"})
+        EXPECT_FALSE(IsNegativeNumber(szText)) << szText;
 }
 
 TEST_F(QuarvexctlCommandsTest, DifferenceReportAsTextAndJson)
