@@ -7,6 +7,7 @@
 #include "files/calibration_file.h"
 #include "files/definition_compare.h"
 #include "files/definition_file.h"
+#include "files/file_review.h"
 #include "files/memory_source.h"
 #include "link/port_discovery.h"
 #include "link/port_settings.h"
@@ -29,8 +30,6 @@ using scpi::InstrumentReply;
 
 namespace {
 
-constexpr int kPresetCount = 7; // in an export file
-
 // How long one wait for reply bytes lasts before the time-outs are looked at again.
 constexpr int kWaitSliceMs = 10;
 
@@ -49,12 +48,12 @@ std::string DefinitionFileBytes(const WaveformDefinition& def)
     return {bytes.begin(), bytes.end()};
 }
 
-// The lines of a definition or export file sent by a client, read as `write` and `import`
-// read files, and refused unless they hold nWhole definitions with every key. Nobody at the
-// generator can be asked whether half a file is meant (the main program asks), and a file
-// cut short in transit would otherwise reset the presets it lacks: files the programs write
-// always hold every key.
-bool ReadWholeFile(std::string_view fileBytes, int nWhole, CLineList& lines,
+// The lines of a definition or export file sent by a client, read strictly as quarvexctl
+// reads the files it sends: every key (of all seven sections of an export file) once, every
+// value a complete number. Nobody at the generator can be asked whether half a file is meant
+// (the main program asks), and a file cut short in transit would otherwise reset what it
+// lacks. The detail names the first offending line.
+bool ReadWholeFile(std::string_view fileBytes, bool bExport, CLineList& lines,
                    InstrumentReply& failure)
 {
     CMemorySource source(Bytes(fileBytes));
@@ -64,14 +63,12 @@ bool ReadWholeFile(std::string_view fileBytes, int nWhole, CLineList& lines,
             InstrumentReply::Failure(scpi::kIllegalParameterValue, FileResultMessage(nResult));
         return false;
     }
-    const DefinitionCount count = CountDefinitions(lines);
-    if (count.m_nWhole >= nWhole)
+    CMemorySource text(Bytes(fileBytes.substr(2))); // after the byte-order mark
+    const FileReview review = bExport ? ReviewExportText(text, FileCompleteness::whole)
+                                      : ReviewDefinitionText(text, FileCompleteness::whole);
+    if (review.IsClean())
         return true;
-    failure = InstrumentReply::Failure(
-        scpi::kIllegalParameterValue,
-        nWhole == 1 ? "the file lacks keys of a definition"
-                    : "the file holds " + std::to_string(count.m_nWhole) + " of the " +
-                          std::to_string(nWhole) + " presets with every key");
+    failure = InstrumentReply::Failure(scpi::kIllegalParameterValue, review.m_firstProblem->Text());
     return false;
 }
 
@@ -80,7 +77,7 @@ bool LoadDefinitionBytes(std::string_view fileBytes, int nPreset, WaveformDefini
                          InstrumentReply& failure)
 {
     CLineList lines;
-    if (!ReadWholeFile(fileBytes, 1, lines, failure))
+    if (!ReadWholeFile(fileBytes, false, lines, failure))
         return false;
     def = WaveformDefinition();
     def.m_nPreset = nPreset;
@@ -305,7 +302,7 @@ InstrumentReply CScpiDevice::WriteAllPresets(std::string_view exportBytes)
 {
     CLineList lines;
     InstrumentReply failure;
-    if (!ReadWholeFile(exportBytes, kPresetCount, lines, failure))
+    if (!ReadWholeFile(exportBytes, true, lines, failure))
         return failure;
     QTemporaryDir folder;
     const QString strPath = folder.filePath("presets.inx");
@@ -428,7 +425,7 @@ InstrumentReply CScpiDevice::WriteCalibration(std::string_view fileBytes)
 {
     CalibrationTable table;
     std::string strError;
-    if (!LoadCalibrationText(fileBytes, table, strError))
+    if (!LoadCalibrationText(fileBytes, table, strError, FileCompleteness::whole))
         return InstrumentReply::Failure(scpi::kIllegalParameterValue, strError);
     const CalibrationTable previous = m_cal;
     m_cal = table;

@@ -266,8 +266,9 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     EXPECT_EQ(client.Query("PRES?;SYST:ERR?"), "2;0,\"No error\"");
 }
 
-// A file that cannot be used is refused with -224 and why, before anything is sent: half a
-// file among them, which would otherwise reset what it lacks.
+// A file that cannot be used is refused with -224 and why (for a file read strictly, the first
+// offending line), before anything is sent: half a file among them, which would otherwise
+// reset what it lacks.
 TEST_F(ScpiServer, RefusedFilesSendNothing)
 {
     RunTool({"export", Path("all.inx")});
@@ -284,11 +285,11 @@ TEST_F(ScpiServer, RefusedFilesSendNothing)
         QByteArray m_error;
     } kCases[] = {
         {"half a definition", "PRES:DATA 3," + Block(half(m_odd)),
-         "-224,\"Illegal parameter value;the file lacks keys of a definition\""},
+         "-224,\"Illegal parameter value;line "},
         {"no byte-order mark", "PRES:DATA 3," + Block("m_fFrequency=50\r\n"),
          "-224,\"Illegal parameter value;Waveform definition file is not a Uncode file.\""},
         {"half an export", "PRES:ALL " + Block(half(exported)),
-         "-224,\"Illegal parameter value;the file holds "},
+         "-224,\"Illegal parameter value;line "},
         {"values it cannot hold", "PRES:DATA 3," + Block(ReadFile(Path("fast.ini"))),
          "-224,\"Illegal parameter value;These values cannot be sent to the generator: "
          "Frequency 600 Hz is above the highest the generator holds, 511.99 Hz."},
