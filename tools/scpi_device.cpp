@@ -212,6 +212,7 @@ InstrumentReply CScpiDevice::Operate(const std::function<bool()>& fnStart, int n
     case OutcomeKind::fileError:
         return InstrumentReply::Failure(scpi::kIllegalParameterValue, strDetail);
     case OutcomeKind::portUnavailable:
+    case OutcomeKind::portInUse:
         return InstrumentReply::Failure(scpi::kHardwareMissing, outcome->m_strText);
     default:
         return InstrumentReply::Failure(scpi::kHardwareError, outcome->m_strText);
