@@ -70,6 +70,10 @@ void CMainDialog::OnSet()
 // The radio is already checked when this runs, so the store takes its position as the preset.
 void CMainDialog::OnPresetClicked(int position)
 {
+    if (!ConfirmReplacingEdits()) {
+        LoadPreset(); // the radio of the preset still in the editor
+        return;
+    }
     if (position == 0)
         m_sequencer.StartSelectNone();
     else
@@ -146,13 +150,18 @@ void CMainDialog::OnSave()
     if (path.isEmpty())
         return;
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
-    if (result != frOk)
+    if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        return;
+    }
+    NoteDefinitionFile(path);
 }
 
 // The controls are not stored first: the file replaces what they hold.
 void CMainDialog::OnLoad()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("ini"));
     if (path.isEmpty())
         return;
@@ -164,6 +173,7 @@ void CMainDialog::OnLoad()
     }
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
+    NoteDefinitionFile(path);
 }
 
 // The sequencer stores the controls once the file step has succeeded.
@@ -176,6 +186,8 @@ void CMainDialog::OnExport()
 
 void CMainDialog::OnImport()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("inx"));
     if (!path.isEmpty() && ConfirmImportResets(path))
         m_sequencer.StartImport(NativePath(path));
@@ -202,12 +214,16 @@ void CMainDialog::OnCopy()
 
 void CMainDialog::OnPaste()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     if (m_copyBuffer.Paste(m_def))
         ShowDefinitionChanged();
 }
 
 void CMainDialog::OnReset()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     ResetDefinition(m_def);
     ShowDefinitionChanged();
 }

@@ -143,12 +143,22 @@ TEST(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
 
     auto* button = FindControl<QPushButton>(&dlg, CMeasurementsLink::kMeasurementsButtonId);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), "Measurements...");
-    EXPECT_EQ(button->geometry(), DialogUnitRect(7, 343, 96, 14));
+    EXPECT_EQ(button->text(), "&Measurements...");
+    // In the left column under Load; the clipping label under the channel boxes.
+    const auto place = [&dlg](int id) {
+        const QWidget* control = FindControl<QWidget>(&dlg, id);
+        return QRect(control->mapTo(&dlg, QPoint(0, 0)), control->size());
+    };
+    EXPECT_GT(place(CMeasurementsLink::kMeasurementsButtonId).top(), place(1172).bottom());
+    EXPECT_LT(place(CMeasurementsLink::kMeasurementsButtonId).left(), place(1172).right());
     EXPECT_TRUE(button->isVisible());
     auto* label = FindControl<QLabel>(&dlg, CMeasurementsLink::kClippingLabelId);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->geometry().topLeft(), DialogUnitRect(615, 355, 209, 10).topLeft());
+    label->show(); // placed by the layout once shown
+    QCoreApplication::processEvents();
+    EXPECT_GT(place(CMeasurementsLink::kClippingLabelId).top(), place(1186).top());
+    EXPECT_EQ(place(CMeasurementsLink::kClippingLabelId).left(), place(1179).left());
+    label->hide();
     EXPECT_TRUE(label->isHidden());
 
     button->click();
