@@ -25,8 +25,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,6 +84,8 @@ protected:
         auto* edit = Control<QLineEdit>(id);
         edit->setFocus();
         edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete); // the box emptied
         QTest::keyClicks(edit, text);
     }
 
@@ -431,6 +435,86 @@ TEST_F(MainWindow, UndoAndRedoTakeBackEveryEditOfTheDefinition)
     redo();
     EXPECT_EQ(dlg.Definition().m_fNormalScale[chV1][2], 25);
     EXPECT_TRUE(dlg.isWindowModified());
+}
+
+// Beside each angle, the angle played in whole sample steps of 2.8125 degrees, counted from
+// the channel it is relative to; nothing where the two agree.
+TEST_F(MainWindow, BesideEachAngleTheAnglePlayedWhereItDiffers)
+{
+    const struct
+    {
+        int edit;
+        const char* label;
+        const char* typed;
+        const char* shown;
+    } cases[] = {
+        {1023, "playedV12", "120", "plays 118.125\u00B0"},
+        {1023, "playedV12", "9", "plays 8.438\u00B0"},
+        {1023, "playedV12", "45", ""},
+        {CMainDialog::IDC_V1N_ANGLE, "playedV1N", "-10", "plays -11.250\u00B0"},
+        {CMainDialog::IDC_V1N_ANGLE, "playedV1N", "0", ""},
+        {1028, "playedTransientV12", "90", ""},
+        {1028, "playedTransientV12", "100", "plays 98.438\u00B0"},
+    };
+    CMainDialog& dlg = Open(QSize(1400, 800));
+    for (const auto& test : cases) {
+        TypeInto(test.edit, test.typed);
+        auto* label = dlg.findChild<QLabel*>(test.label);
+        ASSERT_NE(label, nullptr) << test.label;
+        EXPECT_EQ(label->text(), QString::fromUtf8(test.shown)) << test.label << " " << test.typed;
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
+            << test.typed;
+    }
+}
+
+// An edit holding what its command would refuse is marked with the reason, and the commands
+// that would send it stay disabled until it is put right.
+TEST_F(MainWindow, EditsAreCheckedAsTypedAndTheirCommandsWaitForAValidValue)
+{
+    const struct
+    {
+        int edit;
+        const char* typed;
+        const char* problem;
+        std::vector<int> disabled;
+    } cases[] = {
+        {1023, "abc", "Enter a number.", {CMainDialog::IDC_WRITE_WAVEFORMS}},
+        {1023, "", "Enter a number.", {CMainDialog::IDC_WRITE_WAVEFORMS}},
+        {1023,
+         "400",
+         "V12 angle 400\u00B0 is above the highest the generator holds, 327.67\u00B0.",
+         {CMainDialog::IDC_WRITE_WAVEFORMS}},
+        {CMainDialog::IDC_FREQUENCY,
+         "abc",
+         "Enter a number.",
+         {CMainDialog::IDC_SET, CMainDialog::IDC_WRITE_WAVEFORMS}},
+        {CMainDialog::IDC_FREQUENCY,
+         "600",
+         "Frequency 600 Hz is above the highest the generator holds, 511.99 Hz.",
+         {CMainDialog::IDC_SET, CMainDialog::IDC_WRITE_WAVEFORMS}},
+        {CMainDialog::IDC_TRANSIENT_CYCLES, "xyz", "Enter an integer.", {CMainDialog::IDC_TRIGGER}},
+    };
+    const int commands[] = {CMainDialog::IDC_WRITE_WAVEFORMS, CMainDialog::IDC_SET,
+                            CMainDialog::IDC_TRIGGER};
+    for (const auto& test : cases) {
+        CMainDialog& dlg = Open(QSize(1400, 800));
+        auto* edit = Control<QLineEdit>(test.edit);
+        const QString before = edit->text();
+        const QString tip = edit->toolTip();
+        TypeInto(test.edit, test.typed);
+        EXPECT_EQ(edit->toolTip(), QString::fromUtf8(test.problem)) << test.typed;
+        EXPECT_NE(edit->palette().color(QPalette::Base), dlg.palette().color(QPalette::Base))
+            << test.typed;
+        for (int id : commands) {
+            const bool disabled = std::count(test.disabled.begin(), test.disabled.end(), id) > 0;
+            EXPECT_EQ(Control<QPushButton>(id)->isEnabled(), !disabled) << test.typed << " " << id;
+        }
+        TypeInto(test.edit, before);
+        EXPECT_EQ(edit->toolTip(), tip) << test.typed;
+        for (int id : commands)
+            EXPECT_TRUE(Control<QPushButton>(id)->isEnabled()) << test.typed << " " << id;
+        m_pDlg.reset();
+    }
 }
 
 } // namespace
