@@ -25,6 +25,7 @@
 #include <span>
 
 class CF4KeyWatch;
+class CLineList;
 class CGraphView;
 class CMeasurementsLink;
 class CValueList;
@@ -273,6 +274,7 @@ private:
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
     void OnHarmonicDoubleClick(bool transient, int row);
     bool ConfirmImportResets(const QString& path);
+    bool RefuseExportFile(const CLineList& lines);
 
     MainDialogOptions m_options;
     OperatorPrompts m_prompts;

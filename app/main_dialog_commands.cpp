@@ -171,9 +171,26 @@ void CMainDialog::OnLoad()
         MessageBox(FileResultMessage(result));
         return;
     }
+    if (RefuseExportFile(lines))
+        return;
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
     NoteDefinitionFile(path);
+}
+
+// An export file holds the definitions of several presets one after another; Load would take
+// the first of them without a word, so it is refused with what to do instead.
+bool CMainDialog::RefuseExportFile(const CLineList& lines)
+{
+    const DefinitionCount count = CountDefinitions(lines);
+    if (count.m_nInPart < 2)
+        return false;
+    MessageBox(QStringLiteral("This is an export file with the definitions of %1 presets; Load "
+                              "takes a file of one definition (.ini). Use Import to send an "
+                              "export file to the generator.")
+                   .arg(count.m_nInPart)
+                   .toStdString());
+    return true;
 }
 
 // The sequencer stores the controls once the file step has succeeded.

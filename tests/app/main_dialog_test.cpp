@@ -927,6 +927,28 @@ QString WriteImportFile(const QString& path, int wholeSections, bool cutOff)
     return path;
 }
 
+// Load takes one definition: an export file of several is refused, not read as its first.
+TEST_F(MainDialogTest, LoadRefusesAnExportFileAndSaysWhatToDo)
+{
+    CMainDialog& dlg = Open(false);
+    for (const auto& test : {std::pair{7, false}, std::pair{3, true}}) {
+        m_messages.clear();
+        m_strFileAnswer = WriteImportFile(m_home.filePath("all.inx"), test.first, test.second);
+        ASSERT_FALSE(m_strFileAnswer.isEmpty());
+        Click(1172); // Load
+        const int presets = test.first + (test.second ? 1 : 0);
+        EXPECT_EQ(m_messages,
+                  QStringList{QString("This is an export file with the definitions of %1 "
+                                      "presets; Load takes a file of one definition (.ini). Use "
+                                      "Import to send an export file to the generator.")
+                                  .arg(presets)})
+            << test.first;
+        EXPECT_TRUE(dlg.DefinitionFile().isEmpty()) << test.first;
+        EXPECT_FALSE(dlg.IsDefinitionModified()) << test.first;
+        EXPECT_EQ(Edit(1023)->text(), "120") << test.first;
+    }
+}
+
 TEST_F(MainDialogTest, AnImportThatWouldResetPresetsAsksFirstAndNamesThem)
 {
     OpenOnGenerator();
