@@ -207,6 +207,7 @@ private:
     void CreateAboutEntry();
     void ConnectControls();
     void CreateShortcuts();
+    void SetToolTips();
 
     // The window's arrangement (main_dialog_layout.cpp).
     void ArrangeControls();

@@ -352,6 +352,79 @@ void CMainDialog::ConnectControls()
         connect(edit, &QLineEdit::textChanged, this, &CMainDialog::OnAngleTextChanged);
     CreateShortcuts();
     ConnectFieldChecks();
+    SetToolTips();
+}
+
+// What each control does, with its units and sign convention, where the mouse rests on it.
+void CMainDialog::SetToolTips()
+{
+    const QString angle = QStringLiteral(
+        "%1 in degrees of the fundamental, whole degrees. A positive angle delays %2 (it comes "
+        "later in time). The generator plays whole sample steps of 2.8125\u00B0.");
+    const struct
+    {
+        int id;
+        QString tip;
+    } tips[] = {
+        {IDC_REFRESH, "Closes the port and lists the serial ports again."},
+        {IDC_PRESET_NONE, "Selects no preset on the generator: its outputs play nothing."},
+        {IDC_PRESET_7, "Reads preset 7, the inrush sequence, from the generator and selects it."},
+        {IDC_WRITE_WAVEFORMS, "Writes the definition and its samples into the selected preset "
+                              "(Ctrl+Enter)."},
+        {IDC_VERIFY_AFTER_WRITE, "After each Write Waveforms, reads the preset back and lists "
+                                 "every field that differs."},
+        {IDC_TRANSIENT_CYCLES, "Length of the transient in cycles of the fundamental, a whole "
+                               "number 0 to 65535."},
+        {IDC_TRIGGER, "Plays the transient once for the duration given."},
+        {IDC_FREQUENCY, "Fundamental frequency in Hz, 0 to 511.99 in steps of 1/128 Hz."},
+        {IDC_SET, "Sets the generator's fundamental frequency to the value in the box."},
+        {IDC_COPY, "Copies the whole definition (Ctrl+C outside a text box)."},
+        {IDC_PASTE, "Replaces the definition with the one copied (Ctrl+V outside a text box)."},
+        {IDC_RESET, "Replaces the definition with the default three-phase waveform."},
+        {IDC_EXPORT, "Reads presets 1 to 7 from the generator into one export file (.inx)."},
+        {IDC_IMPORT, "Writes presets 1 to 7 of an export file (.inx) into the generator."},
+        {IDC_SAVE, "Saves the definition to a waveform definition file (.ini); Ctrl+S saves to "
+                   "the same file again, Ctrl+Shift+S asks for a name."},
+        {IDC_LOAD, "Loads a waveform definition file (.ini) into the editor (Ctrl+O)."},
+        {CMeasurementsLink::kMeasurementsButtonId,
+         "Shows what a meter under test should read for each cycle: rms, peak, THD, power."},
+        {IDC_NORMAL_LIST, "The normal waveform's harmonics: amplitude in percent of full scale / "
+                          "phase in degrees of the fundamental (a positive phase delays). Enter, "
+                          "F2 or a double click edits a row."},
+        {IDC_TRANSIENT_LIST, "The transient waveform's harmonics: amplitude in percent of full "
+                             "scale / phase in degrees of the fundamental (a positive phase "
+                             "delays). Enter, F2 or a double click edits a row."},
+        {IDC_NORMAL_GRAPH, "One cycle of the normal waveform as the generator plays it."},
+        {IDC_TRANSIENT_GRAPH, "The transient waveform as the generator plays it."},
+        {IDC_SUBCYCLE, "Edits the subcycle burst of the transient waveform."},
+    };
+    for (const auto& tip : tips)
+        m_controls.Get<QWidget>(tip.id)->setToolTip(tip.tip);
+    for (int preset = 1; preset <= 6; ++preset)
+        m_arPresetRadios[preset]->setToolTip(
+            QStringLiteral("Reads preset %1 from the generator into the editor and selects it.")
+                .arg(preset));
+    const char* const places[kAngleCount / 2][2] = {
+        {"V1 against the cycle's start", "V1 and every channel after it"},
+        {"V2 against V1", "V2, V3 and their currents"},
+        {"V3 against V2", "V3 and I3"},
+        {"I1 against V1", "I1"},
+        {"I2 against V2", "I2"},
+        {"I3 against V3", "I3"}};
+    for (int i = 0; i < kAngleCount; ++i) {
+        const auto& place = places[i % (kAngleCount / 2)];
+        m_arAngleEdits[i]->setToolTip(
+            (i >= kAngleCount / 2 ? QStringLiteral("Transient: ") : QString()) +
+            angle.arg(QString::fromLatin1(place[0]), QString::fromLatin1(place[1])));
+    }
+    for (int c = 0; c < kChannelCount; ++c)
+        m_arShowBoxes[c]->setToolTip(
+            QStringLiteral("Draws %1 in both graphs.").arg(QString::fromLatin1(kChannelNames[c])));
+    m_pAboutButton->setToolTip(QStringLiteral("The program's and the generator's versions."));
+    m_arVoltsEdits[0]->setToolTip(QStringLiteral("Full-scale voltage, V rms."));
+    m_arVoltsEdits[1]->setToolTip(m_arVoltsEdits[0]->toolTip());
+    m_arAmpsEdits[0]->setToolTip(QStringLiteral("Full-scale current, A rms."));
+    m_arAmpsEdits[1]->setToolTip(m_arAmpsEdits[0]->toolTip());
 }
 
 // The keys of the commands an operator repeats all day. Each presses its button, so the

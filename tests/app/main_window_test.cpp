@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -515,6 +516,25 @@ TEST_F(MainWindow, EditsAreCheckedAsTypedAndTheirCommandsWaitForAValidValue)
             EXPECT_TRUE(Control<QPushButton>(id)->isEnabled()) << test.typed << " " << id;
         m_pDlg.reset();
     }
+}
+
+// Every control the operator works with says what it does where the mouse rests on it.
+TEST_F(MainWindow, EveryControlHasATooltip)
+{
+    CMainDialog& dlg = Open(QSize(1400, 800));
+    int controls = 0;
+    for (QWidget* widget : dlg.findChildren<QWidget*>()) {
+        const auto* edit = qobject_cast<QLineEdit*>(widget);
+        const bool control = qobject_cast<QAbstractButton*>(widget) != nullptr ||
+                             qobject_cast<CValueList*>(widget) != nullptr ||
+                             qobject_cast<CGraphView*>(widget) != nullptr ||
+                             qobject_cast<QComboBox*>(widget) != nullptr || edit != nullptr;
+        if (!control || !widget->isVisibleTo(&dlg) || widget->objectName().startsWith("qt_"))
+            continue;
+        ++controls;
+        EXPECT_FALSE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
+    }
+    EXPECT_GT(controls, 50);
 }
 
 } // namespace
