@@ -273,6 +273,8 @@ private:
     void RereadAndRedraw();
     void ShowDefinitionChanged();
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
+    QString LastFileFolder() const;
+    static QString NoteChosenFile(const QString& path);
     void OnHarmonicDoubleClick(bool transient, int row);
     bool ConfirmImportResets(const QString& path);
     bool RefuseExportFile(const CLineList& lines);

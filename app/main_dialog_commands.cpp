@@ -10,7 +10,9 @@
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
 
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -139,14 +141,32 @@ FileDialogRequest CMainDialog::DefinitionFileRequest(const char* szExtension) co
     FileDialogRequest request;
     request.m_strFilter = QString::fromLatin1(bExport ? kInxFilter : kIniFilter);
     request.m_strDefaultSuffix = QString::fromLatin1(szExtension);
-    request.m_strFolder = DefinitionFolder();
+    request.m_strFolder = LastFileFolder();
     return request;
+}
+
+// File dialogs open where the operator last chose a file, as long as that folder is there;
+// the first time, in the Quarvex folder of the documents.
+QString CMainDialog::LastFileFolder() const
+{
+    const QString last = QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
+                             .value(QStringLiteral("Files/LastFolder"))
+                             .toString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : DefinitionFolder();
+}
+
+QString CMainDialog::NoteChosenFile(const QString& path)
+{
+    if (!path.isEmpty())
+        QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
+            .setValue(QStringLiteral("Files/LastFolder"), QFileInfo(path).absolutePath());
+    return path;
 }
 
 void CMainDialog::OnSave()
 {
     StoreControls();
-    const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("ini"));
+    const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
@@ -162,7 +182,7 @@ void CMainDialog::OnLoad()
 {
     if (!ConfirmReplacingEdits())
         return;
-    const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("ini"));
+    const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
     CLineList lines;
@@ -196,7 +216,7 @@ bool CMainDialog::RefuseExportFile(const CLineList& lines)
 // The sequencer stores the controls once the file step has succeeded.
 void CMainDialog::OnExport()
 {
-    const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("inx"));
+    const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
     if (!path.isEmpty())
         m_sequencer.StartExport(NativePath(path));
 }
@@ -205,7 +225,7 @@ void CMainDialog::OnImport()
 {
     if (!ConfirmReplacingEdits())
         return;
-    const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("inx"));
+    const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("inx")));
     if (!path.isEmpty() && ConfirmImportResets(path))
         m_sequencer.StartImport(NativePath(path));
 }

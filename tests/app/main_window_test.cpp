@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,11 +49,13 @@ protected:
         m_pDlg = std::make_unique<CMainDialog>(m_options);
         OperatorPrompts prompts;
         prompts.fnMessageBox = [this](QWidget*, const QString& text) { m_messages << text; };
-        prompts.fnSaveFile = [this](QWidget*, const FileDialogRequest&) {
+        prompts.fnSaveFile = [this](QWidget*, const FileDialogRequest& request) {
+            m_folders << request.m_strFolder;
             m_fileDialogs << "save";
             return m_strFileAnswer;
         };
-        prompts.fnOpenFile = [this](QWidget*, const FileDialogRequest&) {
+        prompts.fnOpenFile = [this](QWidget*, const FileDialogRequest& request) {
+            m_folders << request.m_strFolder;
             m_fileDialogs << "open";
             return m_strFileAnswer;
         };
@@ -93,6 +96,7 @@ protected:
     std::unique_ptr<CMainDialog> m_pDlg;
     QStringList m_messages;
     QStringList m_fileDialogs;
+    QStringList m_folders; // where each file dialog opened
     QStringList m_questions;
     QString m_strFileAnswer;
     bool m_bConfirmAnswer = false;
@@ -535,6 +539,25 @@ TEST_F(MainWindow, EveryControlHasATooltip)
         EXPECT_FALSE(widget->toolTip().isEmpty()) << widget->objectName().toStdString();
     }
     EXPECT_GT(controls, 50);
+}
+
+// Every file dialog opens in the folder of the file last chosen, also in the next session.
+TEST_F(MainWindow, FileDialogsOpenInTheLastFolderUsed)
+{
+    ASSERT_TRUE(QDir(m_home.path()).mkpath("bench/day2"));
+    const QString folder = m_home.filePath("bench/day2");
+    Open(QSize(1400, 800));
+    m_strFileAnswer = folder + "/a.ini";
+    Control<QPushButton>(CMainDialog::IDC_SAVE)->click();
+    m_strFileAnswer.clear(); // Cancel from here on
+    Control<QPushButton>(CMainDialog::IDC_EXPORT)->click();
+    m_pDlg.reset();
+    Open(QSize(1400, 800));
+    Control<QPushButton>(CMainDialog::IDC_LOAD)->click();
+    ASSERT_EQ(m_folders.size(), 3);
+    EXPECT_EQ(m_folders[0], QDir(m_home.path()).filePath("Documents/Quarvex"));
+    EXPECT_EQ(m_folders[1], folder);
+    EXPECT_EQ(m_folders[2], folder);
 }
 
 } // namespace
