@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSizeGrip>
@@ -329,11 +330,12 @@ bool LooksLike(const QWidget* widget, Seen kind)
     return false;
 }
 
+// The text as the operator sees it: a mnemonic's "&" is drawn as the underline of its letter.
 QString SeenText(const QWidget* widget)
 {
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
         return edit->text();
-    return Caption(widget);
+    return Caption(widget).replace(QRegularExpression("&(.)"), "\\1");
 }
 
 void ExpectSeen(const QWidget& dialog, const std::vector<SeenControl>& controls)
@@ -352,10 +354,11 @@ void ExpectSeen(const QWidget& dialog, const std::vector<SeenControl>& controls)
 // The unnumbered labels and groups: each caption is shown by at least one control of the kind.
 void ExpectCaptions(const QWidget& dialog, Seen kind, std::initializer_list<const char*> captions)
 {
-    const QList<QWidget*> children = DirectChildren(dialog);
+    // Laid out, a caption may sit inside a frame or a pane: every control of the dialog counts.
+    const QList<QWidget*> children = dialog.findChildren<QWidget*>();
     for (const char* caption : captions)
         EXPECT_TRUE(std::any_of(children.begin(), children.end(), [&](const QWidget* w) {
-            return LooksLike(w, kind) && Caption(w) == QString::fromUtf8(caption);
+            return LooksLike(w, kind) && SeenText(w) == QString::fromUtf8(caption);
         })) << caption;
 }
 
@@ -380,7 +383,9 @@ TEST_F(ControlTable, TheMainDialogShowsTheDescribedControls)
     // As the operator first sees it: the full-scale boxes are filled when the dialog is shown.
     CMainDialog dialog(m_options);
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), "Quarvex");
+    // "[*]" is where Qt draws the modified marker; nothing is modified yet.
+    EXPECT_EQ(dialog.windowTitle(), "Quarvex[*]");
+    EXPECT_FALSE(dialog.isWindowModified());
     const std::vector<SeenControl> controls =
         std::vector<SeenControl>{
             {1011, Seen::kComboBox, nullptr},
