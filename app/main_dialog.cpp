@@ -265,9 +265,11 @@ void CMainDialog::OpenAboutBox()
 }
 
 // Every operator control is disabled while an operation runs; the views, labels and frames
-// stay as they are, and what only shows is never disabled.
+// stay as they are, and what only shows is never disabled. The sequencer calls this as each
+// operation begins, so the action is running from here until its outcome.
 void CMainDialog::DisableAllControls()
 {
+    m_actionState = ActionState::running;
     for (const CDialogControls::Entry& entry : m_controls.Entries())
         if (IsOperatorControl(entry.pSpec->role))
             entry.pWidget->setEnabled(false);
@@ -301,10 +303,6 @@ bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
 
 void CMainDialog::ShowStatus(const std::string& strStatus)
 {
-    // A finished transfer leaves no bar behind, also when the sequencer is still busy because
-    // the calibration dialog opens on the table just read.
-    if (strStatus == OperationTexts::kDone)
-        m_pProgress->hide();
     SetStatusText(QString::fromStdString(strStatus));
 }
 
@@ -319,7 +317,14 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 {
     m_pProgress->setRange(0, nPagesTotal);
     m_pProgress->setValue(nPagesDone);
-    m_pProgress->setVisible(m_sequencer.IsBusy() && m_strStatus != OperationTexts::kDone);
+    m_pProgress->setVisible(m_sequencer.IsBusy() && m_actionState == ActionState::running);
+}
+
+// Every kind of outcome ends the action; the status line or a message has said how.
+void CMainDialog::OperationEnded(const Outcome& /*outcome*/)
+{
+    m_actionState = ActionState::ended;
+    m_pProgress->hide();
 }
 
 void CMainDialog::FillHarmonicList()

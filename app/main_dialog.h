@@ -129,6 +129,7 @@ public:
     bool IsF4Down() const override;
     void ForgetF4Press() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
+    void OperationEnded(const Outcome& outcome) override;
     void ShowReadBackDifferences(const std::vector<FieldDifference>& differences) override;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
@@ -236,6 +237,16 @@ private:
     CF4KeyWatch* m_pF4Watch = nullptr;
     PortList m_portList;
     QString m_strStatus;
+    // Whether an operator action is under way, which shows its progress, or has ended with its
+    // outcome, which leaves no bar behind (the calibration dialog then opens on the table just
+    // read). Set by the sequencer's calls, never worked out from the status text.
+    enum class ActionState
+    {
+        idle,
+        running,
+        ended
+    };
+    ActionState m_actionState = ActionState::idle;
     bool m_bGeneratorFound = false;
     bool m_bInitialised = false;
     bool m_bExchanging = false; // a load or store is under way: text changes are its own

@@ -52,24 +52,31 @@ QString ImportResetQuestion(const DefinitionCount& count)
 
 } // namespace
 
+// A field the controls cannot take ("Enter a number.") stops each command before anything is
+// sent: going on would send what the field held before, or to the preset selected before.
 void CMainDialog::OnWriteWaveforms()
 {
-    m_sequencer.StartWriteWaveforms();
+    if (StoreControls())
+        m_sequencer.StartWriteWaveforms();
 }
 
 void CMainDialog::OnTrigger()
 {
-    m_sequencer.StartTrigger();
+    if (StoreControls())
+        m_sequencer.StartTrigger();
 }
 
 void CMainDialog::OnSet()
 {
-    m_sequencer.StartSetFrequency();
+    if (StoreControls())
+        m_sequencer.StartSetFrequency();
 }
 
 // The radio is already checked when this runs, so the store takes its position as the preset.
 void CMainDialog::OnPresetClicked(int position)
 {
+    if (!StoreControls())
+        return;
     if (position == 0)
         m_sequencer.StartSelectNone();
     else

@@ -694,12 +694,16 @@ bool COperationSequencer::RunDecode(COperation& operation, const OperationStep& 
     return false;
 }
 
-// The request in flight: true once answered; after its last attempt the operation fails.
+// The request in flight: true once answered. After its last attempt, or refused by an
+// exception reply, the operation fails.
 bool COperationSequencer::CheckRequest()
 {
     const RequestState state = m_request.Check();
     if (state == RequestState::failed)
         Fail(OperationTexts::kRequestFailed, OutcomeKind::requestFailed);
+    else if (state == RequestState::refused)
+        Fail(OperationTexts::ExceptionReplyText(m_request.ExceptionCode()),
+             OutcomeKind::exceptionReply);
     return state == RequestState::answered;
 }
 

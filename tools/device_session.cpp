@@ -141,6 +141,7 @@ int CDeviceSession::ExitStatus()
         return kExitFailure; // refused without a word: something else was running
     switch (outcome->m_kind) {
     case OutcomeKind::requestFailed:
+    case OutcomeKind::exceptionReply:
     case OutcomeKind::connectionLost:
     case OutcomeKind::portUnavailable:
         PrintError(QString::fromStdString(outcome->m_strText));
@@ -175,6 +176,10 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
         m_master.Poll();
         read.Step();
         WaitForReply(nFrames);
+    }
+    if (read.WasRefused()) {
+        PrintError(QString::fromStdString(OperationTexts::ExceptionReplyText(read.ExceptionCode())));
+        return ExitCodeFor(OutcomeKind::exceptionReply);
     }
     if (read.HasFailed()) {
         PrintError(OperationTexts::kRequestFailed);

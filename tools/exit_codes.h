@@ -10,6 +10,7 @@ constexpr int kExitFailure = 1; // the command could not do its work (file, devi
 constexpr int kExitUsage = 2;
 constexpr int kExitCrcError = 3;  // data read back from the generator failed its CRC twice
 constexpr int kExitDifferent = 4; // verify or diff found fields that differ
+constexpr int kExitExceptionReply = 7; // the generator refused a request with an exception reply
 // Stopped by a signal: 128 + the signal, as shells report it (CInterruptGuard::ExitStatus).
 
 // A device command's exit status, from how its operation ended: the one place that decides it,
@@ -28,6 +29,8 @@ constexpr int ExitCodeFor(OutcomeKind kind)
     case OutcomeKind::valuesRefused:
     case OutcomeKind::fileError:
         return kExitUsage;
+    case OutcomeKind::exceptionReply:
+        return kExitExceptionReply;
     case OutcomeKind::requestFailed:
     case OutcomeKind::connectionLost:
     case OutcomeKind::portUnavailable:

@@ -12,6 +12,7 @@
 #include "device/sequencer_fixture.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
+#include "link/modbus_codec.h"
 
 #include <cinttypes>
 #include <cstdlib>
@@ -367,9 +368,13 @@ const GoldenCase kCases[] = {
         [](FaultPlan& plan, int nRequest) { plan.m_dropReply.m_setNumbers = {nRequest}; }),
     FaultyWriteCase("write_reply_corrupted",
                     [](FaultPlan& plan, int nRequest) { plan.m_badLrc.m_setNumbers = {nRequest}; }),
-    FaultyWriteCase(
-        "write_exception_reply",
-        [](FaultPlan& plan, int nRequest) { plan.m_exception.m_setNumbers = {nRequest}; }),
+    // "Server device busy": the page is sent again once its attempt has timed out (the codes
+    // that end the operation at once are exception_reply_test's).
+    FaultyWriteCase("write_exception_reply",
+                    [](FaultPlan& plan, int nRequest) {
+                        plan.m_exception.m_setNumbers = {nRequest};
+                        plan.m_byExceptionCode = modbus::kExceptionBusy;
+                    }),
     FaultyWriteCase("write_reply_split",
                     [](FaultPlan& plan, int) {
                         plan.m_bSplitBytes = true;
