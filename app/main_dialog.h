@@ -125,7 +125,6 @@ public:
     void MessageBox(const std::string& strText) override;
     PortId ChosenPort() const override;
     void RecomputeWaveforms() override;
-    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
     bool IsF4Down() const override;
     void ForgetF4Press() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;

@@ -5,6 +5,7 @@
 #include "device/preset_block.h"
 #include "device/preset_read_back.h"
 #include "device/register_map.h"
+#include "device/transfer_request.h"
 #include "files/definition_compare.h"
 #include "files/definition_file.h"
 #include "link/modbus_codec.h"
@@ -15,11 +16,6 @@ namespace {
 
 // Advance gives the host back its thread after this many steps even if they all moved on.
 constexpr int kMaxStepsPerAdvance = 256;
-
-int PagesFor(int nWords)
-{
-    return (nWords + kPageWords - 1) / kPageWords;
-}
 
 std::function<std::uint16_t()> Fixed(std::uint16_t wValue)
 {
@@ -243,11 +239,13 @@ bool COperationSequencer::BeginCalibrate()
     return true;
 }
 
+// What is stored is worked out here, once, with the calibration just read if it was unread.
 void COperationSequencer::StartWritePreset()
 {
-    m_host.RecomputeWaveforms();
+    auto pRequest =
+        std::make_shared<const PresetWriteRequest>(MakePresetWriteRequest(m_def, m_cal));
     SetStatus(OperationStatus(OperationTexts::kSendingWaveformData));
-    BeginOperation(WritePresetOperation());
+    BeginOperation(WritePresetOperation(std::move(pRequest)));
 }
 
 // Every operator action starts here; a CRC error counts for the action that meets it.
@@ -334,20 +332,23 @@ void COperationSequencer::BeginOperation(std::shared_ptr<COperation> pOperation)
 }
 
 // The samples into the preset's area, selecting the preset on the very tick of the last page,
-// then the preset block into its own area, encoded on a tick of its own.
-std::shared_ptr<COperation> COperationSequencer::WritePresetOperation()
+// then the preset block into its own area, taken into the buffer on a tick of its own.
+std::shared_ptr<COperation>
+COperationSequencer::WritePresetOperation(std::shared_ptr<const PresetWriteRequest> pRequest)
 {
-    const int nArea = PresetArea(m_def.m_nPreset);
+    const int nArea = pRequest->m_nArea;
     const int nSamplePages = SamplePageCount(m_def.m_nPreset);
-    auto pBlockPages = std::make_shared<int>(0);
+    const int nBlockPages = static_cast<int>(pRequest->m_arBlockPages.size()) / kPageWords;
     return std::make_shared<COperation>(
         DeviceOp::writePreset, nSamplePages + kPresetBlockPages,
         std::vector<OperationStep>{
             WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
             WriteRegister(kRegStorageArea, Fixed(static_cast<std::uint16_t>(nArea))),
-            WriteRegister(kRegFrequency,
-                          [this] { return FrequencyRegisterValue(m_def.m_fFrequency); }),
-            SameTick(Call([this] { CopySamplesToBuffer(); })),
+            WriteRegister(kRegFrequency, Fixed(pRequest->m_wFrequency)),
+            SameTick(Call([this, pRequest] {
+                FillAbsent(m_BlockBuffer);
+                LoadBuffer(pRequest->m_arSamples);
+            })),
             TransferPages(TransferDirection::out,
                           [=] {
                               return PageSpan{PageNumber(nArea, 0), nSamplePages};
@@ -355,12 +356,10 @@ std::shared_ptr<COperation> COperationSequencer::WritePresetOperation()
             SameTick(WriteRegister(kRegSelectedPreset, Fixed(SelectPresetValue(nArea)))),
             WriteRegister(kRegStorageArea,
                           Fixed(static_cast<std::uint16_t>(PresetBlockArea(nArea)))),
-            Call([this, pBlockPages] {
-                *pBlockPages = PagesFor(EncodePresetBlock(m_def, m_BlockBuffer));
-            }),
+            Call([this, pRequest] { LoadBuffer(pRequest->m_arBlockPages); }),
             TransferPages(TransferDirection::out,
                           [=] {
-                              return PageSpan{PageNumber(PresetBlockArea(nArea), 0), *pBlockPages};
+                              return PageSpan{PageNumber(PresetBlockArea(nArea), 0), nBlockPages};
                           }),
             WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)), SameTick(End([this] {
                 if (m_bVerifyAfterWrite && m_batch.m_mode == BatchMode::none) {
@@ -707,12 +706,12 @@ bool COperationSequencer::CheckRequest()
     return state == RequestState::answered;
 }
 
-void COperationSequencer::CopySamplesToBuffer()
+// The words of a write go into the buffer the pages are sent from (and which a read-back after
+// the write decodes the block from): the samples into an absent buffer, the block over them.
+void COperationSequencer::LoadBuffer(const std::vector<std::uint16_t>& arWords)
 {
-    FillAbsent(m_BlockBuffer);
-    const SampleBlock& samples = m_host.Samples();
-    const std::size_t nWords = std::min(SentWordCount(m_def.m_nPreset), m_BlockBuffer.size());
-    std::copy_n(samples.Words().begin(), nWords, m_BlockBuffer.begin());
+    const std::size_t nWords = std::min(arWords.size(), m_BlockBuffer.size());
+    std::copy_n(arWords.begin(), nWords, m_BlockBuffer.begin());
 }
 
 void COperationSequencer::CountCrc(COperation& operation, bool bFailed)

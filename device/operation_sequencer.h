@@ -10,6 +10,7 @@
 #include "device/device_op.h"
 #include "device/operation.h"
 #include "device/sequencer_host.h"
+#include "device/transfer_request.h"
 #include "files/export_file.h"
 #include "files/line_list.h"
 #include "link/modbus_master.h"
@@ -132,7 +133,8 @@ private:
 
     // The operations, each a list of steps.
     void BeginOperation(std::shared_ptr<COperation> pOperation);
-    std::shared_ptr<COperation> WritePresetOperation();
+    std::shared_ptr<COperation>
+    WritePresetOperation(std::shared_ptr<const PresetWriteRequest> pRequest);
     std::shared_ptr<COperation> SelectPresetOperation(std::shared_ptr<ReadBack> pReadBack);
     std::shared_ptr<COperation> RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
                                                   std::function<std::uint16_t()> fnValue);
@@ -149,7 +151,7 @@ private:
     void SendPageRegister(COperation& operation);
     void SendPage(COperation& operation, TransferDirection direction);
     bool CheckRequest();
-    void CopySamplesToBuffer();
+    void LoadBuffer(const std::vector<std::uint16_t>& arWords);
     void CountCrc(COperation& operation, bool bFailed);
     void ShowProgress();
 

@@ -7,7 +7,6 @@
 #include "device/outcome.h"
 #include "files/definition_compare.h"
 #include "link/port_id.h"
-#include "waveform/sample_block.h"
 
 #include <string>
 #include <vector>
@@ -42,10 +41,9 @@ public:
     virtual void OperationEnded(const Outcome& /*outcome*/) {}
     // The port the operator has chosen; an invalid PortId when none is.
     virtual PortId ChosenPort() const = 0;
-    // Recomputes the sample block and the graph views from the definition and calibration.
+    // Recomputes the graph views (and what follows them) from the definition and calibration
+    // just read or written. A write does not ask for it: its request holds its samples.
     virtual void RecomputeWaveforms() = 0;
-    // The sample block of the last recomputation.
-    virtual const SampleBlock& Samples() const = 0;
 
     // Whether the key that starts the hidden calibration action is down now, or has been
     // pressed since the last call (a tap between two calls counts once).

@@ -18,33 +18,14 @@
 #define QUARVEX_FILENO fileno
 #endif
 
-namespace {
-
-class CNoView : public CGraphPointSink
-{
-public:
-    void ClearPoints() override {}
-    void AddPoint(int, double) override {}
-    void Redraw() override {}
-};
-
-} // namespace
-
-CConsoleHost::CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal)
-    : m_strCommand(std::move(strCommand)), m_def(def), m_cal(cal)
+CConsoleHost::CConsoleHost(QString strCommand, WaveformDefinition& def)
+    : m_strCommand(std::move(strCommand)), m_def(def)
 {
 }
 
 void CConsoleHost::StoreMembers()
 {
     ReadBackThroughControls(m_def);
-}
-
-void CConsoleHost::RecomputeWaveforms()
-{
-    CNoView normal;
-    CNoView transient;
-    m_synthesizer.RecomputeWaveforms(m_def, m_cal, ChannelShowFlags(), normal, transient);
 }
 
 void CConsoleHost::MessageBox(const std::string& strText)

@@ -4,9 +4,7 @@
 #pragma once
 
 #include "device/sequencer_host.h"
-#include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
-#include "waveform/waveform_synthesizer.h"
 
 #include <QString>
 
@@ -17,7 +15,7 @@
 class CConsoleHost : public CSequencerHost
 {
 public:
-    CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal);
+    CConsoleHost(QString strCommand, WaveformDefinition& def);
 
     void DisableAllControls() override {}
     void EnableControls() override {}
@@ -30,8 +28,8 @@ public:
     void MessageBox(const std::string& strText) override;
     void OperationEnded(const Outcome& outcome) override { m_outcome = outcome; }
     PortId ChosenPort() const override { return m_port; }
-    void RecomputeWaveforms() override;
-    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
+    // No views to draw: a write's samples come with its request.
+    void RecomputeWaveforms() override {}
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
 
     void SetPort(const PortId& port) { m_port = port; }
@@ -51,8 +49,6 @@ private:
 
     QString m_strCommand;
     WaveformDefinition& m_def;
-    CalibrationTable& m_cal;
-    CWaveformSynthesizer m_synthesizer;
     PortId m_port;
     std::optional<Outcome> m_outcome;
     bool m_bCalibrationRead = false;

@@ -39,7 +39,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
 }
 
 CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
-    : m_strCommand(strCommand), m_options(options), m_host(strCommand, m_def, m_cal),
+    : m_strCommand(strCommand), m_options(options), m_host(strCommand, m_def),
       m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master, m_def, m_cal)
 {
     m_master.SetMessageHandler(
@@ -178,7 +178,8 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
         WaitForReply(nFrames);
     }
     if (read.WasRefused()) {
-        PrintError(QString::fromStdString(OperationTexts::ExceptionReplyText(read.ExceptionCode())));
+        PrintError(
+            QString::fromStdString(OperationTexts::ExceptionReplyText(read.ExceptionCode())));
         return ExitCodeFor(OutcomeKind::exceptionReply);
     }
     if (read.HasFailed()) {

@@ -27,6 +27,13 @@ const ExceptionCase kExceptionCases[] = {
 class ExceptionReply : public SequencerTest, public ::testing::WithParamInterface<ExceptionCase>
 {
 protected:
+    // The calibration read that lets a write go straight to the preset, its end forgotten.
+    void Prepare()
+    {
+        ReadCalibrationFirst();
+        m_host.m_arOutcomes.clear();
+    }
+
     // The generator refuses the nth request of what follows with the case's code.
     void RefuseRequest(int nRequest)
     {
@@ -49,7 +56,7 @@ protected:
 
 TEST_P(ExceptionReply, ToTriggerEndsAtOnceOrIsResentAfterTheTimeOut)
 {
-    ReadCalibrationFirst();
+    Prepare();
     m_def.m_nTransientCycles = 5;
     RefuseRequest(1);
     ASSERT_TRUE(Sequencer().StartTrigger());
@@ -79,7 +86,7 @@ TEST_P(ExceptionReply, ToTriggerEndsAtOnceOrIsResentAfterTheTimeOut)
 TEST_P(ExceptionReply, ToAPageOfAPresetWriteEndsTheWriteThereOrResendsThePage)
 {
     const ExceptionCase& c = GetParam();
-    ReadCalibrationFirst();
+    Prepare();
     m_def = DistinctWaveform(2);
     m_def.m_nPreset = 2;
     RefuseRequest(5); // mode, area, frequency, page 0, then page 0's words
@@ -90,7 +97,8 @@ TEST_P(ExceptionReply, ToAPageOfAPresetWriteEndsTheWriteThereOrResendsThePage)
                             "W 0F00=" + Hex4(FrequencyRegisterValue(m_def.m_fFrequency)),
                             "W 0F04=0200", "W 1000 x128"};
     if (c.m_bResent) {
-        RequestList whole = PresetWrite(2, SamplePageCount(2), FrequencyRegisterValue(m_def.m_fFrequency));
+        RequestList whole =
+            PresetWrite(2, SamplePageCount(2), FrequencyRegisterValue(m_def.m_fFrequency));
         whole.insert(whole.begin() + 4, "W 1000 x128");
         expected = whole;
     }
@@ -117,8 +125,7 @@ TEST_P(ExceptionReply, ToTheFirmwareVersionReadEndsItWithTheCode)
     }
     EXPECT_EQ(read.IsRead(), c.m_bResent);
     EXPECT_EQ(read.WasRefused(), !c.m_bResent);
-    if (!c.m_bResent)
-        EXPECT_EQ(read.ExceptionCode(), c.m_byCode);
+    EXPECT_EQ(read.ExceptionCode(), c.m_bResent ? 0 : c.m_byCode);
     EXPECT_EQ(Log().size(), c.m_bResent ? 2u : 1u);
 }
 

@@ -112,7 +112,9 @@ TEST_P(PresetAreas, WriteStoresTheSamplesAndBlockInThePresetsAreas)
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), PresetWrite(GetParam().m_nArea, GetParam().m_nSamplePages, kFrequency60));
     BlockBuffer samples = LoadBlock(GetParam().m_nArea, GetParam().m_nSamplePages);
-    const auto& expected = m_host.Samples().Words();
+    CRecordingHost reference(m_def, m_cal);
+    reference.RecomputeWaveforms();
+    const auto& expected = reference.Samples().Words();
     const std::size_t nWords = SentWordCount(GetParam().m_nPreset);
     EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + nWords, samples.begin()));
     EXPECT_EQ(WithModel([](CDeviceModel& model) { return model.Register(kRegSelectedPreset); }),

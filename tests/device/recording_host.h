@@ -50,7 +50,8 @@ public:
         CNoView transient;
         m_synthesizer.RecomputeWaveforms(m_def, m_cal, ChannelShowFlags(), normal, transient);
     }
-    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
+    // The block of this host's last recomputation, for a test's own comparison.
+    const SampleBlock& Samples() const { return m_synthesizer.Block(); }
     bool IsF4Down() const override { return m_bF4Down; }
     void ShowProgress(int nDone, int nTotal) override { m_arProgress.emplace_back(nDone, nTotal); }
     void OperationEnded(const Outcome& outcome) override { m_arOutcomes.push_back(outcome); }
