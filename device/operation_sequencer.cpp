@@ -17,11 +17,6 @@ namespace {
 // Advance gives the host back its thread after this many steps even if they all moved on.
 constexpr int kMaxStepsPerAdvance = 256;
 
-std::function<std::uint16_t()> Fixed(std::uint16_t wValue)
-{
-    return [wValue] { return wValue; };
-}
-
 } // namespace
 
 COperationSequencer::COperationSequencer(CSequencerHost& host, CModBusMaster& modbus,
@@ -78,8 +73,7 @@ bool COperationSequencer::StartTrigger()
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kWritingTransientData);
-    BeginOperation(RegisterOperation(DeviceOp::trigger, kRegTrigger,
-                                     [this] { return TriggerRegisterValue(m_def); }));
+    BeginOperation(RegisterOperation(DeviceOp::trigger, kRegTrigger, TriggerRegisterValue(m_def)));
     return true;
 }
 
@@ -94,9 +88,8 @@ bool COperationSequencer::StartSetFrequency()
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kSettingFrequency);
-    BeginOperation(RegisterOperation(DeviceOp::setFrequency, kRegFrequency, [this] {
-        return FrequencyRegisterValue(m_def.m_fFrequency);
-    }));
+    BeginOperation(RegisterOperation(DeviceOp::setFrequency, kRegFrequency,
+                                     FrequencyRegisterValue(m_def.m_fFrequency)));
     return true;
 }
 
@@ -201,7 +194,7 @@ bool COperationSequencer::BeginSelect(const char* szStatus)
     if (m_batch.m_mode == BatchMode::importing && m_batch.m_nPreset == 1 && m_bCalibrationUnread)
         m_batch.m_nPagesTotal += kCalibrationBlockPages;
     SetStatus(OperationStatus(szStatus));
-    BeginOperation(SelectPresetOperation(nullptr));
+    BeginOperation(SelectPresetOperation());
     return true;
 }
 
@@ -339,29 +332,22 @@ COperationSequencer::WritePresetOperation(std::shared_ptr<const PresetWriteReque
     const int nArea = pRequest->m_nArea;
     const int nSamplePages = SamplePageCount(m_def.m_nPreset);
     const int nBlockPages = static_cast<int>(pRequest->m_arBlockPages.size()) / kPageWords;
+    const auto wBlockArea = static_cast<std::uint16_t>(PresetBlockArea(nArea));
     return std::make_shared<COperation>(
         DeviceOp::writePreset, nSamplePages + kPresetBlockPages,
         std::vector<OperationStep>{
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
-            WriteRegister(kRegStorageArea, Fixed(static_cast<std::uint16_t>(nArea))),
-            WriteRegister(kRegFrequency, Fixed(pRequest->m_wFrequency)),
-            SameTick(Call([this, pRequest] {
+            WriteRegister(kRegTransferMode, kTransferModeOn),
+            WriteRegister(kRegStorageArea, static_cast<std::uint16_t>(nArea)),
+            WriteRegister(kRegFrequency, pRequest->m_wFrequency), SameTick(Call([this, pRequest] {
                 FillAbsent(m_BlockBuffer);
                 LoadBuffer(pRequest->m_arSamples);
             })),
-            TransferPages(TransferDirection::out,
-                          [=] {
-                              return PageSpan{PageNumber(nArea, 0), nSamplePages};
-                          }),
-            SameTick(WriteRegister(kRegSelectedPreset, Fixed(SelectPresetValue(nArea)))),
-            WriteRegister(kRegStorageArea,
-                          Fixed(static_cast<std::uint16_t>(PresetBlockArea(nArea)))),
+            TransferPages(TransferDirection::out, {PageNumber(nArea, 0), nSamplePages}),
+            SameTick(WriteRegister(kRegSelectedPreset, SelectPresetValue(nArea))),
+            WriteRegister(kRegStorageArea, wBlockArea),
             Call([this, pRequest] { LoadBuffer(pRequest->m_arBlockPages); }),
-            TransferPages(TransferDirection::out,
-                          [=] {
-                              return PageSpan{PageNumber(PresetBlockArea(nArea), 0), nBlockPages};
-                          }),
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)), SameTick(End([this] {
+            TransferPages(TransferDirection::out, {PageNumber(wBlockArea, 0), nBlockPages}),
+            WriteRegister(kRegTransferMode, kTransferModeOff), SameTick(End([this] {
                 if (m_bVerifyAfterWrite && m_batch.m_mode == BatchMode::none) {
                     StartReadBack();
                     return;
@@ -371,50 +357,54 @@ COperationSequencer::WritePresetOperation(std::shared_ptr<const PresetWriteReque
             }))});
 }
 
-// A preset button: select the preset, read its block. With pReadBack, the read-back of a preset
-// just written, into a definition of its own.
-std::shared_ptr<COperation>
-COperationSequencer::SelectPresetOperation(std::shared_ptr<ReadBack> pReadBack)
+// The frames of a preset button up to the block read in: select the preset, read its block,
+// then decode it (on the tick of the last page).
+std::vector<OperationStep> COperationSequencer::PresetReadSteps(OperationStep decode) const
 {
     const int nArea = PresetArea(m_def.m_nPreset);
-    return std::make_shared<COperation>(
-        DeviceOp::selectPreset, kPresetBlockPages,
-        std::vector<OperationStep>{
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
-            WriteRegister(kRegSelectedPreset, Fixed(SelectPresetValue(nArea))),
-            TransferPages(
-                TransferDirection::in,
-                [=] {
-                    return PageSpan{PageNumber(PresetBlockArea(nArea), 0), kPresetBlockPages};
-                }),
-            SameTick(DecodeAndCheck([this, pReadBack] {
-                if (!pReadBack)
-                    return DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed;
-                pReadBack->m_defReadBack = m_def; // the levels and the preset stay the editor's
-                pReadBack->m_bCrcFailed =
-                    DecodePresetBlock(m_BlockBuffer, pReadBack->m_defReadBack).m_bCrcFailed;
-                return pReadBack->m_bCrcFailed;
-            })),
-            SameTick(Call([this, pReadBack] {
-                if (!pReadBack)
-                    m_host.RecomputeWaveforms();
-            })),
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)), End([this, pReadBack] {
-                if (pReadBack)
-                    EndReadBack(*pReadBack);
-                else
-                    EndSelect();
-            })});
+    return {WriteRegister(kRegTransferMode, kTransferModeOn),
+            WriteRegister(kRegSelectedPreset, SelectPresetValue(nArea)),
+            TransferPages(TransferDirection::in,
+                          {PageNumber(PresetBlockArea(nArea), 0), kPresetBlockPages}),
+            SameTick(std::move(decode))};
+}
+
+// A preset button: the preset's definition read into the editor's.
+std::shared_ptr<COperation> COperationSequencer::SelectPresetOperation()
+{
+    std::vector<OperationStep> steps = PresetReadSteps(
+        DecodeAndCheck([this] { return DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed; }));
+    steps.push_back(SameTick(Call([this] { m_host.RecomputeWaveforms(); })));
+    steps.push_back(WriteRegister(kRegTransferMode, kTransferModeOff));
+    steps.push_back(End([this] { EndSelect(); }));
+    return std::make_shared<COperation>(DeviceOp::selectPreset, kPresetBlockPages,
+                                        std::move(steps));
+}
+
+// The read-back of a preset just written, with the frames of a preset button, into a
+// definition of its own: the editor keeps what it wrote.
+std::shared_ptr<COperation>
+COperationSequencer::ReadBackOperation(std::shared_ptr<ReadBack> pReadBack)
+{
+    std::vector<OperationStep> steps = PresetReadSteps(DecodeAndCheck([this, pReadBack] {
+        pReadBack->m_defReadBack = m_def; // the levels and the preset stay the editor's
+        pReadBack->m_bCrcFailed =
+            DecodePresetBlock(m_BlockBuffer, pReadBack->m_defReadBack).m_bCrcFailed;
+        return pReadBack->m_bCrcFailed;
+    }));
+    steps.push_back(WriteRegister(kRegTransferMode, kTransferModeOff));
+    steps.push_back(End([this, pReadBack] { EndReadBack(*pReadBack); }));
+    return std::make_shared<COperation>(DeviceOp::selectPreset, kPresetBlockPages,
+                                        std::move(steps));
 }
 
 // Trigger and Set: one register, then "Done".
 std::shared_ptr<COperation>
-COperationSequencer::RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
-                                       std::function<std::uint16_t()> fnValue)
+COperationSequencer::RegisterOperation(DeviceOp kind, std::uint16_t wRegister, std::uint16_t wValue)
 {
     return std::make_shared<COperation>(
         kind, 0,
-        std::vector<OperationStep>{WriteRegister(wRegister, std::move(fnValue)),
+        std::vector<OperationStep>{WriteRegister(wRegister, wValue),
                                    SameTick(End([this] { Done(); }))});
 }
 
@@ -426,11 +416,8 @@ COperationSequencer::ReadCalibrationOperation(std::function<void()> fnAfter)
         DeviceOp::readCalibration, kCalibrationBlockPages,
         std::vector<OperationStep>{
             Call({}),
-            TransferPages(
-                TransferDirection::in,
-                [] {
-                    return PageSpan{PageNumber(kCalibrationArea, 0), kCalibrationBlockPages};
-                }),
+            TransferPages(TransferDirection::in,
+                          {PageNumber(kCalibrationArea, 0), kCalibrationBlockPages}),
             SameTick(DecodeAndCheck(
                 [this] { return DecodeCalibrationBlock(m_BlockBuffer, m_cal).m_bCrcFailed; })),
             End([this, fnAfter] {
@@ -446,18 +433,14 @@ std::shared_ptr<COperation> COperationSequencer::WriteCalibrationOperation()
     return std::make_shared<COperation>(
         DeviceOp::writeCalibration, kCalibrationBlockPages,
         std::vector<OperationStep>{
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
-            WriteRegister(kRegStorageArea, Fixed(kCalibrationArea)), SameTick(Call([this] {
+            WriteRegister(kRegTransferMode, kTransferModeOn),
+            WriteRegister(kRegStorageArea, kCalibrationArea), SameTick(Call([this] {
                 EncodeCalibrationBlock(m_cal, m_BlockBuffer);
                 m_host.RecomputeWaveforms();
             })),
-            TransferPages(
-                TransferDirection::out,
-                [] {
-                    return PageSpan{PageNumber(kCalibrationArea, 0), kCalibrationBlockPages};
-                }),
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)),
-            SameTick(End([this] { Done(); }))});
+            TransferPages(TransferDirection::out,
+                          {PageNumber(kCalibrationArea, 0), kCalibrationBlockPages}),
+            WriteRegister(kRegTransferMode, kTransferModeOff), SameTick(End([this] { Done(); }))});
 }
 
 // The selected preset; at start-up its definition is read next, the status line keeping
@@ -477,7 +460,7 @@ std::shared_ptr<COperation> COperationSequencer::QueryStatusOperation(bool bSele
                                            Done();
                                            return;
                                        }
-                                       m_pOperation = SelectPresetOperation(nullptr);
+                                       m_pOperation = SelectPresetOperation();
                                        ShowProgress();
                                    }))});
 }
@@ -584,52 +567,54 @@ bool COperationSequencer::Step()
 bool COperationSequencer::RunStep(COperation& operation)
 {
     const OperationStep& step = operation.Current();
-    switch (step.m_kind) {
-    case StepKind::writeRegister:
-    case StepKind::readRegisters:
-        return RunRequest(operation, step);
-    case StepKind::transferPages:
-        return RunTransfer(operation, step);
-    case StepKind::decode:
-        return RunDecode(operation, step);
-    case StepKind::call:
-        if (step.m_fnAction)
-            step.m_fnAction();
-        return true;
-    case StepKind::end:
-        EndOperation();
-        step.m_fnAction();
+    if (const auto* pWrite = std::get_if<WriteRegisterStep>(&step.m_step))
+        return RunWrite(operation, *pWrite);
+    if (const auto* pRead = std::get_if<ReadRegistersStep>(&step.m_step))
+        return RunRead(operation, *pRead);
+    if (const auto* pTransfer = std::get_if<TransferPagesStep>(&step.m_step))
+        return RunTransfer(operation, *pTransfer);
+    if (const auto* pDecode = std::get_if<DecodeStep>(&step.m_step))
+        return RunDecode(operation, *pDecode);
+    if (const auto* pCall = std::get_if<CallStep>(&step.m_step)) {
+        if (pCall->m_fnAction)
+            pCall->m_fnAction();
         return true;
     }
+    const auto& end = std::get<EndStep>(step.m_step);
+    EndOperation();
+    end.m_fnAction();
+    return true;
+}
+
+bool COperationSequencer::RunWrite(COperation& operation, const WriteRegisterStep& step)
+{
+    if (operation.m_phase != StepPhase::start)
+        return CheckRequest();
+    m_request.Write(kDeviceAddress, step.m_wRegister, {&step.m_wValue, 1});
+    operation.m_phase = StepPhase::awaitReply;
     return false;
 }
 
-bool COperationSequencer::RunRequest(COperation& operation, const OperationStep& step)
+bool COperationSequencer::RunRead(COperation& operation, const ReadRegistersStep& step)
 {
     if (operation.m_phase == StepPhase::start) {
-        if (step.m_kind == StepKind::writeRegister) {
-            const std::uint16_t wValue = step.m_fnValue();
-            m_request.Write(kDeviceAddress, step.m_wRegister, {&wValue, 1});
-        } else {
-            m_request.Read(kDeviceAddress, step.m_wRegister, step.m_wCount);
-        }
+        m_request.Read(kDeviceAddress, step.m_wStart, step.m_wCount);
         operation.m_phase = StepPhase::awaitReply;
         return false;
     }
     if (!CheckRequest())
         return false;
-    if (step.m_fnReply)
-        step.m_fnReply(m_request);
+    step.m_fnReply(m_request);
     return true;
 }
 
 // Page register, page write or read, check, next page: every block goes this way. The page
 // after the first waits for the next tick; the last page's check ends the step.
-bool COperationSequencer::RunTransfer(COperation& operation, const OperationStep& step)
+bool COperationSequencer::RunTransfer(COperation& operation, const TransferPagesStep& step)
 {
     switch (operation.m_phase) {
     case StepPhase::start:
-        operation.m_transfer = step.m_fnPages();
+        operation.m_transfer = step.m_pages;
         operation.m_nPageIndex = 0;
         SendPageRegister(operation);
         return false;
@@ -681,7 +666,7 @@ void COperationSequencer::SendPage(COperation& operation, TransferDirection dire
 // The first mismatch within an operation reads the block again without a word (its pages
 // count again in the progress); the second is told, and the operation goes on with what it
 // read.
-bool COperationSequencer::RunDecode(COperation& operation, const OperationStep& step)
+bool COperationSequencer::RunDecode(COperation& operation, const DecodeStep& step)
 {
     CountCrc(operation, step.m_fnDecode());
     if (!operation.m_bCrcFailed || operation.m_nCrcFailures >= 2)
@@ -819,7 +804,7 @@ void COperationSequencer::StartReadBack()
     auto pReadBack = std::make_shared<ReadBack>();
     pReadBack->m_defWritten = DecodedFrom(m_BlockBuffer, m_def);
     SetStatus(OperationTexts::kVerifyingWaveformData);
-    BeginOperation(SelectPresetOperation(pReadBack));
+    BeginOperation(ReadBackOperation(pReadBack));
 }
 
 // A read-back that failed its CRC twice has been told ("CRC Error") and verifies nothing; the

@@ -135,9 +135,11 @@ private:
     void BeginOperation(std::shared_ptr<COperation> pOperation);
     std::shared_ptr<COperation>
     WritePresetOperation(std::shared_ptr<const PresetWriteRequest> pRequest);
-    std::shared_ptr<COperation> SelectPresetOperation(std::shared_ptr<ReadBack> pReadBack);
+    std::vector<OperationStep> PresetReadSteps(OperationStep decode) const;
+    std::shared_ptr<COperation> SelectPresetOperation();
+    std::shared_ptr<COperation> ReadBackOperation(std::shared_ptr<ReadBack> pReadBack);
     std::shared_ptr<COperation> RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
-                                                  std::function<std::uint16_t()> fnValue);
+                                                  std::uint16_t wValue);
     std::shared_ptr<COperation> ReadCalibrationOperation(std::function<void()> fnAfter);
     std::shared_ptr<COperation> WriteCalibrationOperation();
     std::shared_ptr<COperation> QueryStatusOperation(bool bSelectAfterStatus);
@@ -145,9 +147,10 @@ private:
     // Running them: one step a tick; true when the steps moved on (sent, advanced or ended).
     bool Step();
     bool RunStep(COperation& operation);
-    bool RunRequest(COperation& operation, const OperationStep& step);
-    bool RunTransfer(COperation& operation, const OperationStep& step);
-    bool RunDecode(COperation& operation, const OperationStep& step);
+    bool RunWrite(COperation& operation, const WriteRegisterStep& step);
+    bool RunRead(COperation& operation, const ReadRegistersStep& step);
+    bool RunTransfer(COperation& operation, const TransferPagesStep& step);
+    bool RunDecode(COperation& operation, const DecodeStep& step);
     void SendPageRegister(COperation& operation);
     void SendPage(COperation& operation, TransferDirection direction);
     bool CheckRequest();
