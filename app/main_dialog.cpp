@@ -188,8 +188,16 @@ void CMainDialog::OnRefresh()
     FillPortCombo();
 }
 
+// F4's release starts the hidden calibration action (the sequencer waits until it is idle);
+// then one step of the transfer.
 void CMainDialog::OnTimer()
 {
+    if (IsF4Down()) {
+        m_bF4Down = true;
+    } else if (m_bF4Down) {
+        m_bF4Down = false;
+        m_sequencer.StartCalibrate();
+    }
     m_sequencer.Tick();
 }
 
@@ -202,11 +210,6 @@ void CMainDialog::OnBytesArrived()
 bool CMainDialog::IsF4Down() const
 {
     return m_pF4Watch->TakeIsDown();
-}
-
-void CMainDialog::ForgetF4Press()
-{
-    m_pF4Watch->ForgetPress();
 }
 
 void CMainDialog::done(int result)
@@ -347,7 +350,12 @@ void CMainDialog::OpenCalibrationDialog()
     if (!m_prompts.fnCalibrationDialog(this, copy))
         return;
     m_cal = copy;
-    m_sequencer.StartWriteCalibration();
+    // The write answers F4 too: a press that no tick has passed on, or whose release the
+    // watch is still weighing, is dropped (a key still held counts again from the next tick).
+    if (!m_sequencer.StartWriteCalibration())
+        return;
+    m_pF4Watch->ForgetPress();
+    m_bF4Down = false;
 }
 
 void CMainDialog::ShowReadBackDifferences(const std::vector<FieldDifference>& differences)

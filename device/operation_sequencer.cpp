@@ -275,7 +275,7 @@ bool COperationSequencer::OpenPortForStart()
 {
     if (EnsurePortOpen())
         return true;
-    PortId port = m_host.ChosenPort();
+    const PortId& port = m_chosenPort;
     std::string strStatus = OperationTexts::kNoPortChosen;
     if (port.IsValid()) {
         strStatus = OperationTexts::kUnableToOpen + port.OpenedName();
@@ -294,7 +294,7 @@ bool COperationSequencer::OpenPortForStart()
 
 bool COperationSequencer::EnsurePortOpen()
 {
-    PortId chosen = m_host.ChosenPort();
+    const PortId& chosen = m_chosenPort;
     if (m_modbus.IsOpen() && chosen == m_modbus.OpenPort())
         return true;
     m_bCalibrationUnread = true;
@@ -468,19 +468,8 @@ std::shared_ptr<COperation> COperationSequencer::QueryStatusOperation(bool bSele
 // ---------------------------------------------------------------------------------------------
 // Ticks
 
-void COperationSequencer::CheckF4()
-{
-    if (m_host.IsF4Down()) {
-        m_bF4Down = true;
-    } else if (m_bF4Down) {
-        m_bF4Down = false;
-        StartCalibrate();
-    }
-}
-
 void COperationSequencer::Tick()
 {
-    CheckF4();
     if (m_bInTimer)
         return;
     if (!m_modbus.IsOpen()) {
@@ -782,19 +771,15 @@ void COperationSequencer::Fail(const std::string& strStatus, OutcomeKind kind)
     m_host.OperationEnded({kind, strStatus});
 }
 
-// F4 pressed while the dialog is open waits for it to close. After Cancel it reads the
-// calibration again; after OK the write of the edited table is its answer, and it is dropped:
-// whether a tick saw it while the dialog was open (deferred) or, the ticks having waited for
-// the dialog, the host still holds the press. A key still down counts again from the next tick.
+// A calibration read asked for while the dialog is open waits for it to close. After Cancel it
+// reads the calibration again; after OK the write of the edited table is its answer, and it is
+// dropped. (The host drops a key press of its own that no tick has passed on yet.)
 void COperationSequencer::OpenCalibrationDialog()
 {
     const bool bDeferredBefore = m_bCalibrateDeferred;
     m_host.OpenCalibrationDialog();
-    if (Operation() != DeviceOp::writeCalibration)
-        return;
-    m_bCalibrateDeferred = bDeferredBefore;
-    m_host.ForgetF4Press();
-    m_bF4Down = false;
+    if (Operation() == DeviceOp::writeCalibration)
+        m_bCalibrateDeferred = bDeferredBefore;
 }
 
 // The preset just written is read back with the frames of a preset button; the buffer still

@@ -61,7 +61,7 @@ public:
     // without the preset read that follows it at start-up.
     bool StartReadStatus();
 
-    // The host's timer (1 ms): the F4 test, then one poll of the master and one step.
+    // The host's timer (1 ms): one poll of the master and one step.
     void Tick();
     // Whenever bytes have arrived: poll and step again and again as long as the steps move on
     // without waiting for the generator, one frame at most parsed per poll. Transfers so run
@@ -80,6 +80,10 @@ public:
     void SetVerifyAfterWrite(bool bVerify) { m_bVerifyAfterWrite = bVerify; }
     bool VerifyAfterWrite() const { return m_bVerifyAfterWrite; }
 
+    // The port the operator (or the command line) has chosen; an invalid PortId for none. It
+    // is opened when an operation needs it.
+    void SetPort(const PortId& port) { m_chosenPort = port; }
+    const PortId& ChosenPort() const { return m_chosenPort; }
     // Makes the chosen port the open one (the About box calls it too). On a switch the
     // calibration counts as unread. False, with no port open, when none can be opened.
     bool EnsurePortOpen();
@@ -176,7 +180,6 @@ private:
     void EndOnClosedPort();
     void RunDeferredCalibrate();
     void SetStatus(const std::string& strStatus);
-    void CheckF4();
 
     CSequencerHost& m_host;
     CModBusMaster& m_modbus;
@@ -187,10 +190,10 @@ private:
     BatchState m_batch;
     BlockBuffer m_BlockBuffer;
     std::string m_strStatus;
+    PortId m_chosenPort;
     PortId m_portInUse; // the port of the running operation, for the status texts
     bool m_bInTimer = false;
     bool m_bCalibrationUnread = true;
-    bool m_bF4Down = false;
     bool m_bCalibrateDeferred = false; // F4 or Calibrate came while something ran
     bool m_bTickAvailable = true;
     bool m_bVerifyAfterWrite = false;

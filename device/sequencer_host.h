@@ -6,7 +6,6 @@
 #include "device/operation_texts.h"
 #include "device/outcome.h"
 #include "files/definition_compare.h"
-#include "link/port_id.h"
 
 #include <string>
 #include <vector>
@@ -39,18 +38,10 @@ public:
     // before a write, the read-back of a verified write), a refused start, or a whole export
     // or import (not its single presets).
     virtual void OperationEnded(const Outcome& /*outcome*/) {}
-    // The port the operator has chosen; an invalid PortId when none is.
-    virtual PortId ChosenPort() const = 0;
     // Recomputes the graph views (and what follows them) from the definition and calibration
     // just read or written. A write does not ask for it: its request holds its samples.
     virtual void RecomputeWaveforms() = 0;
 
-    // Whether the key that starts the hidden calibration action is down now, or has been
-    // pressed since the last call (a tap between two calls counts once).
-    virtual bool IsF4Down() const { return false; }
-    // The key's press has been answered (by the calibration write after OK): a press that no
-    // call has seen is dropped, and a release the host was still weighing counts as made.
-    virtual void ForgetF4Press() { IsF4Down(); }
     // "Verify after write" found fields of the preset read back that differ from what was
     // written (m_strA the written value, m_strB the one read back). By default a message box
     // with one line per field, by its key.

@@ -27,12 +27,10 @@ public:
     void OpenCalibrationDialog() override { m_bCalibrationRead = true; }
     void MessageBox(const std::string& strText) override;
     void OperationEnded(const Outcome& outcome) override { m_outcome = outcome; }
-    PortId ChosenPort() const override { return m_port; }
     // No views to draw: a write's samples come with its request.
     void RecomputeWaveforms() override {}
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
 
-    void SetPort(const PortId& port) { m_port = port; }
     // Draws a progress line only when asked and when standard error is a terminal.
     void SetProgressShown(bool bShown);
     // Ends the progress line, if one is drawn, so that what follows starts a line of its own.
@@ -49,7 +47,6 @@ private:
 
     QString m_strCommand;
     WaveformDefinition& m_def;
-    PortId m_port;
     std::optional<Outcome> m_outcome;
     bool m_bCalibrationRead = false;
     bool m_bProgressShown = false;

@@ -68,7 +68,7 @@ void CDeviceSession::OnTrace(const TraceEntry& entry)
 bool CDeviceSession::ChoosePort()
 {
     if (!m_options.m_strPort.isEmpty()) {
-        m_host.SetPort(PortFromName(m_options.m_strPort.toStdString()));
+        m_sequencer.SetPort(PortFromName(m_options.m_strPort.toStdString()));
         return true;
     }
     CSystemAdapterSource source;
@@ -84,7 +84,7 @@ bool CDeviceSession::ChoosePort()
                 : QString("no generator found and no port remembered; give one with --port"));
         return false;
     }
-    m_host.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
+    m_sequencer.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
     return true;
 }
 
@@ -155,7 +155,7 @@ int CDeviceSession::ExitStatus()
 int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
 {
     if (!m_sequencer.EnsurePortOpen()) {
-        const PortId port = m_host.ChosenPort();
+        const PortId& port = m_sequencer.ChosenPort();
         QString strText = OperationTexts::kUnableToOpen + QString::fromStdString(port.OpenedName());
         if (!m_master.LastError().empty())
             strText += ": " + QString::fromStdString(m_master.LastError());
@@ -168,7 +168,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
             return Interrupted();
         if (!m_master.IsOpen()) {
             PrintError(OperationTexts::kConnectionLost +
-                       QString::fromStdString(m_host.ChosenPort().OpenedName() + ": " +
+                       QString::fromStdString(m_sequencer.ChosenPort().OpenedName() + ": " +
                                               m_master.LastError()));
             return ExitCodeFor(OutcomeKind::connectionLost);
         }

@@ -116,7 +116,7 @@ TEST_P(ExceptionReply, ToTheFirmwareVersionReadEndsItWithTheCode)
         plan.m_exception.m_setNumbers = {1};
         plan.m_byExceptionCode = c.m_byCode;
     });
-    ASSERT_TRUE(m_pMaster->OpenAt(m_host.m_port, 115200));
+    ASSERT_TRUE(m_pMaster->OpenAt(kSimPort, 115200));
     CFirmwareVersionRead read(*m_pMaster, CModbusRequest::kDefaultAttempts);
     for (int i = 0; i < 10000 && !read.IsRead() && !read.HasFailed(); ++i) {
         m_clock.AdvanceMs(1);

@@ -93,7 +93,7 @@ public:
     // The about box's read, with the command-line tool's limit of five attempts.
     bool StartFirmwareRead()
     {
-        if (!m_pMaster->OpenAt(m_host.m_port, 115200))
+        if (!m_pMaster->OpenAt(kSimPort, 115200))
             return false;
         m_firmwareRead.emplace(*m_pMaster, 5);
         return true;
@@ -402,7 +402,7 @@ const GoldenCase kCases[] = {
     {"trigger_port_cannot_open", true,
      [](GoldenRun& run) {
          run.m_pTransport->Vanish();
-         run.m_host.m_port = PortId::FromName("/dev/ttyUSB7");
+         run.Sequencer().SetPort(PortId::FromName("/dev/ttyUSB7"));
      },
      [](GoldenRun& run) { return run.Sequencer().StartTrigger(); }},
 };

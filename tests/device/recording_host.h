@@ -42,7 +42,6 @@ public:
             m_fnCalibrationDialog();
     }
     void MessageBox(const std::string& strText) override { m_arMessages.push_back(strText); }
-    PortId ChosenPort() const override { return m_port; }
     void RecomputeWaveforms() override
     {
         ++m_nRecomputes;
@@ -52,7 +51,6 @@ public:
     }
     // The block of this host's last recomputation, for a test's own comparison.
     const SampleBlock& Samples() const { return m_synthesizer.Block(); }
-    bool IsF4Down() const override { return m_bF4Down; }
     void ShowProgress(int nDone, int nTotal) override { m_arProgress.emplace_back(nDone, nTotal); }
     void OperationEnded(const Outcome& outcome) override { m_arOutcomes.push_back(outcome); }
 
@@ -71,8 +69,6 @@ public:
 
     std::string LastStatus() const { return m_arStatuses.empty() ? "" : m_arStatuses.back(); }
 
-    PortId m_port = PortId::FromName("sim");
-    bool m_bF4Down = false;
     bool m_bRoundAngles = true;
     std::function<bool()> m_fnBusy; // what EnableControls asks: the sequencer's IsBusy
     std::function<void()> m_fnCalibrationDialog;
