@@ -115,6 +115,7 @@ void CMainDialog::OnInitDialog()
         EnableControls();
         return;
     }
+    StoreControls();
     m_sequencer.StartUpRead();
     DisableAllControls();
     if (!m_sequencer.IsBusy())

@@ -119,7 +119,6 @@ public:
     void EnableControls() override;
     void ShowStatus(const std::string& strStatus) override;
     void ShowMembers() override { LoadControls(); }
-    void StoreMembers() override { StoreControls(); }
     void FillHarmonicList() override;
     void OpenCalibrationDialog() override;
     void MessageBox(const std::string& strText) override;

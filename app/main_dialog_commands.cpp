@@ -173,7 +173,7 @@ void CMainDialog::OnLoad()
     ShowDefinitionChanged();
 }
 
-// The sequencer stores the controls once the file step has succeeded.
+// The controls are not stored: the presets read replace what they hold.
 void CMainDialog::OnExport()
 {
     const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("inx"));

@@ -33,7 +33,6 @@ bool COperationSequencer::StartUpRead()
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     if (!OpenPortForStart())
         return false;
     FillAbsent(m_BlockBuffer); // nothing received yet
@@ -67,7 +66,6 @@ bool COperationSequencer::StartTrigger()
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     if (auto problem = TriggerRegisterProblem(m_def))
         return RefuseProblems({*problem});
     if (!OpenPortForStart())
@@ -81,7 +79,6 @@ bool COperationSequencer::StartSetFrequency()
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     m_host.RecomputeWaveforms();
     if (auto problem = FrequencyRegisterProblem(m_def.m_fFrequency))
         return RefuseProblems({*problem});
@@ -122,7 +119,6 @@ bool COperationSequencer::StartExport(const std::filesystem::path& path)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     if (FileResult nResult = m_batch.m_fileExport.Create(path); nResult != frOk) {
         m_batch.m_fileExport.Abandon();
         return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
@@ -135,7 +131,6 @@ bool COperationSequencer::StartImport(const std::filesystem::path& path)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     CLineList lines;
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
         return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
@@ -185,7 +180,6 @@ bool COperationSequencer::StartReadStatus()
 
 bool COperationSequencer::BeginSelect(const char* szStatus)
 {
-    m_host.StoreMembers();
     if (!HasPresetArea())
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     if (!OpenPortForStart())
@@ -200,7 +194,6 @@ bool COperationSequencer::BeginSelect(const char* szStatus)
 
 bool COperationSequencer::BeginWriteWaveforms()
 {
-    m_host.StoreMembers();
     if (!HasPresetArea())
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     const std::vector<std::string> arProblems = PresetWriteProblems(m_def);

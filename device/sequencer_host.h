@@ -24,9 +24,6 @@ public:
     virtual void ShowStatus(const std::string& strStatus) = 0;
     // The definition (and the selected preset) shown in the controls.
     virtual void ShowMembers() = 0;
-    // The controls read back into the definition. A field that cannot be read shows the host's
-    // prompt ("Enter a number.") and keeps its value; the operation goes on with what it has.
-    virtual void StoreMembers() = 0;
     // Both harmonic lists show the definition's tables again.
     virtual void FillHarmonicList() = 0;
     // Shows the calibration to the operator, modally. On OK the host copies the edited table

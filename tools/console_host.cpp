@@ -3,7 +3,6 @@
 #include "device/operation_texts.h"
 #include "files/file_result.h"
 #include "tools/command_output.h"
-#include "tools/control_values.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,15 +17,7 @@
 #define QUARVEX_FILENO fileno
 #endif
 
-CConsoleHost::CConsoleHost(QString strCommand, WaveformDefinition& def)
-    : m_strCommand(std::move(strCommand)), m_def(def)
-{
-}
-
-void CConsoleHost::StoreMembers()
-{
-    ReadBackThroughControls(m_def);
-}
+CConsoleHost::CConsoleHost(QString strCommand) : m_strCommand(std::move(strCommand)) {}
 
 void CConsoleHost::MessageBox(const std::string& strText)
 {

@@ -15,14 +15,12 @@
 class CConsoleHost : public CSequencerHost
 {
 public:
-    CConsoleHost(QString strCommand, WaveformDefinition& def);
+    explicit CConsoleHost(QString strCommand);
 
     void DisableAllControls() override {}
     void EnableControls() override {}
     void ShowStatus(const std::string& strStatus) override;
     void ShowMembers() override {}
-    // The values the main dialog's controls would leave: angles in whole degrees.
-    void StoreMembers() override;
     void FillHarmonicList() override {}
     void OpenCalibrationDialog() override { m_bCalibrationRead = true; }
     void MessageBox(const std::string& strText) override;
@@ -46,7 +44,6 @@ private:
     void DrawProgress();
 
     QString m_strCommand;
-    WaveformDefinition& m_def;
     std::optional<Outcome> m_outcome;
     bool m_bCalibrationRead = false;
     bool m_bProgressShown = false;

@@ -39,7 +39,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
 }
 
 CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
-    : m_strCommand(strCommand), m_options(options), m_host(strCommand, m_def),
+    : m_strCommand(strCommand), m_options(options), m_host(strCommand),
       m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master, m_def, m_cal)
 {
     m_master.SetMessageHandler(

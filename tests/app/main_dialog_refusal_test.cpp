@@ -7,6 +7,7 @@
 #include "sim/pty_server.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QLineEdit>
