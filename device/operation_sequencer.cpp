@@ -331,10 +331,8 @@ COperationSequencer::WritePresetOperation(std::shared_ptr<const PresetWriteReque
         std::vector<OperationStep>{
             WriteRegister(kRegTransferMode, kTransferModeOn),
             WriteRegister(kRegStorageArea, static_cast<std::uint16_t>(nArea)),
-            WriteRegister(kRegFrequency, pRequest->m_wFrequency), SameTick(Call([this, pRequest] {
-                FillAbsent(m_BlockBuffer);
-                LoadBuffer(pRequest->m_arSamples);
-            })),
+            WriteRegister(kRegFrequency, pRequest->m_wFrequency),
+            SameTick(Call([this, pRequest] { LoadBuffer(pRequest->m_arSamples); })),
             TransferPages(TransferDirection::out, {PageNumber(nArea, 0), nSamplePages}),
             SameTick(WriteRegister(kRegSelectedPreset, SelectPresetValue(nArea))),
             WriteRegister(kRegStorageArea, wBlockArea),
@@ -674,9 +672,10 @@ bool COperationSequencer::CheckRequest()
 }
 
 // The words of a write go into the buffer the pages are sent from (and which a read-back after
-// the write decodes the block from): the samples into an absent buffer, the block over them.
+// the write decodes the block from), the rest of it absent.
 void COperationSequencer::LoadBuffer(const std::vector<std::uint16_t>& arWords)
 {
+    FillAbsent(m_BlockBuffer);
     const std::size_t nWords = std::min(arWords.size(), m_BlockBuffer.size());
     std::copy_n(arWords.begin(), nWords, m_BlockBuffer.begin());
 }

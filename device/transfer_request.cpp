@@ -40,13 +40,12 @@ PresetWriteRequest MakePresetWriteRequest(const WaveformDefinition& def,
     PresetWriteRequest request;
     request.m_nArea = PresetArea(def.m_nPreset);
     request.m_wFrequency = FrequencyRegisterValue(def.m_fFrequency);
-    auto pBuffer = std::make_unique<BlockBuffer>();
-    FillAbsent(*pBuffer);
-    const std::size_t nSampleWords = std::min(SentWordCount(def.m_nPreset), pBuffer->size());
-    std::copy_n(pSynthesizer->Block().Words().begin(), nSampleWords, pBuffer->begin());
-    request.m_arSamples.assign(pBuffer->begin(), pBuffer->begin() + nSampleWords);
+    const SampleBlock& samples = pSynthesizer->Block();
+    const std::size_t nSampleWords = std::min(SentWordCount(def.m_nPreset), samples.Words().size());
+    request.m_arSamples.assign(samples.Words().begin(), samples.Words().begin() + nSampleWords);
 
-    const int nBlockPages = WholePages(EncodePresetBlock(def, *pBuffer));
-    request.m_arBlockPages.assign(pBuffer->begin(), pBuffer->begin() + nBlockPages * kPageWords);
+    auto pBlock = std::make_unique<BlockBuffer>();
+    const int nBlockPages = WholePages(EncodePresetBlock(def, *pBlock));
+    request.m_arBlockPages.assign(pBlock->begin(), pBlock->begin() + nBlockPages * kPageWords);
     return request;
 }

@@ -14,8 +14,7 @@ struct PresetWriteRequest
     int m_nArea = 0;                        // the sample area, 1 ... 8 (8 for None)
     std::uint16_t m_wFrequency = 0;         // the frequency register's word
     std::vector<std::uint16_t> m_arSamples; // the calibrated sample words of the area's pages
-    // The preset block (CRC included) in whole pages. The words after the block on its last
-    // page are those the samples left there, which is what the generator has always been sent.
+    // The preset block (CRC included) in whole pages, the words after the block absent.
     std::vector<std::uint16_t> m_arBlockPages;
 };
 
