@@ -40,7 +40,7 @@ bool COperationSequencer::StartUpRead()
     if (m_bCalibrationUnread) {
         // The status read follows without a word to the host.
         BeginOperation(ReadCalibrationOperation(
-            [this] { m_pOperation = QueryStatusOperation(/*bSelectAfterStatus=*/true); }));
+            [this] { FollowWith(QueryStatusOperation(/*bSelectAfterStatus=*/true)); }));
     } else {
         BeginOperation(QueryStatusOperation(/*bSelectAfterStatus=*/true));
     }
@@ -317,6 +317,14 @@ void COperationSequencer::BeginOperation(std::shared_ptr<COperation> pOperation)
         ShowProgress();
 }
 
+// The same action goes on with its next operation, from the next tick and without a word to
+// the host (the controls stay disabled, the status line keeps its text). Called by the end step
+// of the operation before it, which has already ended.
+void COperationSequencer::FollowWith(std::shared_ptr<COperation> pNext)
+{
+    m_pOperation = std::move(pNext);
+}
+
 // The samples into the preset's area, selecting the preset on the very tick of the last page,
 // then the preset block into its own area, taken into the buffer on a tick of its own.
 std::shared_ptr<COperation>
@@ -451,7 +459,7 @@ std::shared_ptr<COperation> COperationSequencer::QueryStatusOperation(bool bSele
                                            Done();
                                            return;
                                        }
-                                       m_pOperation = SelectPresetOperation();
+                                       FollowWith(SelectPresetOperation());
                                        ShowProgress();
                                    }))});
 }

@@ -37,12 +37,13 @@ public:
 
     // The operator's actions. Each returns true when it started an operation. While one runs
     // (or an export/import), they start nothing and return false. A refusal is told to the
-    // operator (message box, or the status line for a port that cannot be opened).
+    // operator (message box, or the status line for a port that cannot be opened). The caller
+    // has stored what the operator typed into the definition, and refused it if it could not.
 
     // Start-up with a generator attached: calibration (when unread), status, then its preset.
     bool StartUpRead();
-    // The "None" button and the buttons "1" ... "7 - Inrush": selects the preset that the
-    // controls hold and reads its definition back.
+    // The "None" button and the buttons "1" ... "7 - Inrush": selects the definition's preset
+    // and reads its definition back.
     bool StartSelectNone();
     bool StartSelectPreset();
     // "Write Waveforms": the calibration first when it is unread since the port was opened.
@@ -137,6 +138,7 @@ private:
 
     // The operations, each a list of steps.
     void BeginOperation(std::shared_ptr<COperation> pOperation);
+    void FollowWith(std::shared_ptr<COperation> pNext);
     std::shared_ptr<COperation>
     WritePresetOperation(std::shared_ptr<const PresetWriteRequest> pRequest);
     std::vector<OperationStep> PresetReadSteps(OperationStep decode) const;
