@@ -120,6 +120,7 @@ void CMainDialog::OnInitDialog()
         EnableControls();
         return;
     }
+    StoreControls();
     m_sequencer.StartUpRead();
     DisableAllControls();
     if (!m_sequencer.IsBusy())
@@ -193,8 +194,16 @@ void CMainDialog::OnRefresh()
     FillPortCombo();
 }
 
+// F4's release starts the hidden calibration action (the sequencer waits until it is idle);
+// then one step of the transfer.
 void CMainDialog::OnTimer()
 {
+    if (IsF4Down()) {
+        m_bF4Down = true;
+    } else if (m_bF4Down) {
+        m_bF4Down = false;
+        m_sequencer.StartCalibrate();
+    }
     m_sequencer.Tick();
 }
 
@@ -207,11 +216,6 @@ void CMainDialog::OnBytesArrived()
 bool CMainDialog::IsF4Down() const
 {
     return m_pF4Watch->TakeIsDown();
-}
-
-void CMainDialog::ForgetF4Press()
-{
-    m_pF4Watch->ForgetPress();
 }
 
 void CMainDialog::done(int result)
@@ -271,9 +275,11 @@ void CMainDialog::OpenAboutBox()
 }
 
 // Every operator control is disabled while an operation runs; the views, labels and frames
-// stay as they are, and what only shows is never disabled.
+// stay as they are, and what only shows is never disabled. The sequencer calls this as each
+// operation begins, so the action is running from here until its outcome.
 void CMainDialog::DisableAllControls()
 {
+    m_actionState = ActionState::running;
     for (const CDialogControls::Entry& entry : m_controls.Entries())
         if (IsOperatorControl(entry.pSpec->role))
             entry.pWidget->setEnabled(false);
@@ -308,10 +314,6 @@ bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
 
 void CMainDialog::ShowStatus(const std::string& strStatus)
 {
-    // A finished transfer leaves no bar behind, also when the sequencer is still busy because
-    // the calibration dialog opens on the table just read.
-    if (strStatus == OperationTexts::kDone)
-        m_pProgress->hide();
     SetStatusText(QString::fromStdString(strStatus));
 }
 
@@ -326,7 +328,14 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 {
     m_pProgress->setRange(0, nPagesTotal);
     m_pProgress->setValue(nPagesDone);
-    m_pProgress->setVisible(m_sequencer.IsBusy() && m_strStatus != OperationTexts::kDone);
+    m_pProgress->setVisible(m_sequencer.IsBusy() && m_actionState == ActionState::running);
+}
+
+// Every kind of outcome ends the action; the status line or a message has said how.
+void CMainDialog::OperationEnded(const Outcome& /*outcome*/)
+{
+    m_actionState = ActionState::ended;
+    m_pProgress->hide();
 }
 
 void CMainDialog::FillHarmonicList()
@@ -351,7 +360,12 @@ void CMainDialog::OpenCalibrationDialog()
     if (!m_prompts.fnCalibrationDialog(this, copy))
         return;
     m_cal = copy;
-    m_sequencer.StartWriteCalibration();
+    // The write answers F4 too: a press that no tick has passed on, or whose release the
+    // watch is still weighing, is dropped (a key still held counts again from the next tick).
+    if (!m_sequencer.StartWriteCalibration())
+        return;
+    m_pF4Watch->ForgetPress();
+    m_bF4Down = false;
 }
 
 void CMainDialog::ShowReadBackDifferences(const std::vector<FieldDifference>& differences)

@@ -123,17 +123,19 @@ public:
     void EnableControls() override;
     void ShowStatus(const std::string& strStatus) override;
     void ShowMembers() override { LoadControls(); }
-    void StoreMembers() override { StoreControls(); }
     void FillHarmonicList() override;
     void OpenCalibrationDialog() override;
     void MessageBox(const std::string& strText) override;
-    PortId ChosenPort() const override;
+    // The port the combo box shows; an invalid PortId when none is.
+    PortId ChosenPort() const;
     void RecomputeWaveforms() override;
-    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
-    bool IsF4Down() const override;
-    void ForgetF4Press() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
+    void OperationEnded(const Outcome& outcome) override;
     void ShowReadBackDifferences(const std::vector<FieldDifference>& differences) override;
+
+    // Whether F4 is down now, or has been pressed since the last call (a tap between two
+    // calls counts once).
+    bool IsF4Down() const;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
     bool EnsurePortOpen() { return m_sequencer.EnsurePortOpen(); }
@@ -291,8 +293,19 @@ private:
     COperationSequencer m_sequencer;
     QTimer m_tickTimer;
     CF4KeyWatch* m_pF4Watch = nullptr;
+    bool m_bF4Down = false; // a tick has seen F4 down, and not yet its release
     PortList m_portList;
     QString m_strStatus;
+    // Whether an operator action is under way, which shows its progress, or has ended with its
+    // outcome, which leaves no bar behind (the calibration dialog then opens on the table just
+    // read). Set by the sequencer's calls, never worked out from the status text.
+    enum class ActionState
+    {
+        idle,
+        running,
+        ended
+    };
+    ActionState m_actionState = ActionState::idle;
     bool m_bGeneratorFound = false;
     bool m_bInitialised = false;
     bool m_bExchanging = false; // a load or store is under way: text changes are its own

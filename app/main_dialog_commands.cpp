@@ -55,19 +55,24 @@ QString ImportResetQuestion(const DefinitionCount& count)
 
 } // namespace
 
+// A field the controls cannot take ("Enter a number.") stops each command before anything is
+// sent: going on would send what the field held before, or to the preset selected before.
 void CMainDialog::OnWriteWaveforms()
 {
-    m_sequencer.StartWriteWaveforms();
+    if (StoreControls())
+        m_sequencer.StartWriteWaveforms();
 }
 
 void CMainDialog::OnTrigger()
 {
-    m_sequencer.StartTrigger();
+    if (StoreControls())
+        m_sequencer.StartTrigger();
 }
 
 void CMainDialog::OnSet()
 {
-    m_sequencer.StartSetFrequency();
+    if (StoreControls())
+        m_sequencer.StartSetFrequency();
 }
 
 // The radio is already checked when this runs, so the store takes its position as the preset.
@@ -77,6 +82,8 @@ void CMainDialog::OnPresetClicked(int position)
         LoadPreset(); // the radio of the preset still in the editor
         return;
     }
+    if (!StoreControls())
+        return;
     if (position == 0)
         m_sequencer.StartSelectNone();
     else
@@ -219,7 +226,7 @@ bool CMainDialog::RefuseExportFile(const CLineList& lines)
     return true;
 }
 
-// The sequencer stores the controls once the file step has succeeded.
+// The controls are not stored: the presets read replace what they hold.
 void CMainDialog::OnExport()
 {
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));

@@ -23,7 +23,10 @@ public:
     void Step();
 
     bool IsRead() const { return m_request.State() == RequestState::answered; }
-    bool HasFailed() const { return m_request.State() == RequestState::failed; }
+    // Unanswered after the last attempt, or refused by an exception reply (WasRefused).
+    bool HasFailed() const { return m_request.State() == RequestState::failed || WasRefused(); }
+    bool WasRefused() const { return m_request.State() == RequestState::refused; }
+    std::uint8_t ExceptionCode() const { return m_request.ExceptionCode(); }
     std::uint16_t Version() const { return m_wVersion; }
     // "Firmware version %d.%d" (0x0105 gives "Firmware version 1.5").
     std::string VersionText() const;

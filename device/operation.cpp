@@ -1,55 +1,34 @@
 #include "device/operation.h"
 
-OperationStep WriteRegister(std::uint16_t wRegister, std::function<std::uint16_t()> fnValue)
+OperationStep WriteRegister(std::uint16_t wRegister, std::uint16_t wValue)
 {
-    OperationStep step;
-    step.m_kind = StepKind::writeRegister;
-    step.m_wRegister = wRegister;
-    step.m_fnValue = std::move(fnValue);
-    return step;
+    return {WriteRegisterStep{wRegister, wValue}};
 }
 
 OperationStep ReadRegisters(std::uint16_t wStart, std::uint16_t wCount,
                             std::function<void(const CModbusRequest&)> fnReply)
 {
-    OperationStep step;
-    step.m_kind = StepKind::readRegisters;
-    step.m_wRegister = wStart;
-    step.m_wCount = wCount;
-    step.m_fnReply = std::move(fnReply);
-    return step;
+    return {ReadRegistersStep{wStart, wCount, std::move(fnReply)}};
 }
 
-OperationStep TransferPages(TransferDirection direction, std::function<PageSpan()> fnPages)
+OperationStep TransferPages(TransferDirection direction, PageSpan pages)
 {
-    OperationStep step;
-    step.m_kind = StepKind::transferPages;
-    step.m_direction = direction;
-    step.m_fnPages = std::move(fnPages);
-    return step;
+    return {TransferPagesStep{direction, pages}};
 }
 
 OperationStep DecodeAndCheck(std::function<bool()> fnDecode)
 {
-    OperationStep step;
-    step.m_kind = StepKind::decode;
-    step.m_fnDecode = std::move(fnDecode);
-    return step;
+    return {DecodeStep{std::move(fnDecode)}};
 }
 
 OperationStep Call(std::function<void()> fnAction)
 {
-    OperationStep step;
-    step.m_kind = StepKind::call;
-    step.m_fnAction = std::move(fnAction);
-    return step;
+    return {CallStep{std::move(fnAction)}};
 }
 
 OperationStep End(std::function<void()> fnAction)
 {
-    OperationStep step = Call(std::move(fnAction));
-    step.m_kind = StepKind::end;
-    return step;
+    return {EndStep{std::move(fnAction)}};
 }
 
 OperationStep SameTick(OperationStep step)

@@ -10,19 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <variant>
 #include <vector>
 
 class CModbusRequest;
-
-enum class StepKind
-{
-    writeRegister, // one register, its value computed when the step runs
-    readRegisters, // registers handed to an action once they arrive
-    transferPages, // page register, page write or read, check, next page
-    decode,        // a block read in: the first CRC mismatch reads it again, the second is told
-    call,          // a small action (recompute, encode); takes a tick of its own
-    end            // the operation ends; the action says how (and may start the next one)
-};
 
 enum class TransferDirection
 {
@@ -36,25 +27,55 @@ struct PageSpan
     int m_nPages = 0;
 };
 
-struct OperationStep
+// The steps, each with only what it needs. Values and pages are known when the operation is
+// built; only what depends on what the generator sent is a function.
+struct WriteRegisterStep
 {
-    StepKind m_kind = StepKind::call;
-    // Runs in the same tick as the end of the step before it instead of the next one.
-    bool m_bSameTick = false;
     std::uint16_t m_wRegister = 0;
+    std::uint16_t m_wValue = 0;
+};
+
+struct ReadRegistersStep // the registers are handed to m_fnReply once they arrive
+{
+    std::uint16_t m_wStart = 0;
     std::uint16_t m_wCount = 0;
-    TransferDirection m_direction = TransferDirection::in;
-    std::function<std::uint16_t()> m_fnValue;
-    std::function<PageSpan()> m_fnPages;
-    std::function<bool()> m_fnDecode; // true: the block failed its CRC
     std::function<void(const CModbusRequest&)> m_fnReply;
+};
+
+struct TransferPagesStep // page register, page write or read, check, next page
+{
+    TransferDirection m_direction = TransferDirection::in;
+    PageSpan m_pages;
+};
+
+struct DecodeStep // the first CRC mismatch reads the block again, the second is told
+{
+    std::function<bool()> m_fnDecode; // true: the block failed its CRC
+};
+
+struct CallStep // a small action; takes a tick of its own unless marked SameTick
+{
     std::function<void()> m_fnAction;
 };
 
-OperationStep WriteRegister(std::uint16_t wRegister, std::function<std::uint16_t()> fnValue);
+struct EndStep // the operation ends; the action says how (and may follow with the next one)
+{
+    std::function<void()> m_fnAction;
+};
+
+struct OperationStep
+{
+    std::variant<WriteRegisterStep, ReadRegistersStep, TransferPagesStep, DecodeStep, CallStep,
+                 EndStep>
+        m_step;
+    // Runs in the same tick as the end of the step before it instead of the next one.
+    bool m_bSameTick = false;
+};
+
+OperationStep WriteRegister(std::uint16_t wRegister, std::uint16_t wValue);
 OperationStep ReadRegisters(std::uint16_t wStart, std::uint16_t wCount,
                             std::function<void(const CModbusRequest&)> fnReply);
-OperationStep TransferPages(TransferDirection direction, std::function<PageSpan()> fnPages);
+OperationStep TransferPages(TransferDirection direction, PageSpan pages);
 OperationStep DecodeAndCheck(std::function<bool()> fnDecode);
 OperationStep Call(std::function<void()> fnAction);
 OperationStep End(std::function<void()> fnAction);

@@ -5,6 +5,7 @@
 #include "device/preset_block.h"
 #include "device/preset_read_back.h"
 #include "device/register_map.h"
+#include "device/transfer_request.h"
 #include "files/definition_compare.h"
 #include "files/definition_file.h"
 #include "link/modbus_codec.h"
@@ -15,16 +16,6 @@ namespace {
 
 // Advance gives the host back its thread after this many steps even if they all moved on.
 constexpr int kMaxStepsPerAdvance = 256;
-
-int PagesFor(int nWords)
-{
-    return (nWords + kPageWords - 1) / kPageWords;
-}
-
-std::function<std::uint16_t()> Fixed(std::uint16_t wValue)
-{
-    return [wValue] { return wValue; };
-}
 
 } // namespace
 
@@ -42,7 +33,6 @@ bool COperationSequencer::StartUpRead()
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     if (!OpenPortForStart())
         return false;
     FillAbsent(m_BlockBuffer); // nothing received yet
@@ -50,7 +40,7 @@ bool COperationSequencer::StartUpRead()
     if (m_bCalibrationUnread) {
         // The status read follows without a word to the host.
         BeginOperation(ReadCalibrationOperation(
-            [this] { m_pOperation = QueryStatusOperation(/*bSelectAfterStatus=*/true); }));
+            [this] { FollowWith(QueryStatusOperation(/*bSelectAfterStatus=*/true)); }));
     } else {
         BeginOperation(QueryStatusOperation(/*bSelectAfterStatus=*/true));
     }
@@ -76,14 +66,12 @@ bool COperationSequencer::StartTrigger()
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     if (auto problem = TriggerRegisterProblem(m_def))
         return RefuseProblems({*problem});
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kWritingTransientData);
-    BeginOperation(RegisterOperation(DeviceOp::trigger, kRegTrigger,
-                                     [this] { return TriggerRegisterValue(m_def); }));
+    BeginOperation(RegisterOperation(DeviceOp::trigger, kRegTrigger, TriggerRegisterValue(m_def)));
     return true;
 }
 
@@ -91,16 +79,14 @@ bool COperationSequencer::StartSetFrequency()
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     m_host.RecomputeWaveforms();
     if (auto problem = FrequencyRegisterProblem(m_def.m_fFrequency))
         return RefuseProblems({*problem});
     if (!OpenPortForStart())
         return false;
     SetStatus(OperationTexts::kSettingFrequency);
-    BeginOperation(RegisterOperation(DeviceOp::setFrequency, kRegFrequency, [this] {
-        return FrequencyRegisterValue(m_def.m_fFrequency);
-    }));
+    BeginOperation(RegisterOperation(DeviceOp::setFrequency, kRegFrequency,
+                                     FrequencyRegisterValue(m_def.m_fFrequency)));
     return true;
 }
 
@@ -133,7 +119,6 @@ bool COperationSequencer::StartExport(const std::filesystem::path& path)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     if (FileResult nResult = m_batch.m_fileExport.Create(path); nResult != frOk) {
         m_batch.m_fileExport.Abandon();
         return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
@@ -146,7 +131,6 @@ bool COperationSequencer::StartImport(const std::filesystem::path& path)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.StoreMembers();
     CLineList lines;
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
         return Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
@@ -196,7 +180,6 @@ bool COperationSequencer::StartReadStatus()
 
 bool COperationSequencer::BeginSelect(const char* szStatus)
 {
-    m_host.StoreMembers();
     if (!HasPresetArea())
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     if (!OpenPortForStart())
@@ -205,13 +188,12 @@ bool COperationSequencer::BeginSelect(const char* szStatus)
     if (m_batch.m_mode == BatchMode::importing && m_batch.m_nPreset == 1 && m_bCalibrationUnread)
         m_batch.m_nPagesTotal += kCalibrationBlockPages;
     SetStatus(OperationStatus(szStatus));
-    BeginOperation(SelectPresetOperation(nullptr));
+    BeginOperation(SelectPresetOperation());
     return true;
 }
 
 bool COperationSequencer::BeginWriteWaveforms()
 {
-    m_host.StoreMembers();
     if (!HasPresetArea())
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     const std::vector<std::string> arProblems = PresetWriteProblems(m_def);
@@ -243,11 +225,13 @@ bool COperationSequencer::BeginCalibrate()
     return true;
 }
 
+// What is stored is worked out here, once, with the calibration just read if it was unread.
 void COperationSequencer::StartWritePreset()
 {
-    m_host.RecomputeWaveforms();
+    auto pRequest =
+        std::make_shared<const PresetWriteRequest>(MakePresetWriteRequest(m_def, m_cal));
     SetStatus(OperationStatus(OperationTexts::kSendingWaveformData));
-    BeginOperation(WritePresetOperation());
+    BeginOperation(WritePresetOperation(std::move(pRequest)));
 }
 
 // Every operator action starts here; a CRC error counts for the action that meets it.
@@ -284,7 +268,7 @@ bool COperationSequencer::OpenPortForStart()
 {
     if (EnsurePortOpen())
         return true;
-    PortId port = m_host.ChosenPort();
+    const PortId& port = m_chosenPort;
     std::string strStatus = OperationTexts::kNoPortChosen;
     if (port.IsValid()) {
         strStatus = OperationTexts::kUnableToOpen + port.OpenedName();
@@ -303,7 +287,7 @@ bool COperationSequencer::OpenPortForStart()
 
 bool COperationSequencer::EnsurePortOpen()
 {
-    PortId chosen = m_host.ChosenPort();
+    const PortId& chosen = m_chosenPort;
     if (m_modbus.IsOpen() && chosen == m_modbus.OpenPort())
         return true;
     m_bCalibrationUnread = true;
@@ -333,36 +317,36 @@ void COperationSequencer::BeginOperation(std::shared_ptr<COperation> pOperation)
         ShowProgress();
 }
 
-// The samples into the preset's area, selecting the preset on the very tick of the last page,
-// then the preset block into its own area, encoded on a tick of its own.
-std::shared_ptr<COperation> COperationSequencer::WritePresetOperation()
+// The same action goes on with its next operation, from the next tick and without a word to
+// the host (the controls stay disabled, the status line keeps its text). Called by the end step
+// of the operation before it, which has already ended.
+void COperationSequencer::FollowWith(std::shared_ptr<COperation> pNext)
 {
-    const int nArea = PresetArea(m_def.m_nPreset);
+    m_pOperation = std::move(pNext);
+}
+
+// The samples into the preset's area, selecting the preset on the very tick of the last page,
+// then the preset block into its own area, taken into the buffer on a tick of its own.
+std::shared_ptr<COperation>
+COperationSequencer::WritePresetOperation(std::shared_ptr<const PresetWriteRequest> pRequest)
+{
+    const int nArea = pRequest->m_nArea;
     const int nSamplePages = SamplePageCount(m_def.m_nPreset);
-    auto pBlockPages = std::make_shared<int>(0);
+    const int nBlockPages = static_cast<int>(pRequest->m_arBlockPages.size()) / kPageWords;
+    const auto wBlockArea = static_cast<std::uint16_t>(PresetBlockArea(nArea));
     return std::make_shared<COperation>(
         DeviceOp::writePreset, nSamplePages + kPresetBlockPages,
         std::vector<OperationStep>{
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
-            WriteRegister(kRegStorageArea, Fixed(static_cast<std::uint16_t>(nArea))),
-            WriteRegister(kRegFrequency,
-                          [this] { return FrequencyRegisterValue(m_def.m_fFrequency); }),
-            SameTick(Call([this] { CopySamplesToBuffer(); })),
-            TransferPages(TransferDirection::out,
-                          [=] {
-                              return PageSpan{PageNumber(nArea, 0), nSamplePages};
-                          }),
-            SameTick(WriteRegister(kRegSelectedPreset, Fixed(SelectPresetValue(nArea)))),
-            WriteRegister(kRegStorageArea,
-                          Fixed(static_cast<std::uint16_t>(PresetBlockArea(nArea)))),
-            Call([this, pBlockPages] {
-                *pBlockPages = PagesFor(EncodePresetBlock(m_def, m_BlockBuffer));
-            }),
-            TransferPages(TransferDirection::out,
-                          [=] {
-                              return PageSpan{PageNumber(PresetBlockArea(nArea), 0), *pBlockPages};
-                          }),
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)), SameTick(End([this] {
+            WriteRegister(kRegTransferMode, kTransferModeOn),
+            WriteRegister(kRegStorageArea, static_cast<std::uint16_t>(nArea)),
+            WriteRegister(kRegFrequency, pRequest->m_wFrequency),
+            SameTick(Call([this, pRequest] { LoadBuffer(pRequest->m_arSamples); })),
+            TransferPages(TransferDirection::out, {PageNumber(nArea, 0), nSamplePages}),
+            SameTick(WriteRegister(kRegSelectedPreset, SelectPresetValue(nArea))),
+            WriteRegister(kRegStorageArea, wBlockArea),
+            Call([this, pRequest] { LoadBuffer(pRequest->m_arBlockPages); }),
+            TransferPages(TransferDirection::out, {PageNumber(wBlockArea, 0), nBlockPages}),
+            WriteRegister(kRegTransferMode, kTransferModeOff), SameTick(End([this] {
                 if (m_bVerifyAfterWrite && m_batch.m_mode == BatchMode::none) {
                     StartReadBack();
                     return;
@@ -372,50 +356,54 @@ std::shared_ptr<COperation> COperationSequencer::WritePresetOperation()
             }))});
 }
 
-// A preset button: select the preset, read its block. With pReadBack, the read-back of a preset
-// just written, into a definition of its own.
-std::shared_ptr<COperation>
-COperationSequencer::SelectPresetOperation(std::shared_ptr<ReadBack> pReadBack)
+// The frames of a preset button up to the block read in: select the preset, read its block,
+// then decode it (on the tick of the last page).
+std::vector<OperationStep> COperationSequencer::PresetReadSteps(OperationStep decode) const
 {
     const int nArea = PresetArea(m_def.m_nPreset);
-    return std::make_shared<COperation>(
-        DeviceOp::selectPreset, kPresetBlockPages,
-        std::vector<OperationStep>{
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
-            WriteRegister(kRegSelectedPreset, Fixed(SelectPresetValue(nArea))),
-            TransferPages(
-                TransferDirection::in,
-                [=] {
-                    return PageSpan{PageNumber(PresetBlockArea(nArea), 0), kPresetBlockPages};
-                }),
-            SameTick(DecodeAndCheck([this, pReadBack] {
-                if (!pReadBack)
-                    return DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed;
-                pReadBack->m_defReadBack = m_def; // the levels and the preset stay the editor's
-                pReadBack->m_bCrcFailed =
-                    DecodePresetBlock(m_BlockBuffer, pReadBack->m_defReadBack).m_bCrcFailed;
-                return pReadBack->m_bCrcFailed;
-            })),
-            SameTick(Call([this, pReadBack] {
-                if (!pReadBack)
-                    m_host.RecomputeWaveforms();
-            })),
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)), End([this, pReadBack] {
-                if (pReadBack)
-                    EndReadBack(*pReadBack);
-                else
-                    EndSelect();
-            })});
+    return {WriteRegister(kRegTransferMode, kTransferModeOn),
+            WriteRegister(kRegSelectedPreset, SelectPresetValue(nArea)),
+            TransferPages(TransferDirection::in,
+                          {PageNumber(PresetBlockArea(nArea), 0), kPresetBlockPages}),
+            SameTick(std::move(decode))};
+}
+
+// A preset button: the preset's definition read into the editor's.
+std::shared_ptr<COperation> COperationSequencer::SelectPresetOperation()
+{
+    std::vector<OperationStep> steps = PresetReadSteps(
+        DecodeAndCheck([this] { return DecodePresetBlock(m_BlockBuffer, m_def).m_bCrcFailed; }));
+    steps.push_back(SameTick(Call([this] { m_host.RecomputeWaveforms(); })));
+    steps.push_back(WriteRegister(kRegTransferMode, kTransferModeOff));
+    steps.push_back(End([this] { EndSelect(); }));
+    return std::make_shared<COperation>(DeviceOp::selectPreset, kPresetBlockPages,
+                                        std::move(steps));
+}
+
+// The read-back of a preset just written, with the frames of a preset button, into a
+// definition of its own: the editor keeps what it wrote.
+std::shared_ptr<COperation>
+COperationSequencer::ReadBackOperation(std::shared_ptr<ReadBack> pReadBack)
+{
+    std::vector<OperationStep> steps = PresetReadSteps(DecodeAndCheck([this, pReadBack] {
+        pReadBack->m_defReadBack = m_def; // the levels and the preset stay the editor's
+        pReadBack->m_bCrcFailed =
+            DecodePresetBlock(m_BlockBuffer, pReadBack->m_defReadBack).m_bCrcFailed;
+        return pReadBack->m_bCrcFailed;
+    }));
+    steps.push_back(WriteRegister(kRegTransferMode, kTransferModeOff));
+    steps.push_back(End([this, pReadBack] { EndReadBack(*pReadBack); }));
+    return std::make_shared<COperation>(DeviceOp::selectPreset, kPresetBlockPages,
+                                        std::move(steps));
 }
 
 // Trigger and Set: one register, then "Done".
 std::shared_ptr<COperation>
-COperationSequencer::RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
-                                       std::function<std::uint16_t()> fnValue)
+COperationSequencer::RegisterOperation(DeviceOp kind, std::uint16_t wRegister, std::uint16_t wValue)
 {
     return std::make_shared<COperation>(
         kind, 0,
-        std::vector<OperationStep>{WriteRegister(wRegister, std::move(fnValue)),
+        std::vector<OperationStep>{WriteRegister(wRegister, wValue),
                                    SameTick(End([this] { Done(); }))});
 }
 
@@ -427,11 +415,8 @@ COperationSequencer::ReadCalibrationOperation(std::function<void()> fnAfter)
         DeviceOp::readCalibration, kCalibrationBlockPages,
         std::vector<OperationStep>{
             Call({}),
-            TransferPages(
-                TransferDirection::in,
-                [] {
-                    return PageSpan{PageNumber(kCalibrationArea, 0), kCalibrationBlockPages};
-                }),
+            TransferPages(TransferDirection::in,
+                          {PageNumber(kCalibrationArea, 0), kCalibrationBlockPages}),
             SameTick(DecodeAndCheck(
                 [this] { return DecodeCalibrationBlock(m_BlockBuffer, m_cal).m_bCrcFailed; })),
             End([this, fnAfter] {
@@ -447,18 +432,14 @@ std::shared_ptr<COperation> COperationSequencer::WriteCalibrationOperation()
     return std::make_shared<COperation>(
         DeviceOp::writeCalibration, kCalibrationBlockPages,
         std::vector<OperationStep>{
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOn)),
-            WriteRegister(kRegStorageArea, Fixed(kCalibrationArea)), SameTick(Call([this] {
+            WriteRegister(kRegTransferMode, kTransferModeOn),
+            WriteRegister(kRegStorageArea, kCalibrationArea), SameTick(Call([this] {
                 EncodeCalibrationBlock(m_cal, m_BlockBuffer);
                 m_host.RecomputeWaveforms();
             })),
-            TransferPages(
-                TransferDirection::out,
-                [] {
-                    return PageSpan{PageNumber(kCalibrationArea, 0), kCalibrationBlockPages};
-                }),
-            WriteRegister(kRegTransferMode, Fixed(kTransferModeOff)),
-            SameTick(End([this] { Done(); }))});
+            TransferPages(TransferDirection::out,
+                          {PageNumber(kCalibrationArea, 0), kCalibrationBlockPages}),
+            WriteRegister(kRegTransferMode, kTransferModeOff), SameTick(End([this] { Done(); }))});
 }
 
 // The selected preset; at start-up its definition is read next, the status line keeping
@@ -478,7 +459,7 @@ std::shared_ptr<COperation> COperationSequencer::QueryStatusOperation(bool bSele
                                            Done();
                                            return;
                                        }
-                                       m_pOperation = SelectPresetOperation(nullptr);
+                                       FollowWith(SelectPresetOperation());
                                        ShowProgress();
                                    }))});
 }
@@ -486,19 +467,8 @@ std::shared_ptr<COperation> COperationSequencer::QueryStatusOperation(bool bSele
 // ---------------------------------------------------------------------------------------------
 // Ticks
 
-void COperationSequencer::CheckF4()
-{
-    if (m_host.IsF4Down()) {
-        m_bF4Down = true;
-    } else if (m_bF4Down) {
-        m_bF4Down = false;
-        StartCalibrate();
-    }
-}
-
 void COperationSequencer::Tick()
 {
-    CheckF4();
     if (m_bInTimer)
         return;
     if (!m_modbus.IsOpen()) {
@@ -585,52 +555,54 @@ bool COperationSequencer::Step()
 bool COperationSequencer::RunStep(COperation& operation)
 {
     const OperationStep& step = operation.Current();
-    switch (step.m_kind) {
-    case StepKind::writeRegister:
-    case StepKind::readRegisters:
-        return RunRequest(operation, step);
-    case StepKind::transferPages:
-        return RunTransfer(operation, step);
-    case StepKind::decode:
-        return RunDecode(operation, step);
-    case StepKind::call:
-        if (step.m_fnAction)
-            step.m_fnAction();
-        return true;
-    case StepKind::end:
-        EndOperation();
-        step.m_fnAction();
+    if (const auto* pWrite = std::get_if<WriteRegisterStep>(&step.m_step))
+        return RunWrite(operation, *pWrite);
+    if (const auto* pRead = std::get_if<ReadRegistersStep>(&step.m_step))
+        return RunRead(operation, *pRead);
+    if (const auto* pTransfer = std::get_if<TransferPagesStep>(&step.m_step))
+        return RunTransfer(operation, *pTransfer);
+    if (const auto* pDecode = std::get_if<DecodeStep>(&step.m_step))
+        return RunDecode(operation, *pDecode);
+    if (const auto* pCall = std::get_if<CallStep>(&step.m_step)) {
+        if (pCall->m_fnAction)
+            pCall->m_fnAction();
         return true;
     }
+    const auto& end = std::get<EndStep>(step.m_step);
+    EndOperation();
+    end.m_fnAction();
+    return true;
+}
+
+bool COperationSequencer::RunWrite(COperation& operation, const WriteRegisterStep& step)
+{
+    if (operation.m_phase != StepPhase::start)
+        return CheckRequest();
+    m_request.Write(kDeviceAddress, step.m_wRegister, {&step.m_wValue, 1});
+    operation.m_phase = StepPhase::awaitReply;
     return false;
 }
 
-bool COperationSequencer::RunRequest(COperation& operation, const OperationStep& step)
+bool COperationSequencer::RunRead(COperation& operation, const ReadRegistersStep& step)
 {
     if (operation.m_phase == StepPhase::start) {
-        if (step.m_kind == StepKind::writeRegister) {
-            const std::uint16_t wValue = step.m_fnValue();
-            m_request.Write(kDeviceAddress, step.m_wRegister, {&wValue, 1});
-        } else {
-            m_request.Read(kDeviceAddress, step.m_wRegister, step.m_wCount);
-        }
+        m_request.Read(kDeviceAddress, step.m_wStart, step.m_wCount);
         operation.m_phase = StepPhase::awaitReply;
         return false;
     }
     if (!CheckRequest())
         return false;
-    if (step.m_fnReply)
-        step.m_fnReply(m_request);
+    step.m_fnReply(m_request);
     return true;
 }
 
 // Page register, page write or read, check, next page: every block goes this way. The page
 // after the first waits for the next tick; the last page's check ends the step.
-bool COperationSequencer::RunTransfer(COperation& operation, const OperationStep& step)
+bool COperationSequencer::RunTransfer(COperation& operation, const TransferPagesStep& step)
 {
     switch (operation.m_phase) {
     case StepPhase::start:
-        operation.m_transfer = step.m_fnPages();
+        operation.m_transfer = step.m_pages;
         operation.m_nPageIndex = 0;
         SendPageRegister(operation);
         return false;
@@ -682,7 +654,7 @@ void COperationSequencer::SendPage(COperation& operation, TransferDirection dire
 // The first mismatch within an operation reads the block again without a word (its pages
 // count again in the progress); the second is told, and the operation goes on with what it
 // read.
-bool COperationSequencer::RunDecode(COperation& operation, const OperationStep& step)
+bool COperationSequencer::RunDecode(COperation& operation, const DecodeStep& step)
 {
     CountCrc(operation, step.m_fnDecode());
     if (!operation.m_bCrcFailed || operation.m_nCrcFailures >= 2)
@@ -694,21 +666,26 @@ bool COperationSequencer::RunDecode(COperation& operation, const OperationStep& 
     return false;
 }
 
-// The request in flight: true once answered; after its last attempt the operation fails.
+// The request in flight: true once answered. After its last attempt, or refused by an
+// exception reply, the operation fails.
 bool COperationSequencer::CheckRequest()
 {
     const RequestState state = m_request.Check();
     if (state == RequestState::failed)
         Fail(OperationTexts::kRequestFailed, OutcomeKind::requestFailed);
+    else if (state == RequestState::refused)
+        Fail(OperationTexts::ExceptionReplyText(m_request.ExceptionCode()),
+             OutcomeKind::exceptionReply);
     return state == RequestState::answered;
 }
 
-void COperationSequencer::CopySamplesToBuffer()
+// The words of a write go into the buffer the pages are sent from (and which a read-back after
+// the write decodes the block from), the rest of it absent.
+void COperationSequencer::LoadBuffer(const std::vector<std::uint16_t>& arWords)
 {
     FillAbsent(m_BlockBuffer);
-    const SampleBlock& samples = m_host.Samples();
-    const std::size_t nWords = std::min(SentWordCount(m_def.m_nPreset), m_BlockBuffer.size());
-    std::copy_n(samples.Words().begin(), nWords, m_BlockBuffer.begin());
+    const std::size_t nWords = std::min(arWords.size(), m_BlockBuffer.size());
+    std::copy_n(arWords.begin(), nWords, m_BlockBuffer.begin());
 }
 
 void COperationSequencer::CountCrc(COperation& operation, bool bFailed)
@@ -794,19 +771,15 @@ void COperationSequencer::Fail(const std::string& strStatus, OutcomeKind kind)
     m_host.OperationEnded({kind, strStatus});
 }
 
-// F4 pressed while the dialog is open waits for it to close. After Cancel it reads the
-// calibration again; after OK the write of the edited table is its answer, and it is dropped:
-// whether a tick saw it while the dialog was open (deferred) or, the ticks having waited for
-// the dialog, the host still holds the press. A key still down counts again from the next tick.
+// A calibration read asked for while the dialog is open waits for it to close. After Cancel it
+// reads the calibration again; after OK the write of the edited table is its answer, and it is
+// dropped. (The host drops a key press of its own that no tick has passed on yet.)
 void COperationSequencer::OpenCalibrationDialog()
 {
     const bool bDeferredBefore = m_bCalibrateDeferred;
     m_host.OpenCalibrationDialog();
-    if (Operation() != DeviceOp::writeCalibration)
-        return;
-    m_bCalibrateDeferred = bDeferredBefore;
-    m_host.ForgetF4Press();
-    m_bF4Down = false;
+    if (Operation() == DeviceOp::writeCalibration)
+        m_bCalibrateDeferred = bDeferredBefore;
 }
 
 // The preset just written is read back with the frames of a preset button; the buffer still
@@ -816,7 +789,7 @@ void COperationSequencer::StartReadBack()
     auto pReadBack = std::make_shared<ReadBack>();
     pReadBack->m_defWritten = DecodedFrom(m_BlockBuffer, m_def);
     SetStatus(OperationTexts::kVerifyingWaveformData);
-    BeginOperation(SelectPresetOperation(pReadBack));
+    BeginOperation(ReadBackOperation(pReadBack));
 }
 
 // A read-back that failed its CRC twice has been told ("CRC Error") and verifies nothing; the

@@ -10,6 +10,7 @@
 #include "device/device_op.h"
 #include "device/operation.h"
 #include "device/sequencer_host.h"
+#include "device/transfer_request.h"
 #include "files/export_file.h"
 #include "files/line_list.h"
 #include "link/modbus_master.h"
@@ -36,12 +37,13 @@ public:
 
     // The operator's actions. Each returns true when it started an operation. While one runs
     // (or an export/import), they start nothing and return false. A refusal is told to the
-    // operator (message box, or the status line for a port that cannot be opened).
+    // operator (message box, or the status line for a port that cannot be opened). The caller
+    // has stored what the operator typed into the definition, and refused it if it could not.
 
     // Start-up with a generator attached: calibration (when unread), status, then its preset.
     bool StartUpRead();
-    // The "None" button and the buttons "1" ... "7 - Inrush": selects the preset that the
-    // controls hold and reads its definition back.
+    // The "None" button and the buttons "1" ... "7 - Inrush": selects the definition's preset
+    // and reads its definition back.
     bool StartSelectNone();
     bool StartSelectPreset();
     // "Write Waveforms": the calibration first when it is unread since the port was opened.
@@ -60,7 +62,7 @@ public:
     // without the preset read that follows it at start-up.
     bool StartReadStatus();
 
-    // The host's timer (1 ms): the F4 test, then one poll of the master and one step.
+    // The host's timer (1 ms): one poll of the master and one step.
     void Tick();
     // Whenever bytes have arrived: poll and step again and again as long as the steps move on
     // without waiting for the generator, one frame at most parsed per poll. Transfers so run
@@ -79,6 +81,10 @@ public:
     void SetVerifyAfterWrite(bool bVerify) { m_bVerifyAfterWrite = bVerify; }
     bool VerifyAfterWrite() const { return m_bVerifyAfterWrite; }
 
+    // The port the operator (or the command line) has chosen; an invalid PortId for none. It
+    // is opened when an operation needs it.
+    void SetPort(const PortId& port) { m_chosenPort = port; }
+    const PortId& ChosenPort() const { return m_chosenPort; }
     // Makes the chosen port the open one (the About box calls it too). On a switch the
     // calibration counts as unread. False, with no port open, when none can be opened.
     bool EnsurePortOpen();
@@ -132,10 +138,14 @@ private:
 
     // The operations, each a list of steps.
     void BeginOperation(std::shared_ptr<COperation> pOperation);
-    std::shared_ptr<COperation> WritePresetOperation();
-    std::shared_ptr<COperation> SelectPresetOperation(std::shared_ptr<ReadBack> pReadBack);
+    void FollowWith(std::shared_ptr<COperation> pNext);
+    std::shared_ptr<COperation>
+    WritePresetOperation(std::shared_ptr<const PresetWriteRequest> pRequest);
+    std::vector<OperationStep> PresetReadSteps(OperationStep decode) const;
+    std::shared_ptr<COperation> SelectPresetOperation();
+    std::shared_ptr<COperation> ReadBackOperation(std::shared_ptr<ReadBack> pReadBack);
     std::shared_ptr<COperation> RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
-                                                  std::function<std::uint16_t()> fnValue);
+                                                  std::uint16_t wValue);
     std::shared_ptr<COperation> ReadCalibrationOperation(std::function<void()> fnAfter);
     std::shared_ptr<COperation> WriteCalibrationOperation();
     std::shared_ptr<COperation> QueryStatusOperation(bool bSelectAfterStatus);
@@ -143,13 +153,14 @@ private:
     // Running them: one step a tick; true when the steps moved on (sent, advanced or ended).
     bool Step();
     bool RunStep(COperation& operation);
-    bool RunRequest(COperation& operation, const OperationStep& step);
-    bool RunTransfer(COperation& operation, const OperationStep& step);
-    bool RunDecode(COperation& operation, const OperationStep& step);
+    bool RunWrite(COperation& operation, const WriteRegisterStep& step);
+    bool RunRead(COperation& operation, const ReadRegistersStep& step);
+    bool RunTransfer(COperation& operation, const TransferPagesStep& step);
+    bool RunDecode(COperation& operation, const DecodeStep& step);
     void SendPageRegister(COperation& operation);
     void SendPage(COperation& operation, TransferDirection direction);
     bool CheckRequest();
-    void CopySamplesToBuffer();
+    void LoadBuffer(const std::vector<std::uint16_t>& arWords);
     void CountCrc(COperation& operation, bool bFailed);
     void ShowProgress();
 
@@ -171,7 +182,6 @@ private:
     void EndOnClosedPort();
     void RunDeferredCalibrate();
     void SetStatus(const std::string& strStatus);
-    void CheckF4();
 
     CSequencerHost& m_host;
     CModBusMaster& m_modbus;
@@ -182,10 +192,10 @@ private:
     BatchState m_batch;
     BlockBuffer m_BlockBuffer;
     std::string m_strStatus;
+    PortId m_chosenPort;
     PortId m_portInUse; // the port of the running operation, for the status texts
     bool m_bInTimer = false;
     bool m_bCalibrationUnread = true;
-    bool m_bF4Down = false;
     bool m_bCalibrateDeferred = false; // F4 or Calibrate came while something ran
     bool m_bTickAvailable = true;
     bool m_bVerifyAfterWrite = false;

@@ -3,6 +3,7 @@
 #include "device/operation_sequencer.h"
 
 #include "device/operation_texts.h"
+#include "files/control_values.h"
 #include "files/definition_file.h"
 
 void COperationSequencer::ContinueBatch(DeviceOp ended)
@@ -51,6 +52,8 @@ void COperationSequencer::ContinueImport(DeviceOp ended)
         m_host.FillHarmonicList();
         m_host.RecomputeWaveforms();
         m_host.ShowMembers();
+        // The section is written as "Write Waveforms" would write it once shown in the controls.
+        ReadBackThroughControls(m_def);
         if (BeginWriteWaveforms())
             m_batch.m_stage = Stage::writePreset;
         return;

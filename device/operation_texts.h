@@ -2,6 +2,11 @@
 // where they have one) and the texts of the checks that refuse an operation before it starts.
 #pragma once
 
+#include "link/modbus_codec.h"
+
+#include <cstdint>
+#include <string>
+
 namespace OperationTexts {
 
 inline constexpr const char* kSendingWaveformData = "Sending waveform data";       // 1008
@@ -35,5 +40,12 @@ inline constexpr const char* kDoneNotVerified = "Done - Not verified";
 inline constexpr const char* kReadBackDiffers =
     "The preset read back differs from what was written:";
 inline constexpr const char* kNoTimer = "Unable to create timer for data transfer";
+inline constexpr const char* kExceptionReply = "Exception reply "; // + code + " (" + name + ")"
+
+// "Exception reply 2 (illegal data address)": the code and its Modbus name.
+inline std::string ExceptionReplyText(std::uint8_t byCode)
+{
+    return kExceptionReply + std::to_string(byCode) + " (" + modbus::ExceptionName(byCode) + ")";
+}
 
 } // namespace OperationTexts

@@ -13,6 +13,7 @@ enum class OutcomeKind
     notVerified,     // "Done - Not verified": the read-back failed its CRC twice
     crcError,        // ended, but a block read back failed its CRC twice ("CRC Error")
     requestFailed,   // five attempts unanswered
+    exceptionReply,  // the generator refused a request (an exception code other than busy)
     connectionLost,  // the port went away under the operation
     portUnavailable, // no port chosen, or it cannot be opened
     portInUse,       // another program holds the port

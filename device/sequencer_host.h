@@ -6,8 +6,6 @@
 #include "device/operation_texts.h"
 #include "device/outcome.h"
 #include "files/definition_compare.h"
-#include "link/port_id.h"
-#include "waveform/sample_block.h"
 
 #include <string>
 #include <vector>
@@ -26,9 +24,6 @@ public:
     virtual void ShowStatus(const std::string& strStatus) = 0;
     // The definition (and the selected preset) shown in the controls.
     virtual void ShowMembers() = 0;
-    // The controls read back into the definition. A field that cannot be read shows the host's
-    // prompt ("Enter a number.") and keeps its value; the operation goes on with what it has.
-    virtual void StoreMembers() = 0;
     // Both harmonic lists show the definition's tables again.
     virtual void FillHarmonicList() = 0;
     // Shows the calibration to the operator, modally. On OK the host copies the edited table
@@ -40,19 +35,10 @@ public:
     // before a write, the read-back of a verified write), a refused start, or a whole export
     // or import (not its single presets).
     virtual void OperationEnded(const Outcome& /*outcome*/) {}
-    // The port the operator has chosen; an invalid PortId when none is.
-    virtual PortId ChosenPort() const = 0;
-    // Recomputes the sample block and the graph views from the definition and calibration.
+    // Recomputes the graph views (and what follows them) from the definition and calibration
+    // just read or written. A write does not ask for it: its request holds its samples.
     virtual void RecomputeWaveforms() = 0;
-    // The sample block of the last recomputation.
-    virtual const SampleBlock& Samples() const = 0;
 
-    // Whether the key that starts the hidden calibration action is down now, or has been
-    // pressed since the last call (a tap between two calls counts once).
-    virtual bool IsF4Down() const { return false; }
-    // The key's press has been answered (by the calibration write after OK): a press that no
-    // call has seen is dropped, and a release the host was still weighing counts as made.
-    virtual void ForgetF4Press() { IsF4Down(); }
     // "Verify after write" found fields of the preset read back that differ from what was
     // written (m_strA the written value, m_strB the one read back). By default a message box
     // with one line per field, by its key.

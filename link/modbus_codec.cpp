@@ -52,6 +52,65 @@ std::string EncodeFrame(std::span<const std::uint8_t> bytes, bool bLowerCase)
     return strFrame;
 }
 
+namespace {
+
+void AppendWord(std::vector<std::uint8_t>& bytes, std::uint16_t w)
+{
+    bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+    bytes.push_back(static_cast<std::uint8_t>(w));
+}
+
+} // namespace
+
+std::vector<std::uint8_t> ReadRequest(std::uint8_t byAddress, std::uint16_t wStart,
+                                      std::uint16_t wCount)
+{
+    std::vector<std::uint8_t> bytes = {byAddress, kReadHoldingRegisters};
+    AppendWord(bytes, wStart);
+    AppendWord(bytes, wCount);
+    return bytes;
+}
+
+std::vector<std::uint8_t> WriteRequest(std::uint8_t byAddress, std::uint16_t wStart,
+                                       std::span<const std::uint16_t> values)
+{
+    const auto wCount = static_cast<std::uint16_t>(values.size());
+    std::vector<std::uint8_t> bytes = {byAddress, kWriteMultipleRegisters};
+    bytes.reserve(7 + 2 * values.size());
+    AppendWord(bytes, wStart);
+    AppendWord(bytes, wCount);
+    bytes.push_back(static_cast<std::uint8_t>(2 * wCount));
+    for (std::uint16_t wValue : values)
+        AppendWord(bytes, wValue);
+    return bytes;
+}
+
+const char* ExceptionName(std::uint8_t byCode)
+{
+    switch (byCode) {
+    case 1:
+        return "illegal function";
+    case 2:
+        return "illegal data address";
+    case 3:
+        return "illegal data value";
+    case 4:
+        return "server device failure";
+    case kExceptionAcknowledge:
+        return "acknowledge";
+    case kExceptionBusy:
+        return "server device busy";
+    case 8:
+        return "memory parity error";
+    case 10:
+        return "gateway path unavailable";
+    case 11:
+        return "gateway target device failed to respond";
+    default:
+        return "unknown";
+    }
+}
+
 std::optional<std::vector<std::uint8_t>> DecodeFrame(std::string_view frame)
 {
     if (frame.size() < 9 || frame.front() != kFrameStart || !frame.ends_with("\r\n"))

@@ -14,6 +14,9 @@ namespace modbus {
 constexpr std::uint8_t kReadHoldingRegisters = 3;
 constexpr std::uint8_t kWriteMultipleRegisters = 16;
 constexpr std::uint8_t kExceptionFlag = 0x80;
+// Exception codes that ask the master to try again later rather than refuse the request.
+constexpr std::uint8_t kExceptionAcknowledge = 5;
+constexpr std::uint8_t kExceptionBusy = 6;
 constexpr char kFrameStart = ':';
 constexpr char kCarriageReturn = '\r';
 constexpr char kLineFeed = '\n';
@@ -28,6 +31,16 @@ void AppendHexByte(std::string& strOut, std::uint8_t by, bool bLowerCase = false
 void AppendHexWord(std::string& strOut, std::uint16_t w, bool bLowerCase = false);
 // The whole frame for address, function and data, LRC and CR LF included.
 std::string EncodeFrame(std::span<const std::uint8_t> bytes, bool bLowerCase = false);
+// The request (address, function, data) of a read of wCount registers from wStart.
+std::vector<std::uint8_t> ReadRequest(std::uint8_t byAddress, std::uint16_t wStart,
+                                      std::uint16_t wCount);
+// The request of a write of values from wStart. The byte count is 8 bits wide: 128 registers
+// carry a byte count of 0, which the generator accepts.
+std::vector<std::uint8_t> WriteRequest(std::uint8_t byAddress, std::uint16_t wStart,
+                                       std::span<const std::uint16_t> values);
+// The name an exception code has in Modbus ("illegal data address"); "unknown" for a code
+// Modbus does not define.
+const char* ExceptionName(std::uint8_t byCode);
 // Strict decoding of one frame from ':' to LF: hex pairs only, LRC checked. Returns address,
 // function and data without the LRC, or nothing for a malformed frame.
 std::optional<std::vector<std::uint8_t>> DecodeFrame(std::string_view frame);

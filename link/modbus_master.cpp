@@ -1,7 +1,6 @@
 #include "link/modbus_master.h"
 
 #include "link/modbus_codec.h"
-#include "link/modbus_request.h"
 
 #include <algorithm>
 #include <chrono>
@@ -40,31 +39,10 @@ void CModBusMaster::Trace(TraceEntry::Kind kind, std::string strText)
         m_fnTrace(TraceEntry{kind, m_fnTickCount(), std::move(strText)});
 }
 
-void CModBusMaster::BeginRequest()
-{
-    m_nRequestLen = 0;
-    m_wLrcSum = 0;
-}
-
-void CModBusMaster::AppendRequestByte(std::uint8_t by)
-{
-    if (m_nRequestLen >= kMaxRequestBytes)
-        return;
-    m_abyRequest[m_nRequestLen++] = by;
-    m_wLrcSum = static_cast<std::uint16_t>(m_wLrcSum + by);
-}
-
 bool CModBusMaster::ReadRegisters(std::uint8_t byAddress, std::uint16_t wStart,
                                   std::uint16_t wCount)
 {
-    BeginRequest();
-    AppendRequestByte(byAddress);
-    AppendRequestByte(modbus::kReadHoldingRegisters);
-    AppendRequestByte(static_cast<std::uint8_t>(wStart >> 8));
-    AppendRequestByte(static_cast<std::uint8_t>(wStart));
-    AppendRequestByte(static_cast<std::uint8_t>(wCount >> 8));
-    AppendRequestByte(static_cast<std::uint8_t>(wCount));
-    return SendFrame();
+    return SendFrame(modbus::ReadRequest(byAddress, wStart, wCount));
 }
 
 bool CModBusMaster::WriteRegisters(std::uint8_t byAddress, std::uint16_t wStart,
@@ -73,43 +51,19 @@ bool CModBusMaster::WriteRegisters(std::uint8_t byAddress, std::uint16_t wStart,
     // A request cut at its size limit would carry a count that its data does not match.
     if (values.size() > static_cast<std::size_t>(kMaxWriteRegisters))
         return false;
-    auto wCount = static_cast<std::uint16_t>(values.size());
-    BeginRequest();
-    AppendRequestByte(byAddress);
-    AppendRequestByte(modbus::kWriteMultipleRegisters);
-    AppendRequestByte(static_cast<std::uint8_t>(wStart >> 8));
-    AppendRequestByte(static_cast<std::uint8_t>(wStart));
-    AppendRequestByte(static_cast<std::uint8_t>(wCount >> 8));
-    AppendRequestByte(static_cast<std::uint8_t>(wCount));
-    // Only 8 bits wide: 128 registers carry a byte count of 0, which the generator accepts.
-    AppendRequestByte(static_cast<std::uint8_t>(2 * wCount));
-    for (std::uint16_t wValue : values) {
-        AppendRequestByte(static_cast<std::uint8_t>(wValue >> 8));
-        AppendRequestByte(static_cast<std::uint8_t>(wValue));
-    }
-    return SendFrame();
+    return SendFrame(modbus::WriteRequest(byAddress, wStart, values));
 }
 
-bool CModBusMaster::SendFrame()
+bool CModBusMaster::SendFrame(std::span<const std::uint8_t> request)
 {
-    std::string strFrame;
-    strFrame.reserve(kMaxFrameChars);
-    strFrame += modbus::kFrameStart;
-    for (std::size_t i = 0; i < m_nRequestLen; ++i)
-        modbus::AppendHexByte(strFrame, m_abyRequest[i]);
-    modbus::AppendHexByte(strFrame, static_cast<std::uint8_t>(-m_wLrcSum & 0xFF));
-    strFrame += modbus::kCarriageReturn;
-    strFrame += modbus::kLineFeed;
-    m_nFrameLen = strFrame.size();
-    std::copy(strFrame.begin(), strFrame.end(), m_szFrame.begin());
-
+    m_strSent = modbus::EncodeFrame(request);
     ++m_nRequestsSent;
     if (!IsOpen())
         return false;
-    Trace(TraceEntry::kSent, strFrame);
-    auto nWritten =
-        m_port.WriteBytes(reinterpret_cast<const std::uint8_t*>(m_szFrame.data()), m_nFrameLen);
-    return nWritten == static_cast<std::int64_t>(m_nFrameLen);
+    Trace(TraceEntry::kSent, m_strSent);
+    auto nWritten = m_port.WriteBytes(reinterpret_cast<const std::uint8_t*>(m_strSent.data()),
+                                      m_strSent.size());
+    return nWritten == static_cast<std::int64_t>(m_strSent.size());
 }
 
 void CModBusMaster::Poll()
@@ -165,7 +119,7 @@ void CModBusMaster::DropBeforeFrame(std::size_t nCount)
 
 void CModBusMaster::ParseFrame()
 {
-    m_bSynced = m_bLineEnd = m_bFrameStarted = m_bFrameValid = false;
+    m_bLineEnd = m_bFrameValid = false;
     if (m_port.RingEmpty())
         return;
     std::size_t nStart = 0;
@@ -178,35 +132,28 @@ void CModBusMaster::ParseFrame()
 
     DropBeforeFrame(nStart);
     m_strRawFrame.assign(1, static_cast<char>(m_port.RingTake()));
-    m_bSynced = m_bFrameStarted = true;
-    std::uint8_t byAddress = ReadHexByte();
-    std::uint8_t byFunction = ReadHexByte();
     std::size_t nHeld = 0;
-    while (!m_bLineEnd && nHeld < kMaxDataBytes)
-        m_abyData[nHeld++] = ReadHexByte();
-    // The pair that held CR LF is not data: n counts the data bytes and the LRC.
-    auto n = static_cast<std::ptrdiff_t>(nHeld) - 1;
+    while (!m_bLineEnd && nHeld < m_abyFrame.size())
+        m_abyFrame[nHeld++] = ReadHexByte();
+    // The pair that held CR LF is not data, nor are address and function: n counts the data
+    // bytes and the LRC.
+    auto n = static_cast<std::ptrdiff_t>(nHeld) - 3;
     if (!m_bLineEnd || n <= 0) {
         CountBadFrame(std::move(m_strRawFrame));
         return;
     }
 
     // Function 0x55 is checked like every other function.
-    std::uint8_t bySum = static_cast<std::uint8_t>(byAddress + byFunction);
-    for (std::ptrdiff_t i = 0; i < n - 1; ++i)
-        bySum = static_cast<std::uint8_t>(bySum + m_abyData[i]);
-    if (static_cast<std::uint8_t>(-bySum) != m_abyData[n - 1]) {
+    m_nReplyLength = static_cast<std::size_t>(n - 1);
+    const std::span<const std::uint8_t> checked(m_abyFrame.data(), 2 + m_nReplyLength);
+    if (modbus::Lrc(checked) != m_abyFrame[2 + m_nReplyLength]) {
         CountBadFrame(std::move(m_strRawFrame));
         return;
     }
     ++m_nGoodFrames;
     m_bFrameValid = true;
-    m_abyReply[0] = byAddress;
-    m_abyReply[1] = byFunction;
-    m_nReplyLength = static_cast<std::size_t>(n - 1);
-    std::copy_n(m_abyData.begin(), m_nReplyLength, m_abyReply.begin() + 2);
     Trace(TraceEntry::kReceived, std::move(m_strRawFrame));
-    HandReplyToItsRequest();
+    HandReplyToItsTaker();
 }
 
 std::uint8_t CModBusMaster::ReadHexByte()
@@ -259,25 +206,25 @@ void CModBusMaster::GuardFullRing()
     Trace(TraceEntry::kDiscarded, std::to_string(nDrop) + " bytes dropped from a full ring");
 }
 
-void CModBusMaster::AwaitReply(CModbusRequest& request)
+void CModBusMaster::AwaitReply(CReplyTaker& taker)
 {
-    if (std::find(m_arWaiting.begin(), m_arWaiting.end(), &request) == m_arWaiting.end())
-        m_arWaiting.push_back(&request);
+    if (std::find(m_arWaiting.begin(), m_arWaiting.end(), &taker) == m_arWaiting.end())
+        m_arWaiting.push_back(&taker);
 }
 
-void CModBusMaster::StopWaiting(CModbusRequest& request)
+void CModBusMaster::StopWaiting(CReplyTaker& taker)
 {
-    std::erase(m_arWaiting, &request);
+    std::erase(m_arWaiting, &taker);
 }
 
-// The reply is copied into its transaction now: the frame itself is gone with the next poll.
-void CModBusMaster::HandReplyToItsRequest()
+// A taker keeps what it needs of the reply now: the frame itself is gone with the next poll.
+void CModBusMaster::HandReplyToItsTaker()
 {
-    const std::span<const std::uint8_t> data(m_abyReply.data() + 2, m_nReplyLength);
-    for (CModbusRequest* pRequest : m_arWaiting) {
-        if (pRequest->Matches(m_abyReply[0], m_abyReply[1], data)) {
-            StopWaiting(*pRequest);
-            pRequest->TakeReply(m_abyReply[0], data);
+    const ModbusReply reply{m_abyFrame[0], m_abyFrame[1],
+                            std::span<const std::uint8_t>(m_abyFrame.data() + 2, m_nReplyLength)};
+    for (CReplyTaker* pTaker : m_arWaiting) {
+        if (pTaker->TakeReply(reply)) {
+            StopWaiting(*pTaker);
             return;
         }
     }

@@ -1,9 +1,11 @@
-// Modbus ASCII master: owns the port it talks through, builds and sends function 3 and
-// function 16 requests, parses reply frames out of the port's receive ring (one frame per poll,
-// only whole frames) and hands each reply to the transaction (CModbusRequest) that waits for it.
+// Modbus ASCII master: owns the port it talks through, sends function 3 and function 16
+// requests framed by the codec, parses reply frames out of the port's receive ring (one frame
+// per poll, only whole frames) and offers each reply to the takers waiting for one (the
+// transactions, CModbusRequest), oldest first.
 #pragma once
 
 #include "link/comm_port.h"
+#include "link/modbus_reply.h"
 #include "link/trace_entry.h"
 
 #include <array>
@@ -13,13 +15,10 @@
 #include <string>
 #include <vector>
 
-class CModbusRequest;
-
 class CModBusMaster
 {
 public:
     static constexpr std::size_t kMaxRequestBytes = 1034;
-    static constexpr std::size_t kMaxFrameChars = 2 * kMaxRequestBytes + 5;
     static constexpr std::size_t kMaxDataBytes = 1025; // data bytes of a reply, LRC included
     static constexpr int kMaxWriteRegisters = 513;     // what fits in kMaxRequestBytes
     static constexpr std::size_t kDefaultRingSize = CCommPort::kDefaultRingSize;
@@ -69,26 +68,24 @@ public:
     bool WriteRegisters(std::uint8_t byAddress, std::uint16_t wStart,
                         std::span<const std::uint16_t> values);
     // Once per tick: move received bytes into the ring and parse at most one frame; a reply
-    // goes to the oldest waiting transaction it answers.
+    // goes to the oldest waiting taker it answers, and to none when it answers none.
     void Poll();
+    // The taker is offered the replies parsed from now on until it takes one or stops waiting.
+    void AwaitReply(CReplyTaker& taker);
+    void StopWaiting(CReplyTaker& taker);
     // Whether this tick's parse produced a frame with a matching LRC.
     bool FrameValid() const { return m_bFrameValid; }
 
-    std::string_view LastFrame() const { return {m_szFrame.data(), m_nFrameLen}; }
+    // The last request frame sent (or tried).
+    std::string_view LastFrame() const { return m_strSent; }
     int GoodFrames() const { return m_nGoodFrames; }
     int BadFrames() const { return m_nBadFrames; }
     // Request frames sent (or tried while the port was closed) since the master was made.
     int RequestsSent() const { return m_nRequestsSent; }
 
 private:
-    friend class CModbusRequest;
-    void AwaitReply(CModbusRequest& request);
-    void StopWaiting(CModbusRequest& request);
-    void HandReplyToItsRequest();
-
-    bool SendFrame();
-    void BeginRequest();
-    void AppendRequestByte(std::uint8_t by);
+    void HandReplyToItsTaker();
+    bool SendFrame(std::span<const std::uint8_t> request);
     void ParseFrame();
     std::uint8_t ReadHexByte();
     bool FindWholeFrame(std::size_t& nStart) const;
@@ -97,22 +94,16 @@ private:
     void CountBadFrame(std::string strText);
     void Trace(TraceEntry::Kind kind, std::string strText);
 
-    std::array<std::uint8_t, kMaxRequestBytes> m_abyRequest{};
-    std::size_t m_nRequestLen = 0;
-    std::uint16_t m_wLrcSum = 0;
-    std::array<char, kMaxFrameChars> m_szFrame{};
-    std::size_t m_nFrameLen = 0;
+    std::string m_strSent; // the last request frame
     int m_nRequestsSent = 0;
-    std::vector<CModbusRequest*> m_arWaiting; // oldest first
+    std::vector<CReplyTaker*> m_arWaiting; // oldest first
 
-    bool m_bSynced = false;       // a ':' has been consumed
-    bool m_bLineEnd = false;      // the frame's line feed has been read
-    bool m_bFrameStarted = false; // this parse began a frame
-    bool m_bFrameValid = false;   // this parse produced a frame whose LRC matched
+    bool m_bLineEnd = false;    // the frame's line feed has been read
+    bool m_bFrameValid = false; // this parse produced a frame whose LRC matched
 
-    std::array<std::uint8_t, kMaxDataBytes> m_abyData{};      // the frame being parsed
-    std::array<std::uint8_t, 2 + kMaxDataBytes> m_abyReply{}; // address, function, data
-    std::size_t m_nReplyLength = 0;                           // data bytes in m_abyReply
+    // The frame being parsed: address, function, data and LRC.
+    std::array<std::uint8_t, 2 + kMaxDataBytes> m_abyFrame{};
+    std::size_t m_nReplyLength = 0; // data bytes in m_abyFrame, without the LRC
     int m_nGoodFrames = 0;
     int m_nBadFrames = 0;
 

@@ -1,7 +1,6 @@
 #include "link/modbus_request.h"
 
 #include "link/modbus_codec.h"
-#include "link/modbus_master.h"
 
 CModbusRequest::CModbusRequest(CModBusMaster& master, int nAttemptLimit, std::uint32_t dwTimeoutMs)
     : m_master(master), m_nAttemptLimit(nAttemptLimit), m_dwTimeoutMs(dwTimeoutMs)
@@ -39,6 +38,7 @@ bool CModbusRequest::Write(std::uint8_t byAddress, std::uint16_t wStart,
 bool CModbusRequest::Send()
 {
     m_arReplyData.clear();
+    m_byExceptionCode = 0;
     m_state = RequestState::waiting;
     ++m_nAttempts;
     m_dwElapsed = 0;
@@ -75,11 +75,20 @@ void CModbusRequest::Abandon()
     m_state = RequestState::idle;
 }
 
-bool CModbusRequest::Matches(std::uint8_t byAddress, std::uint8_t byFunction,
-                             std::span<const std::uint8_t> data) const
+// Address 0 (broadcast) takes a reply from any address.
+bool CModbusRequest::IsFromItsAddress(const ModbusReply& reply) const
 {
-    if ((m_byAddress != 0 && byAddress != m_byAddress) || byFunction != m_byFunction)
+    return m_byAddress == 0 || reply.m_byAddress == m_byAddress;
+}
+
+// A reply answers the request when it repeats its function and what it asked for: a read reply
+// carries exactly the registers of the count (its byte count saying so), a write reply the
+// start and the count. Anything else answers some other request, and is not taken.
+bool CModbusRequest::Answers(const ModbusReply& reply) const
+{
+    if (reply.m_byFunction != m_byFunction)
         return false;
+    const std::span<const std::uint8_t> data = reply.m_data;
     if (m_byFunction == modbus::kReadHoldingRegisters) {
         // The byte count is 8 bits wide: 128 registers answer with 0. The data must also hold
         // every register the count promises, or the owner would read registers never sent.
@@ -94,11 +103,32 @@ bool CModbusRequest::Matches(std::uint8_t byAddress, std::uint8_t byFunction,
     return wReplyStart == m_wStart && wReplyCount == m_wCount;
 }
 
-void CModbusRequest::TakeReply(std::uint8_t byAddress, std::span<const std::uint8_t> data)
+bool CModbusRequest::IsExceptionTo(const ModbusReply& reply) const
 {
-    m_byReplyAddress = byAddress;
-    m_arReplyData.assign(data.begin(), data.end());
+    return reply.m_byFunction == (m_byFunction | modbus::kExceptionFlag) &&
+           reply.m_data.size() == 1;
+}
+
+bool CModbusRequest::TakeReply(const ModbusReply& reply)
+{
+    if (m_state != RequestState::waiting || !IsFromItsAddress(reply))
+        return false;
+    if (IsExceptionTo(reply)) {
+        const std::uint8_t byCode = reply.m_data[0];
+        // Acknowledge and busy: the generator will take the request later, so this attempt
+        // waits out its time-out and the request is sent again.
+        if (byCode == modbus::kExceptionAcknowledge || byCode == modbus::kExceptionBusy)
+            return true;
+        m_byExceptionCode = byCode;
+        m_state = RequestState::refused;
+        return true;
+    }
+    if (!Answers(reply))
+        return false;
+    m_byReplyAddress = reply.m_byAddress;
+    m_arReplyData.assign(reply.m_data.begin(), reply.m_data.end());
     m_state = RequestState::answered;
+    return true;
 }
 
 std::uint16_t CModbusRequest::Register(int nIndex) const

@@ -1,25 +1,29 @@
 // One Modbus transaction: a request, the attempts it may take and how long each waits. The
-// master hands a matching reply to the request as it parses it, and the request keeps a copy,
-// so its owner can look at the reply whenever it likes: later polls do not overwrite it.
-// Check() resends the request once an attempt has waited longer than the time-out and gives up
-// after the last attempt.
+// master offers each reply it parses to the requests waiting for one; a request takes only the
+// answer to itself and keeps a copy, so its owner can look at the reply whenever it likes:
+// later polls do not overwrite it. Check() resends the request once an attempt has waited
+// longer than the time-out and gives up after the last attempt. An exception reply answers the
+// request too: "acknowledge" and "busy" let the attempt wait out its time-out and be resent,
+// any other code ends the transaction as refused.
 #pragma once
+
+#include "link/modbus_master.h"
+#include "link/modbus_reply.h"
 
 #include <cstdint>
 #include <span>
 #include <vector>
-
-class CModBusMaster;
 
 enum class RequestState
 {
     idle,     // nothing sent yet
     waiting,  // sent, no reply yet
     answered, // the reply is in
-    failed    // the last attempt timed out
+    failed,   // the last attempt timed out
+    refused   // an exception reply other than acknowledge or busy (ExceptionCode())
 };
 
-class CModbusRequest
+class CModbusRequest : private CReplyTaker
 {
 public:
     static constexpr int kDefaultAttempts = 5;             // the first send and four resends
@@ -29,7 +33,7 @@ public:
     // The master must outlive the request. nAttemptLimit kNoAttemptLimit: resent without end.
     explicit CModbusRequest(CModBusMaster& master, int nAttemptLimit = kDefaultAttempts,
                             std::uint32_t dwTimeoutMs = kReplyTimeoutMs);
-    ~CModbusRequest();
+    ~CModbusRequest() override;
     CModbusRequest(const CModbusRequest&) = delete;
     CModbusRequest& operator=(const CModbusRequest&) = delete;
 
@@ -56,14 +60,14 @@ public:
     std::span<const std::uint8_t> ReplyData() const { return m_arReplyData; }
     // Register i of a read reply (after its byte count), 0xFFFF beyond the reply's data.
     std::uint16_t Register(int nIndex) const;
+    // The exception code of a refused request.
+    std::uint8_t ExceptionCode() const { return m_byExceptionCode; }
 
 private:
-    friend class CModBusMaster;
-
-    // The master's question for a frame whose check sum matched.
-    bool Matches(std::uint8_t byAddress, std::uint8_t byFunction,
-                 std::span<const std::uint8_t> data) const;
-    void TakeReply(std::uint8_t byAddress, std::span<const std::uint8_t> data);
+    bool TakeReply(const ModbusReply& reply) override;
+    bool IsFromItsAddress(const ModbusReply& reply) const;
+    bool Answers(const ModbusReply& reply) const;
+    bool IsExceptionTo(const ModbusReply& reply) const;
     bool Send();
 
     CModBusMaster& m_master;
@@ -79,5 +83,6 @@ private:
     std::uint32_t m_dwSentTick = 0;
     std::uint32_t m_dwElapsed = 0;
     std::uint8_t m_byReplyAddress = 0;
+    std::uint8_t m_byExceptionCode = 0;
     std::vector<std::uint8_t> m_arReplyData;
 };

@@ -3,7 +3,6 @@
 #include "device/operation_texts.h"
 #include "files/file_result.h"
 #include "tools/command_output.h"
-#include "tools/control_values.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -18,34 +17,7 @@
 #define QUARVEX_FILENO fileno
 #endif
 
-namespace {
-
-class CNoView : public CGraphPointSink
-{
-public:
-    void ClearPoints() override {}
-    void AddPoint(int, double) override {}
-    void Redraw() override {}
-};
-
-} // namespace
-
-CConsoleHost::CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal)
-    : m_strCommand(std::move(strCommand)), m_def(def), m_cal(cal)
-{
-}
-
-void CConsoleHost::StoreMembers()
-{
-    ReadBackThroughControls(m_def);
-}
-
-void CConsoleHost::RecomputeWaveforms()
-{
-    CNoView normal;
-    CNoView transient;
-    m_synthesizer.RecomputeWaveforms(m_def, m_cal, ChannelShowFlags(), normal, transient);
-}
+CConsoleHost::CConsoleHost(QString strCommand) : m_strCommand(std::move(strCommand)) {}
 
 void CConsoleHost::MessageBox(const std::string& strText)
 {

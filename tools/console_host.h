@@ -4,9 +4,7 @@
 #pragma once
 
 #include "device/sequencer_host.h"
-#include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
-#include "waveform/waveform_synthesizer.h"
 
 #include <QString>
 
@@ -17,24 +15,20 @@
 class CConsoleHost : public CSequencerHost
 {
 public:
-    CConsoleHost(QString strCommand, WaveformDefinition& def, CalibrationTable& cal);
+    explicit CConsoleHost(QString strCommand);
 
     void DisableAllControls() override {}
     void EnableControls() override {}
     void ShowStatus(const std::string& strStatus) override;
     void ShowMembers() override {}
-    // The values the main dialog's controls would leave: angles in whole degrees.
-    void StoreMembers() override;
     void FillHarmonicList() override {}
     void OpenCalibrationDialog() override { m_bCalibrationRead = true; }
     void MessageBox(const std::string& strText) override;
     void OperationEnded(const Outcome& outcome) override { m_outcome = outcome; }
-    PortId ChosenPort() const override { return m_port; }
-    void RecomputeWaveforms() override;
-    const SampleBlock& Samples() const override { return m_synthesizer.Block(); }
+    // No views to draw: a write's samples come with its request.
+    void RecomputeWaveforms() override {}
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
 
-    void SetPort(const PortId& port) { m_port = port; }
     // Draws a progress line only when asked and when standard error is a terminal.
     void SetProgressShown(bool bShown);
     // Ends the progress line, if one is drawn, so that what follows starts a line of its own.
@@ -50,10 +44,6 @@ private:
     void DrawProgress();
 
     QString m_strCommand;
-    WaveformDefinition& m_def;
-    CalibrationTable& m_cal;
-    CWaveformSynthesizer m_synthesizer;
-    PortId m_port;
     std::optional<Outcome> m_outcome;
     bool m_bCalibrationRead = false;
     bool m_bProgressShown = false;

@@ -1,6 +1,7 @@
 #include "tools/device_commands.h"
 
 #include "device/operation_texts.h"
+#include "files/control_values.h"
 #include "files/definition_file.h"
 #include "files/number_text.h"
 #include "qtshared/native_path.h"
@@ -208,6 +209,7 @@ int RunWriteCommand(const QStringList& arguments)
     WaveformDefinition& def = session.Definition();
     def.m_nPreset = *nPreset;
     LoadDefinition(def, lines);
+    ReadBackThroughControls(def); // the values the main program would send
     return session.Finish(session.Sequencer().StartWriteWaveforms());
 }
 
@@ -234,6 +236,7 @@ int RunTriggerCommand(const QStringList& arguments)
     return RunOperation(kTrigger, args, [&](CDeviceSession& session) {
         session.Definition().m_nPreset = *nPreset;
         session.Definition().m_nTransientCycles = *nCycles;
+        ReadBackThroughControls(session.Definition());
         return session.Sequencer().StartTrigger();
     });
 }
@@ -251,6 +254,7 @@ int RunFrequencyCommand(const QStringList& arguments)
 
     return RunOperation(kFrequency, args, [&](CDeviceSession& session) {
         session.Definition().m_fFrequency = *fFrequency;
+        ReadBackThroughControls(session.Definition());
         return session.Sequencer().StartSetFrequency();
     });
 }

@@ -40,7 +40,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
 }
 
 CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
-    : m_strCommand(strCommand), m_options(options), m_host(strCommand, m_def, m_cal),
+    : m_strCommand(strCommand), m_options(options), m_host(strCommand),
       m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master, m_def, m_cal)
 {
     m_master.SetMessageHandler(
@@ -69,7 +69,7 @@ void CDeviceSession::OnTrace(const TraceEntry& entry)
 bool CDeviceSession::ChoosePort()
 {
     if (!m_options.m_strPort.isEmpty()) {
-        m_host.SetPort(PortFromName(m_options.m_strPort.toStdString()));
+        m_sequencer.SetPort(PortFromName(m_options.m_strPort.toStdString()));
         return true;
     }
     CSystemAdapterSource source;
@@ -85,7 +85,7 @@ bool CDeviceSession::ChoosePort()
                 : QString("no generator found and no port remembered; give one with --port"));
         return false;
     }
-    m_host.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
+    m_sequencer.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
     return true;
 }
 
@@ -143,6 +143,7 @@ int CDeviceSession::ExitStatus()
     const OutcomeKind kind = Classified(outcome->m_kind);
     switch (kind) {
     case OutcomeKind::requestFailed:
+    case OutcomeKind::exceptionReply:
     case OutcomeKind::connectionLost:
     case OutcomeKind::portUnavailable:
     case OutcomeKind::portInUse:
@@ -168,7 +169,7 @@ OutcomeKind CDeviceSession::Classified(OutcomeKind kind)
 int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
 {
     if (!m_sequencer.EnsurePortOpen()) {
-        const PortId port = m_host.ChosenPort();
+        const PortId& port = m_sequencer.ChosenPort();
         QString strText = OperationTexts::kUnableToOpen + QString::fromStdString(port.OpenedName());
         if (!m_master.LastError().empty())
             strText += ": " + QString::fromStdString(m_master.LastError());
@@ -181,7 +182,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
             return Interrupted();
         if (!m_master.IsOpen()) {
             PrintError(OperationTexts::kConnectionLost +
-                       QString::fromStdString(m_host.ChosenPort().OpenedName() + ": " +
+                       QString::fromStdString(m_sequencer.ChosenPort().OpenedName() + ": " +
                                               m_master.LastError()));
             return ExitCodeFor(OutcomeKind::connectionLost);
         }
@@ -189,6 +190,11 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
         m_master.Poll();
         read.Step();
         WaitForReply(nFrames);
+    }
+    if (read.WasRefused()) {
+        PrintError(
+            QString::fromStdString(OperationTexts::ExceptionReplyText(read.ExceptionCode())));
+        return ExitCodeFor(OutcomeKind::exceptionReply);
     }
     if (read.HasFailed()) {
         PrintError(OperationTexts::kRequestFailed);

@@ -39,6 +39,8 @@ constexpr int ExitCodeFor(OutcomeKind kind)
         return kExitPortInUse;
     case OutcomeKind::requestFailed:
         return kExitNoReply;
+    case OutcomeKind::exceptionReply:
+        return kExitExceptionReply;
     case OutcomeKind::connectionLost:
         return kExitConnectionLost;
     case OutcomeKind::portUnavailable:

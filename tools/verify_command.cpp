@@ -2,11 +2,11 @@
 
 #include "device/operation_texts.h"
 #include "device/preset_read_back.h"
+#include "files/control_values.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "qtshared/native_path.h"
 #include "tools/command_output.h"
-#include "tools/control_values.h"
 #include "tools/device_command_line.h"
 #include "tools/difference_report.h"
 #include "tools/exit_codes.h"

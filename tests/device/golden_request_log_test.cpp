@@ -98,7 +98,7 @@ public:
     // The about box's read, with the command-line tool's limit of five attempts.
     bool StartFirmwareRead()
     {
-        if (!m_pMaster->OpenAt(m_host.m_port, 115200))
+        if (!m_pMaster->OpenAt(kSimPort, 115200))
             return false;
         m_firmwareRead.emplace(*m_pMaster, 5);
         return true;
@@ -350,9 +350,13 @@ const GoldenCase kCases[] = {
         [](FaultPlan& plan, int nRequest) { plan.m_dropReply.m_setNumbers = {nRequest}; }),
     FaultyWriteCase("write_reply_corrupted",
                     [](FaultPlan& plan, int nRequest) { plan.m_badLrc.m_setNumbers = {nRequest}; }),
-    FaultyWriteCase(
-        "write_exception_reply",
-        [](FaultPlan& plan, int nRequest) { plan.m_exception.m_setNumbers = {nRequest}; }),
+    // "Server device busy": the page is sent again once its attempt has timed out (the codes
+    // that end the operation at once are exception_reply_test's).
+    FaultyWriteCase("write_exception_reply",
+                    [](FaultPlan& plan, int nRequest) {
+                        plan.m_exception.m_setNumbers = {nRequest};
+                        plan.m_byExceptionCode = modbus::kExceptionBusy;
+                    }),
     FaultyWriteCase("write_reply_split",
                     [](FaultPlan& plan, int) {
                         plan.m_bSplitBytes = true;
@@ -380,7 +384,7 @@ const GoldenCase kCases[] = {
     {"trigger_port_cannot_open", true,
      [](GoldenRun& run) {
          run.m_pTransport->Vanish();
-         run.m_host.m_port = PortId::FromName("/dev/ttyUSB7");
+         run.Sequencer().SetPort(PortId::FromName("/dev/ttyUSB7"));
      },
      [](GoldenRun& run) { return run.Sequencer().StartTrigger(); }},
 };

@@ -112,7 +112,9 @@ TEST_P(PresetAreas, WriteStoresTheSamplesAndBlockInThePresetsAreas)
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), PresetWrite(GetParam().m_nArea, GetParam().m_nSamplePages, kFrequency60));
     BlockBuffer samples = LoadBlock(GetParam().m_nArea, GetParam().m_nSamplePages);
-    const auto& expected = m_host.Samples().Words();
+    CRecordingHost reference(m_def, m_cal);
+    reference.RecomputeWaveforms();
+    const auto& expected = reference.Samples().Words();
     const std::size_t nWords = SentWordCount(GetParam().m_nPreset);
     EXPECT_TRUE(std::equal(expected.begin(), expected.begin() + nWords, samples.begin()));
     EXPECT_EQ(WithModel([](CDeviceModel& model) { return model.Register(kRegSelectedPreset); }),
@@ -133,7 +135,7 @@ TEST_F(SequencerTest, WriteAfterChoosingAnotherPortReadsTheCalibrationFirst)
     stored.m_nOffset[0] = 40;
     stored.m_fPhase[4][0] = 1.5;
     StoreCalibration(stored);
-    m_host.m_port = PortId::FromName("another");
+    Sequencer().SetPort(PortId::FromName("another"));
     m_def.m_nPreset = 4;
 
     ASSERT_TRUE(Sequencer().StartWriteWaveforms());
@@ -342,7 +344,8 @@ TEST_F(SequencerTest, TheNoneButtonSaysItDisablesTheSelection)
     EXPECT_EQ(Log(), PresetRead(8));
 }
 
-// F4 and the calibration dialog: the read, the dialog, OK, and the write of the edited table.
+// Calibrate (F4's release, which the dialog watches) and the calibration dialog: the read, the
+// dialog, OK, and the write of the edited table.
 TEST_F(SequencerTest, CalibrateReadsOpensTheDialogAndWritesWhatItReturns)
 {
     m_host.m_fnCalibrationDialog = [this] {
@@ -350,12 +353,7 @@ TEST_F(SequencerTest, CalibrateReadsOpensTheDialogAndWritesWhatItReturns)
         m_cal.m_fAmplitude[6][3] = 0.875;
         EXPECT_TRUE(Sequencer().StartWriteCalibration());
     };
-    m_host.m_bF4Down = true;
-    Sequencer().Tick();
-    Sequencer().Tick();
-    EXPECT_EQ(Sequencer().Operation(), DeviceOp::none); // held down: nothing yet
-    m_host.m_bF4Down = false;
-    Sequencer().Tick();
+    Sequencer().StartCalibrate();
     EXPECT_EQ(Sequencer().Operation(), DeviceOp::readCalibration);
     ASSERT_TRUE(TickUntilIdle());
 
@@ -397,15 +395,13 @@ TEST_F(SequencerTest, CalibrationReadWriteReadGivesTheSameTable)
     }
 }
 
-TEST_F(SequencerTest, F4DuringABlockWriteWaitsUntilTheWriteHasEnded)
+TEST_F(SequencerTest, CalibrateDuringABlockWriteWaitsUntilTheWriteHasEnded)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 2;
     ASSERT_TRUE(Sequencer().StartWriteWaveforms());
     ASSERT_TRUE(TickUntil([this] { return Log().size() >= 12; }));
-    m_host.m_bF4Down = true;
-    Sequencer().Tick();
-    m_host.m_bF4Down = false;
+    Sequencer().StartCalibrate(); // F4 released, or the hidden button
     Sequencer().Tick();
     EXPECT_TRUE(Sequencer().IsCalibrateDeferred());
     EXPECT_EQ(Sequencer().Operation(), DeviceOp::writePreset);
@@ -417,17 +413,16 @@ TEST_F(SequencerTest, F4DuringABlockWriteWaitsUntilTheWriteHasEnded)
     EXPECT_FALSE(Sequencer().IsBusy());
 }
 
-// The dialog runs inside a step; ticks that arrive while it is open test F4 and defer it.
-TEST_F(SequencerTest, F4SeenWhileTheCalibrationDialogIsOpenRereadsOnlyAfterCancel)
+// The dialog runs inside a step; a calibration read asked for while it is open (F4 released
+// while its event loop runs) is deferred.
+TEST_F(SequencerTest, CalibrateAskedWhileTheCalibrationDialogIsOpenRereadsOnlyAfterCancel)
 {
     for (const bool bOk : {false, true}) {
         m_host.m_nCalibrationDialogs = 0;
         m_host.m_fnCalibrationDialog = [this, bOk] {
             if (m_host.m_nCalibrationDialogs > 1)
                 return;
-            m_host.m_bF4Down = true;
-            Sequencer().Tick();
-            m_host.m_bF4Down = false;
+            Sequencer().StartCalibrate();
             Sequencer().Tick();
             EXPECT_TRUE(Sequencer().IsCalibrateDeferred());
             if (bOk) {
@@ -579,12 +574,12 @@ TEST_F(SequencerTest, WithoutATickNothingStarts)
 
 TEST_F(SequencerTest, APortThatCannotBeOpenedEndsTheOperationAtOnce)
 {
-    m_host.m_port = PortId();
+    Sequencer().SetPort(PortId());
     EXPECT_FALSE(Sequencer().StartTrigger());
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kNoPortChosen);
 
     m_pTransport->Vanish();
-    m_host.m_port = PortId::FromName("/dev/ttyUSB7");
+    Sequencer().SetPort(PortId::FromName("/dev/ttyUSB7"));
     m_def.m_nPreset = 1;
     EXPECT_FALSE(Sequencer().StartWriteWaveforms());
     EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kUnableToOpen) +

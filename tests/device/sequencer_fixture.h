@@ -145,6 +145,7 @@ protected:
         m_pMaster->SetClock([this] { return m_clock.NowMs(); });
         m_trace.Attach(*m_pMaster);
         m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster, m_def, m_cal);
+        m_pSequencer->SetPort(kSimPort);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
     }
 
@@ -282,6 +283,7 @@ protected:
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
+    const PortId kSimPort = PortId::FromName("sim"); // what the virtual generator answers on
     std::filesystem::path m_folder;
     int m_nRequestBase = 0; // requests before those of the log (fault plans count them all)
     CVirtualClock m_clock;

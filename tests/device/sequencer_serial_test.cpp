@@ -52,7 +52,7 @@ protected:
         m_trace.Attach(*m_pMaster);
         m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster, m_def, m_cal);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
-        m_host.m_port = PortId::FromName(m_server.SlavePath());
+        m_pSequencer->SetPort(PortId::FromName(m_server.SlavePath()));
     }
 
     void TearDown() override
@@ -177,7 +177,7 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
                                        ": the port was closed or the device went away");
     EXPECT_TRUE(m_host.m_bControlsEnabled);
 
-    m_host.m_port = PortId::FromName("/dev/quarvex-no-such-port");
+    m_pSequencer->SetPort(PortId::FromName("/dev/quarvex-no-such-port"));
     EXPECT_FALSE(m_pSequencer->StartWriteWaveforms());
     const std::string strUnable =
         std::string(OperationTexts::kUnableToOpen) + "/dev/quarvex-no-such-port: ";

@@ -169,4 +169,67 @@ TEST_F(ModbusRequestTest, AbandonedOrDestroyedRequestsTakeNoLateReply)
     EXPECT_EQ(request.Check(), RequestState::waiting);
 }
 
+// An exception reply answers the request in flight when it comes from its address and carries
+// its function with the exception flag: acknowledge (5) and busy (6) let the attempt time out
+// and be sent again, any other code refuses the request at once. An exception to another
+// function, from another address or with more than a code answers nothing.
+struct ExceptionCase
+{
+    const char* m_szName;
+    std::vector<std::uint8_t> m_reply;
+    RequestState m_state;       // after the reply and one more millisecond
+    std::uint8_t m_byCode;      // ExceptionCode() then
+    std::uint32_t m_dwResentAt; // 0: not sent again within two seconds
+};
+
+class ExceptionTable : public ModbusRequestTest, public ::testing::WithParamInterface<ExceptionCase>
+{
+};
+
+TEST_P(ExceptionTable, RefusesResendsOrIgnores)
+{
+    const ExceptionCase& c = GetParam();
+    CModbusRequest request(m_master);
+    SendWrite(request); // at 1000
+    m_pLine->Arrive(modbus::EncodeFrame(c.m_reply));
+    EXPECT_TRUE(Tick(request, 1).empty());
+    EXPECT_EQ(request.State(), c.m_state);
+    EXPECT_EQ(request.ExceptionCode(), c.m_byCode);
+    const std::vector<std::uint32_t> sends = Tick(request, 2000);
+    if (c.m_dwResentAt == 0) {
+        EXPECT_TRUE(sends.empty()) << "a refused request is not sent again";
+        EXPECT_EQ(request.State(), RequestState::refused);
+    } else {
+        ASSERT_FALSE(sends.empty());
+        EXPECT_EQ(sends.front(), c.m_dwResentAt);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, ExceptionTable,
+    ::testing::Values(
+        ExceptionCase{"IllegalDataAddress", {1, 0x90, 2}, RequestState::refused, 2, 0},
+        ExceptionCase{"ServerDeviceFailure", {1, 0x90, 4}, RequestState::refused, 4, 0},
+        ExceptionCase{"Acknowledge", {1, 0x90, 5}, RequestState::waiting, 0, 2001},
+        ExceptionCase{"Busy", {1, 0x90, 6}, RequestState::waiting, 0, 2001},
+        ExceptionCase{"ToAnotherFunction", {1, 0x83, 2}, RequestState::waiting, 0, 2001},
+        ExceptionCase{"FromAnotherAddress", {2, 0x90, 2}, RequestState::waiting, 0, 2001},
+        ExceptionCase{"LongerThanACode", {1, 0x90, 2, 0}, RequestState::waiting, 0, 2001}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+TEST_F(ModbusRequestTest, ARefusedRequestSentAgainWaitsAfresh)
+{
+    CModbusRequest request(m_master);
+    SendWrite(request);
+    m_pLine->Arrive(modbus::EncodeFrame(std::vector<std::uint8_t>{1, 0x90, 3}));
+    Tick(request, 1);
+    ASSERT_EQ(request.State(), RequestState::refused);
+    SendWrite(request);
+    EXPECT_EQ(request.State(), RequestState::waiting);
+    EXPECT_EQ(request.ExceptionCode(), 0);
+    m_pLine->Arrive(kWriteReply);
+    Tick(request, 1);
+    EXPECT_EQ(request.State(), RequestState::answered);
+}
+
 } // namespace

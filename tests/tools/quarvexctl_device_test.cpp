@@ -782,4 +782,34 @@ TEST_F(QuarvexctlDevice, APortThatGoesAwayDuringAnOperationExitsWith8)
     EXPECT_FALSE(QFile::exists(Path("all.inx")));
 }
 
+// A request the generator refuses with an exception reply ends the command at once, with the
+// code and its name and exit status 7; nothing is sent after the refused request.
+TEST_F(QuarvexctlDevice, AnExceptionReplyEndsTheCommandWithExit7)
+{
+    FaultPlan plan;
+    plan.m_byExceptionCode = 2;
+    struct RefusedCase
+    {
+        QStringList m_arArguments;
+        std::vector<std::string> m_arSent;
+    };
+    const std::vector<RefusedCase> cases = {
+        {{"trigger", "--cycles", "5"}, {"W 0F02=0005"}},
+        {{"version"}, {"R 0000 x8"}},
+        {{"status"}, {"R 0F00 x6"}},
+    };
+    int nSentBefore = 0; // the generator numbers requests across runs
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
+        m_generator.ClearLog();
+        plan.m_exception.m_setNumbers = {nSentBefore + 1};
+        m_generator.SetFaults(plan);
+        const ToolRun run = Run(c.m_arArguments);
+        nSentBefore += static_cast<int>(Log().size());
+        EXPECT_EQ(run.m_nExitCode, 7);
+        EXPECT_TRUE(run.m_err.contains("Exception reply 2 (illegal data address)"))
+            << run.m_err.toStdString();
+        EXPECT_EQ(Log(), c.m_arSent);
+    }
+}
 } // namespace

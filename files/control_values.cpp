@@ -1,4 +1,4 @@
-#include "tools/control_values.h"
+#include "files/control_values.h"
 
 #include "files/number_text.h"
 

@@ -1,0 +1,51 @@
+#include "device/transfer_request.h"
+
+#include "device/block_buffer.h"
+#include "device/preset_block.h"
+#include "device/register_map.h"
+#include "waveform/graph_point_sink.h"
+#include "waveform/sample_block.h"
+#include "waveform/waveform_synthesizer.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// The write needs the samples only, not the points of the graph views.
+class CNoGraph : public CGraphPointSink
+{
+public:
+    void ClearPoints() override {}
+    void AddPoint(int, double) override {}
+    void Redraw() override {}
+};
+
+int WholePages(int nWords)
+{
+    return (nWords + kPageWords - 1) / kPageWords;
+}
+
+} // namespace
+
+PresetWriteRequest MakePresetWriteRequest(const WaveformDefinition& def,
+                                          const CalibrationTable& cal)
+{
+    // Large (a sine table and the whole block): kept off the stack.
+    auto pSynthesizer = std::make_unique<CWaveformSynthesizer>();
+    CNoGraph normal;
+    CNoGraph transient;
+    pSynthesizer->RecomputeWaveforms(def, cal, ChannelShowFlags(), normal, transient);
+
+    PresetWriteRequest request;
+    request.m_nArea = PresetArea(def.m_nPreset);
+    request.m_wFrequency = FrequencyRegisterValue(def.m_fFrequency);
+    const SampleBlock& samples = pSynthesizer->Block();
+    const std::size_t nSampleWords = std::min(SentWordCount(def.m_nPreset), samples.Words().size());
+    request.m_arSamples.assign(samples.Words().begin(), samples.Words().begin() + nSampleWords);
+
+    auto pBlock = std::make_unique<BlockBuffer>();
+    const int nBlockPages = WholePages(EncodePresetBlock(def, *pBlock));
+    request.m_arBlockPages.assign(pBlock->begin(), pBlock->begin() + nBlockPages * kPageWords);
+    return request;
+}

@@ -1,0 +1,164 @@
+// A field the dialog cannot take stops the command it belongs to before anything is sent: the
+// operator is prompted, the generator sees no frame, and the command works once the field is
+// fixed. Against the virtual generator over a real pseudo-terminal.
+#include "app/dialog_template.h"
+#include "app/main_dialog.h"
+#include "no_adapters.h"
+#include "sim/pty_server.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <iostream>
+
+namespace {
+
+// Runs the event loop until the condition holds or the deadline passes.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the 1 ms tick wakes it
+    }
+    return true;
+}
+
+// Preset 3 selected and its block (area 19, 17 pages) read back.
+std::vector<std::string> Preset3Read()
+{
+    std::vector<std::string> requests = {"W 0F05=0001", "W 0F03=0002"};
+    for (int page = 0; page < 17; ++page) {
+        char text[16];
+        std::snprintf(text, sizeof text, "W 0F04=13%02X", page);
+        requests.push_back(text);
+        requests.push_back("R 1000 x128");
+    }
+    requests.push_back("W 0F05=0000");
+    return requests;
+}
+
+struct RefusalCase
+{
+    const char* m_szName;
+    int m_nEdit;                       // the field made unreadable
+    const char* m_szText;              // what it holds
+    const char* m_szPrompt;            // what the operator is told
+    int m_nButton;                     // the command
+    const char* m_szFixed;             // the field made readable again
+    std::vector<std::string> m_arSent; // what the command sends once the field is readable
+};
+
+class MainDialogRefusal : public ::testing::TestWithParam<RefusalCase>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_home.isValid());
+        qputenv("HOME", QFile::encodeName(m_home.path()));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                           m_home.filePath("settings"));
+        std::string error;
+        ASSERT_TRUE(m_server.Open(error)) << error;
+        ASSERT_TRUE(m_server.Start());
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            for (const std::string& request : m_generator.DescribeLog())
+                std::cerr << "  " << request << "\n";
+        m_pDlg.reset();
+        m_server.Close();
+    }
+
+    CMainDialog& OpenOnGenerator()
+    {
+        DevType adapter;
+        adapter.m_strProductId = "6001";
+        adapter.m_strVendorId = "0403";
+        adapter.m_strDescription = "Quarvex virtual generator";
+        adapter.m_strPortName = m_server.SlavePath();
+        MainDialogOptions options;
+        options.pAdapterSource = &m_noAdapters;
+        options.extras.m_arAdapters.push_back(adapter);
+        m_pDlg = std::make_unique<CMainDialog>(options);
+        OperatorPrompts prompts;
+        prompts.fnMessageBox = [this](QWidget*, const QString& text) { m_messages << text; };
+        m_pDlg->SetPrompts(prompts);
+        m_pDlg->show();
+        EXPECT_TRUE(WaitIdle());
+        return *m_pDlg;
+    }
+
+    bool WaitIdle()
+    {
+        return WaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); });
+    }
+
+    QLineEdit* Edit(int id) const { return FindControl<QLineEdit>(m_pDlg.get(), id); }
+    void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
+
+    QTemporaryDir m_home;
+    CVirtualGenerator m_generator;
+    CPtyServer m_server{m_generator};
+    CNoAdapters m_noAdapters;
+    std::unique_ptr<CMainDialog> m_pDlg;
+    QStringList m_messages;
+};
+
+TEST_P(MainDialogRefusal, PromptsAndSendsNothingUntilTheFieldIsFixed)
+{
+    const RefusalCase& c = GetParam();
+    CMainDialog& dlg = OpenOnGenerator();
+    Click(1018); // preset 2, so that every command has a preset to act on
+    ASSERT_TRUE(WaitIdle());
+    m_generator.ClearLog();
+    m_messages.clear();
+
+    Edit(c.m_nEdit)->setText(c.m_szText);
+    Click(c.m_nButton);
+    EXPECT_FALSE(dlg.Sequencer().IsBusy()) << "the command started";
+
+    // The next command sends only its own frames: nothing was queued by the refused one.
+    Edit(c.m_nEdit)->setText(c.m_szFixed);
+    Click(c.m_nButton);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), c.m_arSent);
+}
+
+// IDs: 1166 frequency, 1168 transient duration, 1169 Trigger, 1170 Set, 1019 preset 3.
+INSTANTIATE_TEST_SUITE_P(
+    Fields, MainDialogRefusal,
+    ::testing::Values(
+        RefusalCase{
+            "SetWithFrequencyText", 1166, "abc", "Enter a number.", 1170, "50.5", {"W 0F00=1940"}},
+        RefusalCase{"TriggerWithDurationText",
+                    1168,
+                    "xyz",
+                    "Enter an integer.",
+                    1169,
+                    "7",
+                    {"W 0F02=0007"}},
+        RefusalCase{"TriggerWithFrequencyText",
+                    1166,
+                    "inf",
+                    "Enter a number.",
+                    1169,
+                    "60",
+                    {"W 0F02=0001"}},
+        RefusalCase{"PresetWithFrequencyText", 1166, "abc", "Enter a number.", 1019, "60",
+                    Preset3Read()}),
+    [](const auto& info) { return std::string(info.param.m_szName); });
+
+} // namespace
