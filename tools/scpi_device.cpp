@@ -5,6 +5,7 @@
 #include "device/preset_read_back.h"
 #include "device/register_map.h"
 #include "files/calibration_file.h"
+#include "files/control_values.h"
 #include "files/definition_compare.h"
 #include "files/definition_file.h"
 #include "files/file_review.h"
@@ -16,7 +17,6 @@
 #include "measure/measurement_report.h"
 #include "measure/waveform_measurement.h"
 #include "tools/console_host.h"
-#include "tools/control_values.h"
 
 #include <QFile>
 #include <QSerialPortInfo>
@@ -108,10 +108,7 @@ std::string HertzText(double fHz)
 class CScpiDevice::CServerHost : public CConsoleHost
 {
 public:
-    CServerHost(WaveformDefinition& def, CalibrationTable& cal) : CConsoleHost("serve", def, cal)
-    {
-        SetProgressShown(false);
-    }
+    CServerHost() : CConsoleHost("serve") { SetProgressShown(false); }
 
     void MessageBox(const std::string& strText) override { m_arMessages.push_back(strText); }
 
@@ -127,7 +124,7 @@ private:
 };
 
 CScpiDevice::CScpiDevice(QString strPort)
-    : m_strPort(std::move(strPort)), m_pHost(std::make_unique<CServerHost>(m_def, m_cal)),
+    : m_strPort(std::move(strPort)), m_pHost(std::make_unique<CServerHost>()),
       m_master(std::make_unique<CSerialTransport>()), m_sequencer(*m_pHost, m_master, m_def, m_cal)
 {
 }
@@ -161,7 +158,7 @@ std::optional<InstrumentReply> CScpiDevice::OpenPort()
                                             "no generator found and no port given with --port");
         port = list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port;
     }
-    m_pHost->SetPort(port);
+    m_sequencer.SetPort(port);
     if (m_sequencer.EnsurePortOpen())
         return std::nullopt;
     std::string strText = OperationTexts::kUnableToOpen + port.OpenedName();
