@@ -135,16 +135,15 @@ int ReadAndCompare(const DeviceArguments& args, const std::vector<ExpectedPreset
     return differences.empty() ? kExitOk : kExitDifferent;
 }
 
-// How many sample words differ in each preset, beyond the few listed.
+// How many sample words differ in each preset; only the first few have a line.
 QString SampleSummary(const std::vector<SampleOutcome>& samples)
 {
     QString strText;
     for (const SampleOutcome& outcome : samples)
-        strText += QString("preset %1: %2 sample word%3 differ%4\n")
+        strText += QString("preset %1: %2 of its sample words differ, the first %3 listed\n")
                        .arg(outcome.m_nPreset)
                        .arg(outcome.m_comparison.m_nCount)
-                       .arg(outcome.m_comparison.m_nCount == 1 ? "" : "s")
-                       .arg(outcome.m_comparison.m_nCount == 1 ? "s" : "");
+                       .arg(outcome.m_comparison.m_listed.size());
     return strText;
 }
 
@@ -180,9 +179,12 @@ int RunVerifyCommand(const QStringList& arguments)
     std::vector<SampleOutcome> samples;
     const int nExit = ReadAndCompare(args, expected, differences, samples);
     if (nExit == kExitOk || nExit == kExitCrcError || nExit == kExitDifferent) {
-        PrintOutput(DifferenceReport(differences, *format, bAll));
-        if (*format == ReportFormat::Text)
-            PrintOutput(SampleSummary(samples));
+        std::size_t nUnlisted = 0;
+        for (const SampleOutcome& outcome : samples)
+            nUnlisted += static_cast<std::size_t>(outcome.m_comparison.m_nCount) -
+                         outcome.m_comparison.m_listed.size();
+        PrintOutput(
+            DifferenceReport(differences, *format, bAll, SampleSummary(samples), nUnlisted));
     }
     return nExit;
 }
