@@ -34,7 +34,6 @@ namespace {
 
 const char* const kTransientCaption = "Transient"; // 1004
 const char* const kInrushCaption = "Inrush";       // 1005
-constexpr int kInrushPreset = 7;
 
 QSettings ProgramSettings()
 {
@@ -289,7 +288,7 @@ void CMainDialog::EnableControls()
     for (const CDialogControls::Entry& entry : m_controls.Entries())
         if (IsOperatorControl(entry.pSpec->role))
             entry.pWidget->setEnabled(RoleEnabledWhenIdle(entry.pSpec->role));
-    const bool bInrush = m_def.m_nPreset >= kInrushPreset;
+    const bool bInrush = IsInrushPreset(m_def.m_nPreset);
     m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
 }
 
@@ -297,7 +296,7 @@ bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
 {
     switch (role) {
     case ControlRole::kIdleNoInrush:
-        return m_def.m_nPreset < kInrushPreset; // the inrush preset has no duration
+        return !IsInrushPreset(m_def.m_nPreset); // the inrush preset has no duration
     case ControlRole::kIdleWithCopy:
         return m_copyBuffer.m_bValid != 0;
     default:

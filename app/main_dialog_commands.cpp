@@ -7,6 +7,7 @@
 #include "app/value_list.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
+#include "files/file_review.h"
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
 
@@ -171,6 +172,11 @@ void CMainDialog::OnLoad()
     }
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
+    // Loaded as ever, but what the file lacked or could not give is said, not hidden.
+    FileReview review;
+    if (ReviewDefinitionFile(NativePath(path), FileCompleteness::whole, review) == frOk &&
+        !review.IsClean())
+        MessageBox("The file was loaded, but it is not complete or not sound. " + review.Summary());
 }
 
 // The controls are not stored: the presets read replace what they hold.
@@ -196,7 +202,14 @@ bool CMainDialog::ConfirmImportResets(const QString& path)
     CLineList lines;
     if (ReadDefinitionFile(NativePath(path), lines) != frOk)
         return true;
-    const QString question = ImportResetQuestion(CountDefinitions(lines));
+    QString question = ImportResetQuestion(CountDefinitions(lines));
+    // Missing sections are the question above; keys or values the sections lack are said too.
+    const FileCompleteness completeness =
+        question.isEmpty() ? FileCompleteness::whole : FileCompleteness::partial;
+    FileReview review;
+    if (ReviewExportFile(NativePath(path), completeness, review) == frOk && !review.IsClean())
+        question = "The file is not sound: " + QString::fromStdString(review.Summary()) + " " +
+                   (question.isEmpty() ? QStringLiteral("Import it anyway?") : question);
     return question.isEmpty() || m_prompts.fnConfirm(this, question);
 }
 

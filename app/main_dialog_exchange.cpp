@@ -5,6 +5,7 @@
 // keeps its old value.
 #include "app/control_text.h"
 #include "app/main_dialog.h"
+#include "app/string_table.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -14,8 +15,6 @@
 
 namespace {
 
-const char* const kEnterNumber = "Enter a number.";
-const char* const kEnterInteger = "Enter an integer.";
 const char* const kFullScaleVolts = "55";
 const char* const kFullScaleAmps = "1000";
 
@@ -120,7 +119,7 @@ bool CMainDialog::StoreFrequency()
 {
     const auto frequency = ReadFrequency(m_pFrequencyEdit->text());
     if (!frequency)
-        return FailExchange(m_pFrequencyEdit, kEnterNumber);
+        return FailExchange(m_pFrequencyEdit, Strings::kEnterNumber);
     m_def.m_fFrequency = *frequency;
     return true;
 }
@@ -134,7 +133,7 @@ bool CMainDialog::StoreTransientCycles()
 {
     const auto cycles = ReadCycles(m_pCyclesEdit->text());
     if (!cycles)
-        return FailExchange(m_pCyclesEdit, kEnterInteger);
+        return FailExchange(m_pCyclesEdit, Strings::kEnterInteger);
     m_def.m_nTransientCycles = *cycles;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "app/measurements_dlg.h"
 
 #include "app/measurement_charts.h"
+#include "files/number_text.h"
 #include "measure/measurement_report.h"
 
 #include <QComboBox>
@@ -173,7 +174,7 @@ void CMeasurementsDlg::FillTables(const CycleReading& cycle, const CycleTables& 
         const std::string cells[] = {
             Value(r.m_fDc, kValueDecimals),          Value(r.m_fRms, kValueDecimals),
             Value(r.m_fPeak, kValueDecimals),        FormatReading(r.m_fCrest, kValueDecimals),
-            FormatReading(r.m_fThd, kValueDecimals), std::to_string(r.m_nClipped),
+            FormatReading(r.m_fThd, kValueDecimals), FormatInteger(r.m_nClipped),
             Value(h1.m_fRms, kValueDecimals),        FormatReading(h1.m_fPhase, kPhaseDecimals)};
         for (int column = 0; column < static_cast<int>(std::size(cells)); ++column)
             SetCell(tables.m_pChannels, row, column, cells[column]);

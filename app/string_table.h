@@ -12,6 +12,7 @@ inline constexpr const char* kFundamental = "Fundamental"; // 1006
 inline constexpr const char* kHarmonic = "Harmonic %d";    // 1007
 
 // Texts of the platform's data exchange and our own checks, not in the string table.
+inline constexpr const char* kEnterNumber = "Enter a number.";
 inline constexpr const char* kEnterInteger = "Enter an integer.";
 inline constexpr const char* kCalibrationDoesNotFit =
     "These calibration values cannot be stored in the generator:";

@@ -16,10 +16,12 @@ enum class OutcomeKind
     exceptionReply,  // the generator refused a request (an exception code other than busy)
     connectionLost,  // the port went away under the operation
     portUnavailable, // no port chosen, or it cannot be opened
+    portInUse,       // another program holds the port
     noTimer,         // nothing can drive a transfer
     noPresetChosen,  // writing or selecting needs a preset (or None)
     valuesRefused,   // values the generator cannot hold; nothing was sent
-    fileError        // a file that cannot be read or written
+    fileError,       // a file that cannot be read (or written, where the caller knows no better)
+    outputFailed     // a result (file or standard output) that cannot be written
 };
 
 struct Outcome

@@ -15,9 +15,11 @@ static_assert(kInrushSamplePages * kPageWords == kBlockBufferWords);
 
 namespace {
 
+// A trigger on preset 6 or on the inrush preset plays 16 transient cycles whatever duration
+// the definition holds; the two share that register value but nothing else.
 bool UsesLongTransient(int preset)
 {
-    return preset == 6 || preset == 7;
+    return preset == 6 || IsInrushPreset(preset);
 }
 
 } // namespace

@@ -206,8 +206,9 @@ public:
     // False once an error was found.
     bool Feed(std::string_view bytes);
 
-    // Takes a last line that has no line end; false on an error.
-    bool Finish();
+    // Takes a last line that has no line end; false on an error. With every key required, a
+    // key without a line is an error too.
+    bool Finish(FileCompleteness completeness);
 
     const CalibrationTable& Table() const { return m_cal; }
     const std::string& Error() const { return m_strError; }
@@ -221,6 +222,7 @@ private:
     std::array<int, kCalibrationLineCount> m_arKeyLine{}; // line that gave each key, 0 none yet
     std::string m_strLine;                                // the line being gathered
     int m_nLine = 1;                                      // its number, from 1
+    bool m_bAfterCr = false; // the last character ended a line with CR: an LF now is its part
     std::string m_strError;
 };
 
@@ -229,7 +231,11 @@ bool CCalibrationReader::Feed(std::string_view bytes)
     for (const char ch : bytes) {
         if (!m_strError.empty())
             return false;
-        if (ch == '\n') {
+        const bool bAfterCr = m_bAfterCr;
+        m_bAfterCr = ch == '\r';
+        if (ch == '\n' && bAfterCr)
+            continue; // CR LF is one line end
+        if (ch == '\n' || ch == '\r') {
             TakeLine(m_strLine);
             m_strLine.clear();
             ++m_nLine;
@@ -244,17 +250,34 @@ bool CCalibrationReader::Feed(std::string_view bytes)
     return m_strError.empty();
 }
 
-bool CCalibrationReader::Finish()
+bool CCalibrationReader::Finish(FileCompleteness completeness)
 {
-    if (m_strError.empty() && !m_strLine.empty())
+    if (m_strError.empty() && !m_strLine.empty()) {
         TakeLine(m_strLine);
-    return m_strError.empty();
+        ++m_nLine;
+    }
+    if (!m_strError.empty() || completeness == FileCompleteness::partial)
+        return m_strError.empty();
+    int nMissing = 0;
+    int nFirstMissing = -1;
+    for (int nKey = 0; nKey < kCalibrationLineCount; ++nKey) {
+        if (m_arKeyLine[nKey] == 0) {
+            ++nMissing;
+            if (nFirstMissing < 0)
+                nFirstMissing = nKey;
+        }
+    }
+    if (nMissing == 0)
+        return true;
+    std::string problem = KeyName(nFirstMissing) + " is missing";
+    if (nMissing > 1)
+        problem += " (and " + std::to_string(nMissing - 1) +
+                   (nMissing == 2 ? " more key)" : " more keys)");
+    return Fail(problem);
 }
 
 bool CCalibrationReader::TakeLine(std::string_view line)
 {
-    if (line.ends_with('\r'))
-        line.remove_suffix(1);
     if (m_nLine == 1) {
         if (HasUtf16Mark(line))
             return Fail(kUtf16Problem);
@@ -349,10 +372,11 @@ bool SaveCalibration(const std::filesystem::path& path, const CalibrationTable& 
     return true;
 }
 
-bool LoadCalibrationText(std::string_view text, CalibrationTable& cal, std::string& error)
+bool LoadCalibrationText(std::string_view text, CalibrationTable& cal, std::string& error,
+                         FileCompleteness completeness)
 {
     CCalibrationReader reader;
-    if (!reader.Feed(text) || !reader.Finish()) {
+    if (!reader.Feed(text) || !reader.Finish(completeness)) {
         error = reader.Error();
         return false;
     }
@@ -360,7 +384,8 @@ bool LoadCalibrationText(std::string_view text, CalibrationTable& cal, std::stri
     return true;
 }
 
-bool LoadCalibration(const std::filesystem::path& path, CalibrationTable& cal, std::string& error)
+bool LoadCalibration(const std::filesystem::path& path, CalibrationTable& cal, std::string& error,
+                     FileCompleteness completeness)
 {
     std::error_code ec;
     const FileHandle pFile =
@@ -384,7 +409,7 @@ bool LoadCalibration(const std::filesystem::path& path, CalibrationTable& cal, s
         error = FileResultMessage(frReadFailed);
         return false;
     }
-    if (!reader.Finish()) {
+    if (!reader.Finish(completeness)) {
         error = reader.Error();
         return false;
     }

@@ -8,6 +8,7 @@
 // error that names the line.
 #pragma once
 
+#include "files/file_review.h"
 #include "waveform/calibration_table.h"
 
 #include <filesystem>
@@ -28,12 +29,16 @@ bool SaveCalibration(const std::filesystem::path& path, const CalibrationTable& 
                      std::string& error);
 
 // Reads the lines of the text into the table, which starts from the neutral calibration, so a
-// key the text does not hold keeps its neutral value. Lines end with LF or CR LF; blank lines
+// key the text does not hold keeps its neutral value; with FileCompleteness::whole such a key is
+// an error ("line 1033: m_fPhase763 is missing", the line after the last). Lines end with LF,
+// CR LF or CR; blank lines
 // and lines whose first non-blank character is "#" are skipped; spaces and tabs around keys and
 // values are allowed. An unknown or repeated key, a line without "=", a value that is not a
 // number of the key's kind or not finite is an error "line N: ...": then the result is false and
 // the table is unchanged.
-bool LoadCalibrationText(std::string_view text, CalibrationTable& cal, std::string& error);
+bool LoadCalibrationText(std::string_view text, CalibrationTable& cal, std::string& error,
+                         FileCompleteness completeness = FileCompleteness::partial);
 
 // Reads the file as LoadCalibrationText reads its text; the table is unchanged on any failure.
-bool LoadCalibration(const std::filesystem::path& path, CalibrationTable& cal, std::string& error);
+bool LoadCalibration(const std::filesystem::path& path, CalibrationTable& cal, std::string& error,
+                     FileCompleteness completeness = FileCompleteness::partial);

@@ -1,17 +1,18 @@
 #include "files/definition_compare.h"
 
 #include "files/definition_keys.h"
-
-#include <charconv>
+#include "files/number_text.h"
 
 namespace {
 
 // The member the preset block holds beside the file's fields.
 constexpr const char* kTransientV1NKey = "m_fTransientV1NAngle";
 
-std::string IntegerText(long long nValue)
+// A real as the file writes it ("%f"), or in its shortest exact form when six decimals would
+// hide the difference ("1e-07").
+std::string FieldValueText(double fValue)
 {
-    return std::to_string(nValue);
+    return FormatFixedOrShortest(fValue, 6);
 }
 
 // The value of a key as text; integer keys as "%d" writes them.
@@ -23,9 +24,9 @@ std::string KeyValueText(const WaveformDefinition& def, const DefinitionKey& key
     case kkTable:
         return FieldValueText((def.*key.m_pTable)[key.m_nChannel][key.m_nSlot]);
     case kkCycles:
-        return IntegerText(def.m_nTransientCycles);
+        return FormatInteger(def.m_nTransientCycles);
     case kkChannelMask:
-        return IntegerText(def.m_wSubcycleChannelMask);
+        return FormatInteger(def.m_wSubcycleChannelMask);
     case kkPreset:
         break;
     }
@@ -66,15 +67,4 @@ std::vector<FieldDifference> CompareDefinitions(const WaveformDefinition& a,
         differences.push_back({nPreset, kTransientV1NKey, FieldValueText(a.m_fTransientV1NAngle),
                                FieldValueText(b.m_fTransientV1NAngle)});
     return differences;
-}
-
-std::string FieldValueText(double fValue)
-{
-    char text[400]; // "%f" of the largest double needs 317 characters
-    auto result = std::to_chars(text, text + sizeof text, fValue, std::chars_format::fixed, 6);
-    double fRead = 0.0;
-    std::from_chars(text, result.ptr, fRead);
-    if (fRead != fValue)
-        result = std::to_chars(text, text + sizeof text, fValue);
-    return std::string(text, result.ptr);
 }

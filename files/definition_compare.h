@@ -14,7 +14,8 @@ struct FieldDifference
 {
     int m_nPreset = kNoPreset; // the preset (export section) it was found in
     std::string m_strKey;      // "m_fV12Angle", "m_fNormalPhase005"
-    std::string m_strA;        // the first definition's value, as the file writes it
+    std::string m_strA;        // the first definition's value, as the file writes it, or
+                               // exactly where six decimals would hide the difference
     std::string m_strB;        // the second's
 };
 
@@ -24,7 +25,3 @@ struct FieldDifference
 std::vector<FieldDifference> CompareDefinitions(const WaveformDefinition& a,
                                                 const WaveformDefinition& b,
                                                 int nPreset = kNoPreset);
-
-// A real as the file writes it ("%f"), or in its shortest exact form when six decimals would
-// hide the difference ("1e-07").
-std::string FieldValueText(double fValue);

@@ -72,12 +72,15 @@ void SaveDefinition(const WaveformDefinition& def, std::u16string& out)
 void LoadDefinition(WaveformDefinition& def, CLineList& lines)
 {
     ResetDefinition(def);
+    // Each key takes from its own queue, so the order of the lookups does not matter, and keys
+    // that never had a line keep their reset values without a lookup.
     const auto& keys = DefinitionKeys();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].m_nKind == kkPreset)
+    for (const int nKey : lines.KeysWithLines()) {
+        const DefinitionKey& key = keys[static_cast<std::size_t>(nKey)];
+        if (key.m_nKind == kkPreset)
             continue;
-        if (const auto value = lines.Take(static_cast<int>(i)))
-            StoreDefinitionValue(def, keys[i], *value);
+        if (const auto value = lines.Take(nKey))
+            StoreDefinitionValue(def, key, *value);
     }
 }
 
@@ -100,11 +103,9 @@ DefinitionCount CountDefinitions(const CLineList& lines)
 void ReadDefinitionLines(CTextReader& reader, CLineList& lines)
 {
     std::u16string line;
-    for (;;) {
-        ReadTextLine(reader, line);
-        if (line.empty())
-            return;
-        lines.Append(line);
+    while (ReadTextLine(reader, line) != TextLine::end) {
+        if (!line.empty())
+            lines.Append(line);
     }
 }
 

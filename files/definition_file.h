@@ -46,7 +46,7 @@ struct DefinitionCount
 };
 DefinitionCount CountDefinitions(const CLineList& lines);
 
-// Reads lines with ReadTextLine into the list until the first empty one.
+// Reads every line with ReadTextLine into the list; blank lines are skipped.
 void ReadDefinitionLines(CTextReader& reader, CLineList& lines);
 
 // Checks the byte-order mark and reads the lines that follow it. On failure the list is left

@@ -31,7 +31,10 @@ void CLineList::Append(std::u16string_view line)
         return;
     }
     const std::u16string_view value = line.substr(DefinitionKeys()[nKey].m_strName.size() + 1);
+    if (m_arQueues[nKey].m_arValues.empty())
+        m_arKeysWithLines.push_back(nKey);
     m_arQueues[nKey].m_arValues.push_back({m_strValues.size(), value.size()});
+    ++m_nKeyLines;
     m_strValues.append(value);
 }
 
@@ -44,6 +47,7 @@ std::optional<std::u16string_view> CLineList::Take(int nKey)
         return std::nullopt;
     const ValueText text = queue.m_arValues[queue.m_nHead++];
     --m_nCount;
+    --m_nKeyLines;
     return std::u16string_view(m_strValues).substr(text.m_nOffset, text.m_nLength);
 }
 
@@ -62,6 +66,9 @@ void CLineList::Clear()
         queue.m_arValues.shrink_to_fit();
         queue.m_nHead = 0;
     }
+    m_arKeysWithLines.clear();
+    m_arKeysWithLines.shrink_to_fit();
     m_nCount = 0;
+    m_nKeyLines = 0;
     m_nSectionHeaders = 0;
 }

@@ -29,6 +29,13 @@ public:
     // Lines left, those that match no key included.
     std::size_t Count() const { return m_nCount; }
 
+    // Lines left that a lookup can still take (those of a key).
+    std::size_t KeyLines() const { return m_nKeyLines; }
+
+    // The keys (indices into DefinitionKeys()) that any line was added for, in the order of
+    // their first line; a load need not look up the others.
+    const std::vector<int>& KeysWithLines() const { return m_arKeysWithLines; }
+
     // Lines added that begin with "[": the section headers of an export file, which a
     // definition file does not have.
     std::size_t SectionHeaders() const { return m_nSectionHeaders; }
@@ -54,6 +61,8 @@ private:
     // after another. Other lines are counted and need no storage.
     std::u16string m_strValues;
     std::vector<KeyQueue> m_arQueues; // one per key
+    std::vector<int> m_arKeysWithLines;
     std::size_t m_nCount = 0;
+    std::size_t m_nKeyLines = 0;
     std::size_t m_nSectionHeaders = 0;
 };

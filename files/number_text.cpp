@@ -198,6 +198,14 @@ std::string FormatShortest(double fValue)
     return std::string(text, result.ptr);
 }
 
+std::string FormatFixedOrShortest(double fValue, int nDecimals)
+{
+    std::string text = FormatFixed(fValue, nDecimals);
+    double fRead = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), fRead);
+    return fRead == fValue ? text : FormatShortest(fValue);
+}
+
 std::string FormatInteger(std::int64_t nValue)
 {
     char text[24];

@@ -17,6 +17,9 @@
 std::string FormatFixed(double fValue, int nDecimals);
 // "%.<digits>g".
 std::string FormatSignificant(double fValue, int nDigits);
+// "%0.<decimals>f" when that text reads back as the same double, else the shortest text that
+// does: a difference hidden beyond the last decimal still shows ("0.000000" against "1e-07").
+std::string FormatFixedOrShortest(double fValue, int nDecimals);
 // "%d".
 std::string FormatInteger(std::int64_t nValue);
 // The shortest text that reads back as the same double (512, 0.1, 1e+300), as an operator

@@ -55,28 +55,41 @@ bool CTextReader::PeekUnit(char16_t& ch)
 
 namespace {
 
-// After a full piece: when the line ends right there, take its end along, so that a line of
-// exactly kMaxLineChars units does not leave an empty line behind that would end the reading.
-void ConsumeLineEndAfterFullPiece(CTextReader& reader)
+// Takes a line end (CR LF, LF or CR) if one comes next.
+bool ConsumeLineEnd(CTextReader& reader)
 {
     char16_t ch = 0;
-    while (reader.PeekUnit(ch) && ch == u'\n')
-        reader.ReadUnit(ch);
-    if (reader.PeekUnit(ch) && ch == u'\r')
-        reader.ReadUnit(ch);
+    if (!reader.PeekUnit(ch) || (ch != u'\r' && ch != u'\n'))
+        return false;
+    reader.ReadUnit(ch);
+    char16_t chNext = 0;
+    if (ch == u'\r' && reader.PeekUnit(chNext) && chNext == u'\n')
+        reader.ReadUnit(chNext);
+    return true;
 }
 
 } // namespace
 
-void ReadTextLine(CTextReader& reader, std::u16string& line)
+TextLine ReadTextLine(CTextReader& reader, std::u16string& line)
 {
     line.clear();
     char16_t ch = 0;
     while (line.size() < kMaxLineChars) {
-        if (!reader.ReadUnit(ch) || ch == u'\r')
-            return;
-        if (ch != u'\n')
-            line.push_back(ch);
+        if (!reader.ReadUnit(ch))
+            return line.empty() ? TextLine::end : TextLine::whole;
+        if (ch == u'\r') {
+            char16_t chNext = 0;
+            if (reader.PeekUnit(chNext) && chNext == u'\n')
+                reader.ReadUnit(chNext);
+            return TextLine::whole;
+        }
+        if (ch == u'\n')
+            return TextLine::whole;
+        line.push_back(ch);
     }
-    ConsumeLineEndAfterFullPiece(reader);
+    // A full piece: when the line ends right there, its end goes with it, so that a line of
+    // exactly kMaxLineChars units does not leave an empty line behind.
+    if (ConsumeLineEnd(reader) || !reader.PeekUnit(ch))
+        return TextLine::whole;
+    return TextLine::piece;
 }

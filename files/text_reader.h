@@ -42,8 +42,16 @@ private:
     char16_t m_chPeeked = 0;
 };
 
-// Reads one line into 'line' (cleared first): CR ends the line and is dropped, LF is dropped
-// wherever it stands. A line longer than kMaxLineChars comes back in pieces of kMaxLineChars
-// units; a line of exactly that length, or of a multiple of it, ends with its last piece. An
-// empty result means an empty line or the end of the text.
-void ReadTextLine(CTextReader& reader, std::u16string& line);
+// What one ReadTextLine call found.
+enum class TextLine
+{
+    end,   // no text was left; the line is empty
+    whole, // a line, or the last piece of a long one
+    piece  // kMaxLineChars units of a longer line; more of it follows
+};
+
+// Reads one line into 'line' (cleared first). CR LF, LF and CR each end a line and are dropped,
+// so files edited on any system read alike. A line longer than kMaxLineChars comes back in pieces
+// of kMaxLineChars units; a line of exactly that length, or of a multiple of it, ends with its
+// last piece.
+TextLine ReadTextLine(CTextReader& reader, std::u16string& line);

@@ -6,8 +6,14 @@
 // so the round trip of a whole file is the round trip of each key. Keys the input left at
 // their reset value are checked once, with the whole file, at start-up; each input then checks
 // only the keys it changed. That keeps an execution proportional to the input instead of to
-// the file's 2068 lines, which is what lets a long run reach millions of executions.
+// the file's 2068 lines, which is what lets a long run reach millions of executions. Further
+// sections are loaded only while key lines are left, so a file of a few lines loads once.
+//
+// The strict readers see the same bytes: a definition file they find clean must be exactly the
+// 2068 key lines, once each; an export file they find clean must hold seven whole definitions.
 #include "files/definition_file.h"
+#include "files/export_file.h"
+#include "files/file_review.h"
 #include "files/memory_source.h"
 
 #include <cstdint>
@@ -68,12 +74,14 @@ bool KeyUnchanged(const WaveformDefinition& def, const DefinitionKey& key)
     return false;
 }
 
-void CheckChangedKeysRoundTrip(const WaveformDefinition& def)
+// Only keys that had a line can have changed.
+void CheckChangedKeysRoundTrip(const WaveformDefinition& def, const CLineList& lines)
 {
     WaveformDefinition reloaded;
     std::u16string saved;
     std::u16string resaved;
-    for (const DefinitionKey& key : DefinitionKeys()) {
+    for (const int nKey : lines.KeysWithLines()) {
+        const DefinitionKey& key = DefinitionKeys()[static_cast<std::size_t>(nKey)];
         if (KeyUnchanged(def, key))
             continue;
         saved.clear();
@@ -85,6 +93,30 @@ void CheckChangedKeysRoundTrip(const WaveformDefinition& def)
         AppendDefinitionValue(resaved, reloaded, key, def.m_nPreset);
         Check(resaved == saved);
     }
+}
+
+// A clean definition file is one line per key and nothing else.
+void CheckCleanDefinition(const CLineList& lines)
+{
+    Check(lines.Count() == static_cast<std::size_t>(kDefinitionLineCount) &&
+          lines.KeyLines() == lines.Count());
+    for (std::size_t i = 0; i < DefinitionKeys().size(); ++i)
+        Check(lines.Count(static_cast<int>(i)) == 1);
+}
+
+void CheckStrictReadings(std::span<const std::uint8_t> text, const CLineList& lines)
+{
+    CMemorySource definitionSource(text);
+    const FileReview definition = ReviewDefinitionText(definitionSource, FileCompleteness::whole);
+    if (definition.IsClean())
+        CheckCleanDefinition(lines);
+    else
+        Check(definition.m_firstProblem->m_nLine > 0);
+    CMemorySource exportSource(text);
+    const FileReview exported = ReviewExportText(exportSource, FileCompleteness::whole);
+    if (exported.IsClean())
+        Check(CountDefinitions(lines).m_nWhole == kExportPresetCount &&
+              lines.SectionHeaders() == static_cast<std::size_t>(kExportPresetCount));
 }
 
 } // namespace
@@ -99,15 +131,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {
-    CMemorySource source(std::span<const std::uint8_t>(pData, nSize));
+    const std::span<const std::uint8_t> bytes(pData, nSize);
+    CMemorySource source(bytes);
     CLineList lines;
     if (ReadDefinitionText(source, lines) != frOk)
         return 0;
+    CheckStrictReadings(bytes.subspan(2), lines);
     WaveformDefinition def;
     LoadDefinition(def, lines);
-    CheckChangedKeysRoundTrip(def);
-    // Further sections, as an import takes them.
-    for (int i = 1; i < 8 && lines.Count() > 0; ++i)
+    CheckChangedKeysRoundTrip(def, lines);
+    // Further sections, as an import takes them, while lines of keys are left.
+    for (int i = 1; i < 8 && lines.KeyLines() > 0; ++i)
         LoadDefinition(def, lines);
     return 0;
 }

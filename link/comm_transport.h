@@ -33,6 +33,8 @@ public:
 
     // The system's text for the last failure.
     virtual std::string ErrorText() const = 0;
+    // True when the last Open failed because another program holds the port.
+    virtual bool PortInUse() const { return false; }
 
     // Blocks up to nMs for bytes to arrive; true when bytes are waiting. A transport that
     // cannot block (the virtual generator answers within Write) only says whether any are.

@@ -40,12 +40,15 @@ bool CSerialTransport::Open(const PortId& port, int nBaudRate)
 {
     Close();
     m_strError.clear();
+    m_bInUse = false;
     m_port.setPortName(QString::fromStdString(port.DeviceName()));
     if (!m_port.open(QIODevice::ReadWrite)) {
         KeepError();
         AddAccessHint(port.DeviceName());
         return false;
     }
+    if (!LockDevice(port.DeviceName()))
+        return false;
     bool bOk = m_port.setBaudRate(nBaudRate) && m_port.setDataBits(QSerialPort::Data8) &&
                m_port.setParity(QSerialPort::NoParity) &&
                m_port.setStopBits(QSerialPort::OneStop) &&
@@ -58,12 +61,36 @@ bool CSerialTransport::Open(const PortId& port, int nBaudRate)
     return true;
 }
 
+bool CSerialTransport::LockDevice(const std::string& strDevicePath)
+{
+#ifdef _WIN32
+    (void)strDevicePath;
+    return true;
+#else
+    const int nDescriptor = static_cast<int>(m_port.handle());
+    if (LockOpenedPort(nDescriptor))
+        return true;
+    m_bInUse = true;
+    m_strError = PortInUseText(PortHolderOf(strDevicePath, nDescriptor));
+    m_port.close();
+    return false;
+#endif
+}
+
 // A port refused for its permissions (not one held by another program, which QSerialPort reports
 // as a permission error too) leaves the operator stuck without knowing the group to join.
 void CSerialTransport::AddAccessHint(const std::string& strDevicePath)
 {
-    if (m_port.error() == QSerialPort::PermissionError && PortAccessDenied(strDevicePath))
+    if (m_port.error() != QSerialPort::PermissionError)
+        return;
+    if (PortAccessDenied(strDevicePath)) {
         m_strError += ". " + PortAccessHint(PortGroup(strDevicePath));
+        return;
+    }
+    // Refused although this process may use the device: another program holds it (Qt's lock
+    // file, or the exclusive mode a non-root open meets).
+    m_bInUse = true;
+    m_strError += ": " + PortInUseText(PortHolderOf(strDevicePath, -1));
 }
 
 bool CSerialTransport::SetLine(int nBaudRate, bool bRts, bool bDtr)

@@ -23,6 +23,7 @@ public:
     std::int64_t Pending() override;
     std::int64_t Read(std::uint8_t* pData, std::size_t nCount) override;
     std::string ErrorText() const override { return m_strError; }
+    bool PortInUse() const override { return m_bInUse; }
 
     // Tests and the command-line tool wait; the dialog never does.
     bool WaitForBytes(int nMs) override;
@@ -34,8 +35,11 @@ private:
     bool CheckVanished();
     void KeepError();
     void AddAccessHint(const std::string& strDevicePath);
+    // Takes the device's own lock; false, with the holder named, when another program has it.
+    bool LockDevice(const std::string& strDevicePath);
 
     QSerialPort m_port;
     std::string m_strError;
+    bool m_bInUse = false;
     std::function<void()> m_fnBytesArrived;
 };

@@ -1,8 +1,8 @@
 #include "measure/measurement_report.h"
 
-#include <charconv>
+#include "files/number_text.h"
+
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -13,7 +13,7 @@ std::string Quoted(const char* text)
 
 std::string HarmonicJson(const HarmonicReading& h)
 {
-    return "{\"n\": " + std::to_string(h.m_nNumber) + ", \"rms\": " + JsonNumber(h.m_fRms) +
+    return "{\"n\": " + FormatInteger(h.m_nNumber) + ", \"rms\": " + JsonNumber(h.m_fRms) +
            ", \"phase\": " + JsonNumber(h.m_fPhase) + "}";
 }
 
@@ -25,8 +25,8 @@ std::string ChannelJson(const ChannelReading& r)
                        ", \"full_scale\": " + JsonNumber(FullScale(c)) + ",\n";
     text += "         \"dc\": " + JsonNumber(r.m_fDc) + ", \"rms\": " + JsonNumber(r.m_fRms) +
             ", \"peak\": " + JsonNumber(r.m_fPeak) + ", \"crest\": " + JsonNumber(r.m_fCrest) +
-            ", \"thd\": " + JsonNumber(r.m_fThd) +
-            ", \"clipped\": " + std::to_string(r.m_nClipped) + ",\n";
+            ", \"thd\": " + JsonNumber(r.m_fThd) + ", \"clipped\": " + FormatInteger(r.m_nClipped) +
+            ",\n";
     text += "         \"harmonics\": [\n";
     for (std::size_t n = 0; n < r.m_arHarmonics.size(); ++n)
         text += "           " + HarmonicJson(r.m_arHarmonics[n]) +
@@ -36,7 +36,7 @@ std::string ChannelJson(const ChannelReading& r)
 
 std::string PhaseJson(const PhaseReading& p)
 {
-    return "        {\"phase\": " + std::to_string(p.m_nPhase) +
+    return "        {\"phase\": " + FormatInteger(p.m_nPhase) +
            ", \"p_w\": " + JsonNumber(p.m_fPower) +
            ", \"s_va\": " + JsonNumber(p.m_fApparentPower) +
            ", \"pf\": " + JsonNumber(p.m_fPowerFactor) + "}";
@@ -57,9 +57,7 @@ std::string CycleJson(const CycleReading& cycle)
 // A tiny negative reading rounds to "-0.000"; people read that as a sign where there is none.
 std::string Fixed(double value, int decimals)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    const std::string text = buffer;
+    const std::string text = FormatFixed(value, decimals);
     if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
         return text.substr(1);
     return text;
@@ -93,7 +91,7 @@ std::string ChannelTable(const CycleReading& cycle)
         text +=
             Row({std::string(kChannelNames[r.m_nChannel]) + " (" + unit + ")", Fixed(r.m_fDc, 4),
                  Fixed(r.m_fRms, 4), Fixed(r.m_fPeak, 4), FormatReading(r.m_fCrest, 4),
-                 FormatReading(r.m_fThd, 4), std::to_string(r.m_nClipped), Fixed(h1.m_fRms, 4),
+                 FormatReading(r.m_fThd, 4), FormatInteger(r.m_nClipped), Fixed(h1.m_fRms, 4),
                  FormatReading(h1.m_fPhase, 3)},
                 w);
     }
@@ -105,7 +103,7 @@ std::string PhaseTable(const CycleReading& cycle)
     constexpr int w = 14;
     std::string text = Row({"phase", "P (W)", "S (VA)", "PF"}, w);
     for (const PhaseReading& p : cycle.m_arPhases)
-        text += Row({std::to_string(p.m_nPhase), Fixed(p.m_fPower, 3), Fixed(p.m_fApparentPower, 3),
+        text += Row({FormatInteger(p.m_nPhase), Fixed(p.m_fPower, 3), Fixed(p.m_fApparentPower, 3),
                      FormatReading(p.m_fPowerFactor, 6)},
                     w);
     return text + "total P: " + Fixed(cycle.m_fTotalPower, 3) + " W\n";
@@ -122,7 +120,7 @@ std::string HarmonicLines(const CycleReading& cycle)
             const HarmonicReading& h = r.m_arHarmonics[n];
             if (h.m_fPhase && StandsAboveSampleNoise(h, r.m_nChannel))
                 text += Row(
-                    {std::string(kChannelNames[r.m_nChannel]) + " h" + std::to_string(h.m_nNumber),
+                    {std::string(kChannelNames[r.m_nChannel]) + " h" + FormatInteger(h.m_nNumber),
                      Fixed(h.m_fRms, 4), FormatReading(h.m_fPhase, 3)},
                     w);
         }
@@ -136,9 +134,7 @@ std::string JsonNumber(double value)
 {
     if (!std::isfinite(value))
         return "null";
-    char buffer[32];
-    const auto result = std::to_chars(std::begin(buffer), std::end(buffer), value);
-    return std::string(buffer, result.ptr);
+    return FormatShortest(value);
 }
 
 std::string JsonNumber(const std::optional<double>& value)
@@ -154,7 +150,7 @@ std::string FormatReading(const std::optional<double>& value, int decimals)
 std::string MeasurementJson(const WaveformMeasurement& measurement)
 {
     std::string text =
-        "{\"preset\": " + std::to_string(measurement.m_nPreset) + ",\n \"cycles\": [\n";
+        "{\"preset\": " + FormatInteger(measurement.m_nPreset) + ",\n \"cycles\": [\n";
     for (std::size_t i = 0; i < measurement.m_arCycles.size(); ++i)
         text += CycleJson(measurement.m_arCycles[i]) +
                 (i + 1 < measurement.m_arCycles.size() ? ",\n" : "\n");
@@ -168,7 +164,7 @@ std::string MeasurementText(const WaveformMeasurement& measurement)
         if (!text.empty())
             text += "\n";
         text += "cycle " + std::string(cycle.m_strName) + " (preset " +
-                std::to_string(measurement.m_nPreset) + ")\n";
+                FormatInteger(measurement.m_nPreset) + ")\n";
         text += ChannelTable(cycle) + "\n" + PhaseTable(cycle);
         const std::string harmonics = HarmonicLines(cycle);
         if (!harmonics.empty())

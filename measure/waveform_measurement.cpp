@@ -1,6 +1,7 @@
 #include "measure/waveform_measurement.h"
 
 #include "waveform/graph_point_sink.h"
+#include "waveform/waveform_definition.h"
 
 #include <cmath>
 #include <complex>
@@ -15,7 +16,6 @@ constexpr double kZeroLine = 32000.0;
 constexpr double kNegligibleFraction = 1e-6;  // of full scale: no phase, no THD below it
 constexpr double kSampleNoiseFraction = 1e-4; // of full scale: shown in lists from here
 
-constexpr int kInrushPreset = 7;
 // Cycles of the block (and of the normal view's points) that are measured.
 constexpr int kInrushNormalCycle = 0;
 constexpr int kInrushFirstDecayingCycle = 2;
@@ -237,7 +237,7 @@ WaveformMeasurement CWaveformMeter::Measure(const WaveformDefinition& def,
         measurement.m_arCycles.push_back(
             MeasureCycle(name, view.Cycle(viewCycle), ClipCounts(m_synthesizer, blockCycle)));
     };
-    if (def.m_nPreset == kInrushPreset) {
+    if (IsInrushPreset(def.m_nPreset)) {
         // The whole inrush sequence is drawn in the normal view, cycle by cycle.
         add("normal", normal, kInrushNormalCycle, kInrushNormalCycle);
         add("first-decaying", normal, kInrushFirstDecayingCycle, kInrushFirstDecayingCycle);

@@ -5,6 +5,7 @@
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
+#include "tools/input_files.h"
 
 #include <filesystem>
 
@@ -16,7 +17,10 @@ const DeviceCommandSpec kCalibration = {
     "       as a calibration file, or saves it in FILE with -o (the file appears whole or not\n"
     "       at all)\n"
     "write  writes the calibration of FILE into the generator, as OK in the calibration\n"
-    "       dialog does; values it cannot hold are refused before anything is sent\n"
+    "       dialog does; values it cannot hold, and a file that lacks a key, are refused\n"
+    "       before anything is sent\n"
+    "  -o, --output FILE  (read) save the calibration in FILE; - prints it\n"
+    "  --partial          (write) accept a file that lacks keys: they get neutral values\n"
     "Calibration files: see tools/readme.md.\n",
     1, 2};
 
@@ -34,18 +38,20 @@ int ReadCalibration(CDeviceSession& session, const QString& strOutput)
             session.PrintError(QString::fromStdString(strError));
             return kExitFailure;
         }
-        PrintOutput(QString::fromStdString(strText));
-    } else if (!SaveCalibration(NativePath(strOutput), session.Calibration(), strError)) {
+        return PrintResult(kCalibration.m_szName, QString::fromStdString(strText), nExit);
+    }
+    if (!SaveCalibration(NativePath(strOutput), session.Calibration(), strError)) {
         session.PrintError(strOutput + ": " + QString::fromStdString(strError));
-        return kExitUsage;
+        return kExitFailure;
     }
     return nExit;
 }
 
-int WriteCalibration(CDeviceSession& session, const QString& strInput)
+int WriteCalibration(CDeviceSession& session, const QString& strInput, InputReading reading)
 {
     std::string strError;
-    if (!LoadCalibration(NativePath(strInput), session.Calibration(), strError)) {
+    if (!LoadCalibration(NativePath(strInput), session.Calibration(), strError,
+                         CalibrationCompleteness(reading))) {
         session.PrintError(strInput + ": " + QString::fromStdString(strError));
         return kExitUsage;
     }
@@ -61,6 +67,8 @@ int RunCalibrationCommand(const QStringList& arguments)
     QCommandLineParser parser;
     const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
     parser.addOption(outputOption);
+    const InputReadingOptions reading;
+    parser.addOption(reading.m_partial);
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kCalibration, parser, arguments, args))
         return *nExit;
@@ -69,6 +77,8 @@ int RunCalibrationCommand(const QStringList& arguments)
     if (strAction == "read") {
         if (args.m_arPositional.size() != 1)
             return DeviceUsageError(kCalibration, "read takes no file; use -o FILE");
+        if (parser.isSet(reading.m_partial))
+            return DeviceUsageError(kCalibration, "--partial is for write");
         if (parser.isSet(outputOption) && strOutput.isEmpty())
             return DeviceUsageError(kCalibration, "-o needs a file name");
         CDeviceSession session(kCalibration.m_szName, args.m_options);
@@ -82,7 +92,7 @@ int RunCalibrationCommand(const QStringList& arguments)
         if (auto nExit = RefuseUnreadableFile(kCalibration, args.m_arPositional[1]))
             return *nExit;
         CDeviceSession session(kCalibration.m_szName, args.m_options);
-        return WriteCalibration(session, args.m_arPositional[1]);
+        return WriteCalibration(session, args.m_arPositional[1], reading.From(parser));
     }
     return DeviceUsageError(kCalibration, QString("read or write, not '%1'").arg(strAction));
 }

@@ -3,6 +3,7 @@
 #include "tools/analyze_command.h"
 #include "tools/calibration_command.h"
 #include "tools/command_output.h"
+#include "tools/device_command_line.h"
 #include "tools/device_commands.h"
 #include "tools/diff_command.h"
 #include "tools/exit_codes.h"
@@ -16,12 +17,15 @@ struct ToolCommand
     const char* m_strName;
     const char* m_strSummary;
     int (*m_pRun)(const QStringList& arguments);
+    bool m_bUsesGenerator = true; // takes --port, --trace and --timing
 };
 
 // One line per command; each command lives in its own file.
 const ToolCommand kCommands[] = {
-    {"render", "print the sample words or values of a waveform definition", RunRenderCommand},
-    {"analyze", "print the readings a meter should show for a definition", RunAnalyzeCommand},
+    {"render", "print the sample words or values of a waveform definition", RunRenderCommand,
+     false},
+    {"analyze", "print the readings a meter should show for a definition", RunAnalyzeCommand,
+     false},
     {"version", "print the generator's firmware version", RunVersionCommand},
     {"status", "print the preset the generator has selected", RunStatusCommand},
     {"select", "select a preset and read its definition back", RunSelectCommand},
@@ -32,7 +36,7 @@ const ToolCommand kCommands[] = {
     {"import", "write an export file into presets 1 to 7", RunImportCommand},
     {"calibration", "read or write the generator's calibration", RunCalibrationCommand},
     {"verify", "compare a preset (or all seven) with a file", RunVerifyCommand},
-    {"diff", "compare two definition files or two export files", RunDiffCommand},
+    {"diff", "compare two definition files or two export files", RunDiffCommand, false},
 };
 
 // The options of the device commands may also stand before the command's name.
@@ -49,7 +53,8 @@ QString Usage()
     for (const ToolCommand& command : kCommands)
         text += QString("  %1  %2\n").arg(command.m_strName, -11).arg(command.m_strSummary);
     text += "\nquarvexctl <command> --help shows the options of a command;\n"
-            "quarvexctl --version shows the program's version.\n";
+            "quarvexctl --version shows the program's version.\n\n";
+    text += kExitStatusHelp;
     return text;
 }
 
@@ -69,17 +74,15 @@ int RunCommandLine(const QStringList& allArguments)
         return kExitUsage;
     }
     const QString name = arguments.first();
-    if (name == "--help" || name == "-h" || name == "help") {
-        PrintOutput(Usage());
-        return kExitOk;
-    }
-    if (name == "--version") {
-        PrintOutput(QStringLiteral("quarvexctl " QUARVEX_VERSION "\n"));
-        return kExitOk;
-    }
+    if (name == "--help" || name == "-h" || name == "help")
+        return PrintResult("", Usage(), kExitOk);
+    if (name == "--version")
+        return PrintResult("", QStringLiteral("quarvexctl " QUARVEX_VERSION "\n"), kExitOk);
+    // A script may put --port before every command; one that needs no generator ignores it.
     for (const ToolCommand& command : kCommands)
         if (name == command.m_strName)
-            return command.m_pRun(arguments.mid(1) + leading);
+            return command.m_pRun(arguments.mid(1) +
+                                  (command.m_bUsesGenerator ? leading : QStringList()));
     PrintError(QString("quarvexctl: unknown command '%1'\n\n").arg(name) + Usage());
     return kExitUsage;
 }

@@ -2,6 +2,7 @@
 
 #include "files/atomic_file.h"
 #include "qtshared/native_path.h"
+#include "tools/exit_codes.h"
 #include "tools/interrupt_guard.h"
 
 #include <cerrno>
@@ -12,18 +13,49 @@
 
 namespace {
 
+// The reason of the last failed write of a stream.
+int g_nStreamError = 0;
+
 bool WriteStream(std::FILE* stream, const QByteArray& data)
 {
     const auto size = static_cast<std::size_t>(data.size());
+    errno = 0;
     const bool written = std::fwrite(data.constData(), 1, size, stream) == size;
-    return std::fflush(stream) == 0 && written;
+    const bool flushed = std::fflush(stream) == 0;
+    if (written && flushed)
+        return true;
+    g_nStreamError = errno;
+    return false;
+}
+
+QString StandardOutputProblem()
+{
+    QString strText = "cannot write to standard output";
+    if (g_nStreamError != 0)
+        strText += ": " + QString::fromLocal8Bit(std::strerror(g_nStreamError));
+    return strText;
 }
 
 } // namespace
 
-void PrintOutput(const QString& text)
+bool PrintOutput(const QString& text)
 {
-    WriteStream(stdout, text.toUtf8());
+    return WriteStream(stdout, text.toUtf8());
+}
+
+int PrintResultBytes(const QString& strCommand, const QByteArray& bytes, int nExit)
+{
+    if (WriteStream(stdout, bytes))
+        return nExit;
+    PrintError(
+        (strCommand.isEmpty() ? QString("quarvexctl: ") : "quarvexctl " + strCommand + ": ") +
+        StandardOutputProblem() + "\n");
+    return kExitFailure;
+}
+
+int PrintResult(const QString& strCommand, const QString& text, int nExit)
+{
+    return PrintResultBytes(strCommand, text.toUtf8(), nExit);
 }
 
 void PrintError(const QString& text)
@@ -45,7 +77,7 @@ bool WriteResult(const QString& path, const QByteArray& data, QString& error)
     if (IsStandardOutput(path)) {
         if (WriteStream(stdout, data))
             return true;
-        error = "cannot write to standard output";
+        error = StandardOutputProblem();
         return false;
     }
     CAtomicFile file;

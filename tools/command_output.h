@@ -4,8 +4,15 @@
 #include <QByteArray>
 #include <QString>
 
-void PrintOutput(const QString& text); // standard output
-void PrintError(const QString& text);  // standard error
+// Standard output; false when it cannot take the text (a full disk, a closed pipe).
+bool PrintOutput(const QString& text);
+void PrintError(const QString& text); // standard error
+
+// Prints a command's result on standard output and returns nExit; when standard output cannot
+// take it, says so ("quarvexctl <command>: cannot write to standard output: <reason>") and
+// returns 1, since a result that never arrived is no success.
+int PrintResult(const QString& strCommand, const QString& text, int nExit);
+int PrintResultBytes(const QString& strCommand, const QByteArray& bytes, int nExit);
 
 // Whether a name given for a result file means standard output: "-" and /dev/stdout.
 bool IsStandardOutput(const QString& path);

@@ -4,8 +4,10 @@
 #include "files/definition_file.h"
 #include "files/number_text.h"
 #include "qtshared/native_path.h"
+#include "tools/argument_order.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
+#include "tools/input_files.h"
 
 #include <QCommandLineParser>
 
@@ -67,10 +69,13 @@ QString ParseDefinitionCommandLine(const QString& command, const QStringList& ar
     const QCommandLineOption outputOption(QStringList{"o", "output"}, "", "FILE");
     const QCommandLineOption calibrationOption("calibration", "", "FILE");
     const QCommandLineOption helpOption(QStringList{"h", "help"});
+    const InputReadingOptions reading;
     parser.addOptions({presetOption, formatOption, outputOption, calibrationOption, helpOption});
-    if (!parser.parse(QStringList{"quarvexctl " + command} + arguments))
+    reading.AddTo(parser, false);
+    if (!parser.parse(QStringList{"quarvexctl " + command} + ValuesAsValues(arguments)))
         return parser.errorText();
     options.m_bHelp = parser.isSet(helpOption);
+    options.m_bLenient = reading.From(parser) == InputReading::lenient;
     const QStringList positional = parser.positionalArguments();
     if (positional.size() > 1)
         return QString("unexpected argument '%1'").arg(positional[1]);
@@ -108,8 +113,7 @@ std::optional<int> HelpOrUsageError(const QString& command, const QString& usage
                                     const DefinitionCommandLine& options, const QString& problem)
 {
     if (options.m_bHelp) {
-        PrintOutput(usageLine + optionsText);
-        return kExitOk;
+        return PrintResult(command, usageLine + optionsText, kExitOk);
     }
     if (!problem.isEmpty())
         return DefinitionUsageError(command, usageLine, problem);
@@ -127,6 +131,10 @@ bool LoadDefinitionInput(const QString& command, const DefinitionCommandLine& op
         }
     }
     QString message;
+    if (!options.m_strDefinition.isEmpty() &&
+        !AcceptInputFile(command, options.m_strDefinition, InputKind::definition,
+                         options.m_bLenient ? InputReading::lenient : InputReading::strict))
+        return false;
     if (!options.m_strDefinition.isEmpty() &&
         !LoadDefinitionFile(options.m_strDefinition, def, message)) {
         PrintInputFileError(command, options.m_strDefinition, message);

@@ -18,6 +18,7 @@ struct DefinitionCommandLine
     QString m_strOutput;      // empty: standard output
     QString m_strCalibration; // empty: neutral calibration
     QString m_strDefinition;  // empty: the default definition
+    bool m_bLenient = false;  // the definition file read as Load reads it
     bool m_bHelp = false;
 };
 
@@ -36,8 +37,8 @@ std::optional<int> HelpOrUsageError(const QString& command, const QString& usage
                                     const QString& optionsText,
                                     const DefinitionCommandLine& options, const QString& problem);
 
-// Reads the definition file as Load does (the preset stays the command line's) and the
-// calibration file. A file that cannot be used is reported as "quarvexctl COMMAND: FILE: reason"
-// and gives false: nothing is to be computed or written then.
+// Reads the definition file (strictly unless --lenient: tools/input_files.h), as Load does (the
+// preset stays the command line's) and the calibration file. A file that cannot be used is reported
+// as "quarvexctl COMMAND: FILE: reason" and gives false: nothing is to be computed or written then.
 bool LoadDefinitionInput(const QString& command, const DefinitionCommandLine& options,
                          WaveformDefinition& def, CalibrationTable& cal);

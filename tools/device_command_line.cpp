@@ -4,6 +4,19 @@
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
 
+const char* const kExitStatusHelp =
+    "Exit status:\n"
+    "  0  done\n"
+    "  1  the port cannot be opened, or an output (file, standard output) cannot be written\n"
+    "  2  a wrong command line, or input refused (a file, a value); nothing was sent\n"
+    "  3  a block read back failed its CRC twice\n"
+    "  4  differences (verify, diff)\n"
+    "  5  the port is in use by another program\n"
+    "  6  no reply after five sends\n"
+    "  7  the generator answered with an exception\n"
+    "  8  the connection was lost during the operation\n"
+    "  128+N  stopped by signal N (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP)\n";
+
 namespace {
 
 const char* const kSharedOptions =
@@ -12,10 +25,7 @@ const char* const kSharedOptions =
     "               generator, else the port chosen last)\n"
     "  --trace      every frame sent and received, on standard error\n"
     "  --timing     the transfer time against the wire time of its characters, on standard\n"
-    "               error\n"
-    "Exit status: 0 done, 1 the generator or port failed, 2 a wrong command line or a file or\n"
-    "value that cannot be used, 3 data read back failed its CRC twice, 128 + the signal when\n"
-    "interrupted (130 Ctrl-C, 143 SIGTERM, 129 SIGHUP).\n";
+    "               error\n";
 
 } // namespace
 
@@ -33,9 +43,11 @@ std::optional<int> ParseDeviceCommand(const DeviceCommandSpec& spec, QCommandLin
     const QString strError =
         ParseDeviceArguments(parser, spec.m_szName, arguments, out.m_options, bHelp);
     if (bHelp) {
-        PrintOutput(
-            QString("usage: %1\n\n%2\n%3").arg(spec.m_szUsage, spec.m_szDetails, kSharedOptions));
-        return kExitOk;
+        return PrintResult(
+            spec.m_szName,
+            QString("usage: %1\n\n%2\n%3%4")
+                .arg(spec.m_szUsage, spec.m_szDetails, kSharedOptions, kExitStatusHelp),
+            kExitOk);
     }
     if (!strError.isEmpty())
         return DeviceUsageError(spec, strError);

@@ -10,6 +10,9 @@
 
 #include <optional>
 
+// The exit statuses as --help lists them (the same list as the manual page and the completion).
+extern const char* const kExitStatusHelp;
+
 struct DeviceCommandSpec
 {
     const char* m_szName;    // "select", "calibration read"

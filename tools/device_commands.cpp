@@ -8,8 +8,15 @@
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
+#include "tools/input_files.h"
+#include "waveform/waveform_definition.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -27,7 +34,7 @@ const DeviceCommandSpec kSelect = {
     "select", "quarvexctl [--port PORT] select N [-o FILE.ini]",
     "Selects preset N on the generator (0 is None, 1 ... 7) and reads its definition back.\n"
     "  -o, --output FILE.ini  save the definition read as a definition file (its m_nPreset\n"
-    "                         line reads N)\n",
+    "                         line reads N); - prints it\n",
     1, 1};
 
 const DeviceCommandSpec kWrite = {
@@ -35,7 +42,9 @@ const DeviceCommandSpec kWrite = {
     "Writes the definition of FILE.ini and its samples into preset N (0 is None, 1 ... 7) as\n"
     "the main program does after Load and Write Waveforms: angles in whole degrees, the\n"
     "generator's calibration read first. Values the generator cannot hold are refused before\n"
-    "anything is sent.\n",
+    "anything is sent, and so is a file that lacks a key, repeats one or holds a value that is\n"
+    "no complete number (the first such line is named).\n"
+    "  --lenient  read FILE.ini as the main program's Load does\n",
     2, 2};
 
 const DeviceCommandSpec kTrigger = {
@@ -51,20 +60,35 @@ const DeviceCommandSpec kFrequency = {"frequency", "quarvexctl [--port PORT] fre
 const DeviceCommandSpec kExport = {
     "export", "quarvexctl [--port PORT] export FILE.inx",
     "Reads presets 1 ... 7 and writes them to FILE.inx as the main program's Export does.\n"
-    "The file appears only once all seven are read.\n",
+    "The file appears only once all seven are read. FILE.inx - prints it instead.\n",
     1, 1};
 
 const DeviceCommandSpec kImport = {
     "import", "quarvexctl [--port PORT] import FILE.inx",
     "Writes the sections of FILE.inx into presets 1 ... 7 as the main program's Import does\n"
-    "(angles in whole degrees, transient V1N angle 0, levels 100).\n",
+    "(angles in whole degrees, transient V1N angle 0, levels 100). A file without all seven\n"
+    "sections complete and sound is refused before anything is sent.\n"
+    "  --partial  accept a file that lacks keys or sections: presets and keys it lacks get\n"
+    "             their reset values, as in the main program\n"
+    "  --lenient  read FILE.inx as the main program's Import does\n",
     1, 1};
+
+// A definition file's bytes as Save writes them, for standard output.
+QByteArray DefinitionFileBytes(const WaveformDefinition& def)
+{
+    std::u16string text;
+    SaveDefinition(def, text);
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
 
 QString PresetCaption(int nPreset)
 {
     if (nPreset == 0)
         return "None";
-    if (nPreset == 7)
+    if (IsInrushPreset(nPreset))
         return "7 - Inrush";
     return QString::number(nPreset);
 }
@@ -80,6 +104,15 @@ int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
     return session.Finish(fnStart(session));
 }
 
+int RunExport(const DeviceArguments& args, const std::filesystem::path& path)
+{
+    CDeviceSession session(kExport.m_szName, args.m_options);
+    session.SetFilesAreOutputs();
+    if (!session.ChoosePort())
+        return kExitUsage;
+    return session.Finish(session.Sequencer().StartExport(path));
+}
+
 } // namespace
 
 int RunVersionCommand(const QStringList& arguments)
@@ -93,9 +126,9 @@ int RunVersionCommand(const QStringList& arguments)
         return kExitUsage;
     QString strVersion;
     const int nExit = session.ReadFirmwareVersion(strVersion);
-    if (nExit == kExitOk)
-        PrintOutput(strVersion + "\n");
-    return nExit;
+    if (nExit != kExitOk)
+        return nExit;
+    return PrintResult(kVersion.m_szName, strVersion + "\n", nExit);
 }
 
 int RunStatusCommand(const QStringList& arguments)
@@ -108,9 +141,11 @@ int RunStatusCommand(const QStringList& arguments)
     if (!session.ChoosePort())
         return kExitUsage;
     const int nExit = session.Finish(session.Sequencer().StartReadStatus());
-    if (nExit == kExitOk)
-        PrintOutput("Selected preset: " + PresetCaption(session.Definition().m_nPreset) + "\n");
-    return nExit;
+    if (nExit != kExitOk)
+        return nExit;
+    return PrintResult(kStatus.m_szName,
+                       "Selected preset: " + PresetCaption(session.Definition().m_nPreset) + "\n",
+                       nExit);
 }
 
 int RunSelectCommand(const QStringList& arguments)
@@ -135,10 +170,12 @@ int RunSelectCommand(const QStringList& arguments)
     if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
         return nExit;
     // Read with a CRC error twice, the definition is still what came back: saved, and said so.
+    if (IsStandardOutput(strOutput))
+        return PrintResultBytes(kSelect.m_szName, DefinitionFileBytes(session.Definition()), nExit);
     const FileResult nResult = SaveDefinitionFile(NativePath(strOutput), session.Definition());
     if (nResult != frOk) {
         session.PrintError(FileResultMessage(nResult));
-        return kExitUsage;
+        return kExitFailure;
     }
     return nExit;
 }
@@ -146,6 +183,8 @@ int RunSelectCommand(const QStringList& arguments)
 int RunWriteCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
+    const InputReadingOptions reading;
+    reading.AddTo(parser, false);
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kWrite, parser, arguments, args))
         return *nExit;
@@ -155,6 +194,9 @@ int RunWriteCommand(const QStringList& arguments)
 
     if (auto nExit = RefuseUnreadableFile(kWrite, args.m_arPositional[1]))
         return *nExit;
+    if (!AcceptInputFile(kWrite.m_szName, args.m_arPositional[1], InputKind::definition,
+                         reading.From(parser)))
+        return kExitUsage;
     CDeviceSession session(kWrite.m_szName, args.m_options);
     CLineList lines;
     const FileResult nResult = ReadDefinitionFile(NativePath(args.m_arPositional[1]), lines);
@@ -223,19 +265,42 @@ int RunExportCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kExport, parser, arguments, args))
         return *nExit;
-    return RunOperation(kExport, args, [&](CDeviceSession& session) {
-        return session.Sequencer().StartExport(NativePath(args.m_arPositional[0]));
-    });
+    const QString strTarget = args.m_arPositional[0];
+    if (!IsStandardOutput(strTarget))
+        return RunExport(args, NativePath(strTarget));
+    // To standard output: the file is gathered in a private folder first, so that nothing of an
+    // export that fails half-way reaches the output.
+    const QTemporaryDir folder;
+    if (!folder.isValid()) {
+        PrintError("quarvexctl export: cannot create a temporary folder: " + folder.errorString() +
+                   "\n");
+        return kExitFailure;
+    }
+    const QString strFile = folder.filePath("export.inx");
+    const int nExit = RunExport(args, NativePath(strFile));
+    if (nExit != kExitOk)
+        return nExit;
+    QFile file(strFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        PrintError("quarvexctl export: cannot read " + strFile + ": " + file.errorString() + "\n");
+        return kExitFailure;
+    }
+    return PrintResultBytes(kExport.m_szName, file.readAll(), nExit);
 }
 
 int RunImportCommand(const QStringList& arguments)
 {
     QCommandLineParser parser;
+    const InputReadingOptions reading;
+    reading.AddTo(parser, true);
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kImport, parser, arguments, args))
         return *nExit;
     if (auto nExit = RefuseUnreadableFile(kImport, args.m_arPositional[0]))
         return *nExit;
+    if (!AcceptInputFile(kImport.m_szName, args.m_arPositional[0], InputKind::exportFile,
+                         reading.From(parser)))
+        return kExitUsage;
     return RunOperation(kImport, args, [&](CDeviceSession& session) {
         return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]));
     });

@@ -7,6 +7,7 @@
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
 #include "link/system_adapter_source.h"
+#include "tools/argument_order.h"
 #include "tools/command_output.h"
 #include "tools/exit_codes.h"
 
@@ -27,7 +28,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
     const QCommandLineOption timingOption("timing");
     const QCommandLineOption helpOption(QStringList{"h", "help"});
     parser.addOptions({portOption, traceOption, timingOption, helpOption});
-    if (!parser.parse(QStringList{"quarvexctl " + strCommand} + arguments))
+    if (!parser.parse(QStringList{"quarvexctl " + strCommand} + ValuesAsValues(arguments)))
         return parser.errorText();
     bHelp = parser.isSet(helpOption);
     options.m_strPort = parser.value(portOption);
@@ -161,17 +162,30 @@ int CDeviceSession::ExitStatus()
     const std::optional<Outcome> outcome = m_host.TakeOutcome();
     if (!outcome)
         return kExitFailure; // refused without a word: something else was running
-    switch (outcome->m_kind) {
+    const OutcomeKind kind = Classified(outcome->m_kind);
+    switch (kind) {
     case OutcomeKind::requestFailed:
     case OutcomeKind::exceptionReply:
     case OutcomeKind::connectionLost:
     case OutcomeKind::portUnavailable:
+    case OutcomeKind::portInUse:
         PrintError(QString::fromStdString(outcome->m_strText));
         break;
     default:
         break;
     }
-    return ExitCodeFor(outcome->m_kind);
+    return ExitCodeFor(kind);
+}
+
+// What the sequencer cannot tell apart: a port that another program holds, and a file of a
+// command that only writes one.
+OutcomeKind CDeviceSession::Classified(OutcomeKind kind)
+{
+    if (kind == OutcomeKind::portUnavailable && m_master.Transport().PortInUse())
+        return OutcomeKind::portInUse;
+    if (kind == OutcomeKind::fileError && m_bFilesAreOutputs)
+        return OutcomeKind::outputFailed;
+    return kind;
 }
 
 int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
@@ -182,7 +196,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
         if (!m_master.LastError().empty())
             strText += ": " + QString::fromStdString(m_master.LastError());
         PrintError(strText);
-        return ExitCodeFor(OutcomeKind::portUnavailable);
+        return ExitCodeFor(Classified(OutcomeKind::portUnavailable));
     }
     CFirmwareVersionRead read(m_master, CModbusRequest::kDefaultAttempts);
     while (!read.IsRead() && !read.HasFailed()) {

@@ -45,8 +45,8 @@ public:
     CConsoleHost& Host() { return m_host; }
 
     // Drives the operation that a start function began (bStarted) until the sequencer is idle.
-    // The exit status: 0 "Done", 1 the device or port failed, 2 input refused, 3 "CRC Error",
-    // 128 + the signal when interrupted; what went wrong is on standard error.
+    // The exit status (ExitCodeFor of how it ended, 128 + the signal when interrupted); what
+    // went wrong is on standard error.
     int Finish(bool bStarted);
 
     // Selects preset nPreset (0 None, 1 ... 7) and reads its definition back into
@@ -62,6 +62,10 @@ public:
 
     void PrintError(const QString& strText) { m_host.PrintError(strText); }
 
+    // The command's files are results it writes (export): a file that fails is an output that
+    // cannot be written, not input refused.
+    void SetFilesAreOutputs() { m_bFilesAreOutputs = true; }
+
 private:
     // Waits briefly for bytes unless the last step parsed a frame (another may be waiting).
     void WaitForReply(int nFramesBefore);
@@ -69,6 +73,7 @@ private:
     int Interrupted();
     QString InterruptedText() const;
     int ExitStatus();
+    OutcomeKind Classified(OutcomeKind kind);
     void OnTrace(const TraceEntry& entry);
 
     QString m_strCommand;
@@ -79,4 +84,5 @@ private:
     CModBusMaster m_master;
     COperationSequencer m_sequencer;
     CTransferTiming m_timing;
+    bool m_bFilesAreOutputs = false;
 };

@@ -3,10 +3,12 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "qtshared/native_path.h"
+#include "tools/argument_order.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/difference_report.h"
 #include "tools/exit_codes.h"
+#include "tools/input_files.h"
 
 #include <QCommandLineParser>
 
@@ -15,13 +17,16 @@ namespace {
 const DeviceCommandSpec kDiff = {
     "diff", "quarvexctl diff [--format text|json] A B",
     "Compares two definition files (.ini), or two export files (.inx), value by value as\n"
-    "their Load or Import reads them: a key a file lacks counts with its reset value. Prints\n"
-    "one line per field that differs (the key, A's value, B's value; for export files the\n"
-    "preset number first), then the count.\n"
+    "their Load or Import reads them (with --lenient a key a file lacks counts with its reset\n"
+    "value). Prints one line per field that differs (the key, A's value, B's value; for\n"
+    "export files the preset number first), then the count.\n"
     "  --format FORMAT  text (the default) or json: a list of objects {\"preset\", \"key\",\n"
     "                   \"a\", \"b\"}, the preset null for definition files\n"
+    "  --lenient        read the files as Load (Import) does; by default a file that lacks a\n"
+    "                   key, repeats one or holds a value that is no complete number is\n"
+    "                   refused\n"
     "Exit status: 0 the same, 4 different, 2 a wrong command line or a file that cannot be\n"
-    "read.\n",
+    "read or is refused, 1 the result cannot be written.\n",
     2, 2};
 
 // A file's lines and whether it is an export file (it has section headers).
@@ -31,7 +36,7 @@ struct ReadFile
     bool m_bExport = false;
 };
 
-bool Read(const QString& strFile, ReadFile& file)
+bool Read(const QString& strFile, InputReading reading, ReadFile& file)
 {
     if (const QString strProblem = InputFileProblem(strFile); !strProblem.isEmpty()) {
         PrintError("quarvexctl diff: " + strProblem + "\n");
@@ -43,7 +48,8 @@ bool Read(const QString& strFile, ReadFile& file)
         return false;
     }
     file.m_bExport = file.m_lines.SectionHeaders() > 0;
-    return true;
+    return AcceptInputFile(kDiff.m_szName, strFile,
+                           file.m_bExport ? InputKind::exportFile : InputKind::definition, reading);
 }
 
 std::vector<FieldDifference> CompareExportFiles(CLineList& a, CLineList& b)
@@ -75,11 +81,14 @@ int RunDiffCommand(const QStringList& arguments)
     const QCommandLineOption formatOption("format", "", "FORMAT", "text");
     const QCommandLineOption helpOption(QStringList{"h", "help"});
     parser.addOptions({formatOption, helpOption});
-    if (!parser.parse(QStringList{"quarvexctl diff"} + arguments))
+    const InputReadingOptions reading;
+    reading.AddTo(parser, false);
+    if (!parser.parse(QStringList{"quarvexctl diff"} + ValuesAsValues(arguments)))
         return DeviceUsageError(kDiff, parser.errorText());
     if (parser.isSet(helpOption)) {
-        PrintOutput(QString("usage: %1\n\n%2").arg(kDiff.m_szUsage, kDiff.m_szDetails));
-        return kExitOk;
+        return PrintResult(kDiff.m_szName,
+                           QString("usage: %1\n\n%2").arg(kDiff.m_szUsage, kDiff.m_szDetails),
+                           kExitOk);
     }
     const std::optional<ReportFormat> format = ParseReportFormat(parser.value(formatOption));
     if (!format)
@@ -90,7 +99,7 @@ int RunDiffCommand(const QStringList& arguments)
 
     ReadFile a;
     ReadFile b;
-    if (!Read(files[0], a) || !Read(files[1], b))
+    if (!Read(files[0], reading.From(parser), a) || !Read(files[1], reading.From(parser), b))
         return kExitUsage;
     if (a.m_bExport != b.m_bExport)
         return DeviceUsageError(
@@ -100,6 +109,6 @@ int RunDiffCommand(const QStringList& arguments)
     const std::vector<FieldDifference> differences =
         a.m_bExport ? CompareExportFiles(a.m_lines, b.m_lines)
                     : CompareDefinitionFiles(a.m_lines, b.m_lines);
-    PrintOutput(DifferenceReport(differences, *format, a.m_bExport));
-    return differences.empty() ? kExitOk : kExitDifferent;
+    return PrintResult(kDiff.m_szName, DifferenceReport(differences, *format, a.m_bExport),
+                       differences.empty() ? kExitOk : kExitDifferent);
 }

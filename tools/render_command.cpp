@@ -1,5 +1,6 @@
 #include "tools/render_command.h"
 
+#include "files/number_text.h"
 #include "tools/command_output.h"
 #include "tools/definition_command_line.h"
 #include "tools/exit_codes.h"
@@ -78,7 +79,7 @@ void AppendRows(const CPointSeriesSink& view, QByteArray& text)
             if (c > 0)
                 text += ',';
             if (i < view.Series(c).size())
-                text += QByteArray::number(view.Series(c)[i], 'g', 17);
+                text += FormatSignificant(view.Series(c)[i], 17).c_str();
         }
         text += '\n';
     }

@@ -12,6 +12,7 @@
 #include "tools/device_command_line.h"
 #include "tools/difference_report.h"
 #include "tools/exit_codes.h"
+#include "tools/input_files.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ const DeviceCommandSpec kVerify = {
     "                   stored it; each line begins with the preset number\n"
     "  --format FORMAT  text (the default) or json: a list of objects {\"preset\", \"key\",\n"
     "                   \"a\", \"b\"}, a the file's value, b the generator's\n"
+    "  --lenient        read the file as Load (Import) does; by default a file that lacks a\n"
+    "                   key, repeats one or holds a value that is no complete number is\n"
+    "                   refused\n"
     "Exit status 4: the generator holds other values than the file.\n",
     1, 2};
 
@@ -70,7 +74,7 @@ bool AsWritten(ExpectedPreset& preset, const QString& strWhat)
 }
 
 // The definitions the file gives for the presets to read; false, told, when it cannot be used.
-bool LoadExpected(const QString& strFile, int nPreset, bool bAll,
+bool LoadExpected(const QString& strFile, int nPreset, bool bAll, InputReading reading,
                   std::vector<ExpectedPreset>& expected)
 {
     CLineList lines;
@@ -78,6 +82,9 @@ bool LoadExpected(const QString& strFile, int nPreset, bool bAll,
         PrintError("quarvexctl verify: " + strProblem + "\n");
         return false;
     }
+    if (!AcceptInputFile(kVerify.m_szName, strFile,
+                         bAll ? InputKind::exportFile : InputKind::definition, reading))
+        return false;
     const FileResult nResult = ReadDefinitionFile(NativePath(strFile), lines);
     if (nResult != frOk) {
         PrintError("quarvexctl verify: " + strFile + ": " + FileResultMessage(nResult) + "\n");
@@ -155,6 +162,8 @@ int RunVerifyCommand(const QStringList& arguments)
     const QCommandLineOption allOption("all");
     const QCommandLineOption formatOption("format", "", "FORMAT", "text");
     parser.addOptions({allOption, formatOption});
+    const InputReadingOptions reading;
+    reading.AddTo(parser, false);
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kVerify, parser, arguments, args))
         return *nExit;
@@ -173,7 +182,8 @@ int RunVerifyCommand(const QStringList& arguments)
     }
 
     std::vector<ExpectedPreset> expected;
-    if (!LoadExpected(args.m_arPositional.last(), nPreset.value_or(0), bAll, expected))
+    if (!LoadExpected(args.m_arPositional.last(), nPreset.value_or(0), bAll, reading.From(parser),
+                      expected))
         return kExitUsage;
     std::vector<FieldDifference> differences;
     std::vector<SampleOutcome> samples;
@@ -183,8 +193,10 @@ int RunVerifyCommand(const QStringList& arguments)
         for (const SampleOutcome& outcome : samples)
             nUnlisted += static_cast<std::size_t>(outcome.m_comparison.m_nCount) -
                          outcome.m_comparison.m_listed.size();
-        PrintOutput(
-            DifferenceReport(differences, *format, bAll, SampleSummary(samples), nUnlisted));
+        return PrintResult(
+            kVerify.m_szName,
+            DifferenceReport(differences, *format, bAll, SampleSummary(samples), nUnlisted),
+            nExit);
     }
     return nExit;
 }

@@ -1,5 +1,7 @@
 #include "waveform/sample_block.h"
 
+#include "waveform/waveform_definition.h"
+
 #include <algorithm>
 
 std::vector<std::uint8_t> SampleBlock::Bytes(std::size_t count) const
@@ -22,5 +24,5 @@ std::uint16_t PackSampleWord(int channel, int value)
 
 std::size_t SentWordCount(int preset)
 {
-    return preset >= 7 ? SampleBlock::kWordCount : SampleBlock::kPresetWordCount;
+    return IsInrushPreset(preset) ? SampleBlock::kWordCount : SampleBlock::kPresetWordCount;
 }

@@ -30,5 +30,5 @@ private:
 // The word of one sample: channel in the top 4 bits, value (taken as unsigned 16-bit) >> 4.
 std::uint16_t PackSampleWord(int channel, int value);
 
-// How many words are sent for a preset: 16384 for the inrush preset 7 (or above), else 2048.
+// How many words are sent for a preset: 16384 for the inrush preset, else 2048.
 std::size_t SentWordCount(int preset);

@@ -79,7 +79,19 @@ struct WaveformDefinition
     HarmonicTable TransientTable() { return {m_fTransientScale, m_fTransientPhase}; }
     ConstHarmonicTable NormalTable() const { return {m_fNormalScale, m_fNormalPhase}; }
     ConstHarmonicTable TransientTable() const { return {m_fTransientScale, m_fTransientPhase}; }
+
+    // Field by field and exact, as the tests compare definitions.
+    bool operator==(const WaveformDefinition&) const = default;
 };
+
+// Preset 7 holds the inrush sequence: its own synthesis (two normal, twelve decaying and two
+// steady cycles), its 16384-word sample block, the "Inrush" caption and no transient duration.
+// Every other value, including "None" and no preset at all, is a normal preset.
+constexpr int kInrushPreset = 7;
+constexpr bool IsInrushPreset(int preset)
+{
+    return preset == kInrushPreset;
+}
 
 // Sets every field that has a reset value; leaves m_fMidScale, both levels and m_nPreset alone.
 void ResetDefinition(WaveformDefinition& def);

@@ -91,7 +91,7 @@ double CWaveformSynthesizer::UnlimitedSample(const WaveformDefinition& def,
                                              bool transient, bool calibrated, double sum) const
 {
     if (transient) {
-        if (def.m_nPreset == 7) {
+        if (IsInrushPreset(def.m_nPreset)) {
             if (IsCurrentChannel(channel))
                 sum = std::exp(m_fInrushTime / -10) * sum;
         } else if ((def.m_wSubcycleChannelMask >> channel) & 1u) {
@@ -216,7 +216,7 @@ void CWaveformSynthesizer::RecomputeWaveforms(const WaveformDefinition& def,
     const Input in{def, cal, show};
     m_fInrushTime = 0;
     m_arClipped = {};
-    if (def.m_nPreset == 7)
+    if (IsInrushPreset(def.m_nPreset))
         ComputeInrushWaveforms(in, normalView, transientView);
     else
         ComputeWaveforms(in, normalView, transientView);

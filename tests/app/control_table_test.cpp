@@ -22,6 +22,7 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -195,6 +196,225 @@ TEST_F(ControlTable, TheTabOrderIsTheTablesOrder)
             table << ExpectedName(spec) + " " + QString::fromUtf8(spec.caption);
         EXPECT_EQ(chain, table);
     }
+}
+
+// What the operator sees, written out from the dialogs' descriptions rather than read from the
+// tables the dialogs are built from: the kind and caption of each numbered control, and where
+// the description gives one, its place in dialog units.
+enum class Seen
+{
+    kLabel,
+    kButton,
+    kDefaultButton,
+    kRadio,
+    kCheckBox,
+    kEdit,
+    kReadOnlyEdit,
+    kGroup,
+    kComboBox,
+    kList,
+    kGraph,
+};
+
+struct SeenControl
+{
+    int id;
+    Seen kind;
+    const char* caption; // the edit's text for a read-only edit; null: not checked
+    bool hidden = false;
+};
+
+bool LooksLike(const QWidget* widget, Seen kind)
+{
+    const auto* edit = qobject_cast<const QLineEdit*>(widget);
+    switch (kind) {
+    case Seen::kLabel:
+        return qobject_cast<const QLabel*>(widget) != nullptr;
+    case Seen::kButton:
+        return qobject_cast<const QPushButton*>(widget) != nullptr && !IsDefaultButton(widget);
+    case Seen::kDefaultButton:
+        return IsDefaultButton(widget);
+    case Seen::kRadio:
+        return qobject_cast<const QRadioButton*>(widget) != nullptr;
+    case Seen::kCheckBox:
+        return qobject_cast<const QCheckBox*>(widget) != nullptr;
+    case Seen::kEdit:
+        return edit != nullptr && !edit->isReadOnly();
+    case Seen::kReadOnlyEdit:
+        return edit != nullptr && edit->isReadOnly();
+    case Seen::kGroup:
+        return qobject_cast<const QGroupBox*>(widget) != nullptr;
+    case Seen::kComboBox:
+        return qobject_cast<const QComboBox*>(widget) != nullptr;
+    case Seen::kList:
+        return qobject_cast<const CValueList*>(widget) != nullptr;
+    case Seen::kGraph:
+        return qobject_cast<const CGraphView*>(widget) != nullptr;
+    }
+    return false;
+}
+
+QString SeenText(const QWidget* widget)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->text();
+    return Caption(widget);
+}
+
+void ExpectSeen(const QWidget& dialog, const std::vector<SeenControl>& controls)
+{
+    for (const SeenControl& control : controls) {
+        const QWidget* widget = FindControl<QWidget>(&dialog, control.id);
+        ASSERT_NE(widget, nullptr) << control.id;
+        EXPECT_TRUE(LooksLike(widget, control.kind)) << control.id;
+        if (control.caption != nullptr) {
+            EXPECT_EQ(SeenText(widget), QString::fromUtf8(control.caption)) << control.id;
+        }
+        EXPECT_EQ(widget->isHidden(), control.hidden) << control.id;
+    }
+}
+
+// The unnumbered labels and groups: each caption is shown by at least one control of the kind.
+void ExpectCaptions(const QWidget& dialog, Seen kind, std::initializer_list<const char*> captions)
+{
+    const QList<QWidget*> children = DirectChildren(dialog);
+    for (const char* caption : captions)
+        EXPECT_TRUE(std::any_of(children.begin(), children.end(), [&](const QWidget* w) {
+            return LooksLike(w, kind) && Caption(w) == QString::fromUtf8(caption);
+        })) << caption;
+}
+
+std::vector<SeenControl> Numbered(int firstId, Seen kind,
+                                  std::initializer_list<const char*> captions)
+{
+    std::vector<SeenControl> controls;
+    int id = firstId;
+    for (const char* caption : captions)
+        controls.push_back({id++, kind, caption});
+    return controls;
+}
+
+std::vector<SeenControl> operator+(std::vector<SeenControl> a, const std::vector<SeenControl>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST_F(ControlTable, TheMainDialogShowsTheDescribedControls)
+{
+    // As the operator first sees it: the full-scale boxes are filled when the dialog is shown.
+    CMainDialog dialog(m_options);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), "Quarvex");
+    const std::vector<SeenControl> controls =
+        std::vector<SeenControl>{
+            {1011, Seen::kComboBox, nullptr},
+            {1014, Seen::kButton, "Refresh"},
+            {1016, Seen::kRadio, "None"},
+            {1167, Seen::kRadio, "7 - Inrush"},
+            {1012, Seen::kButton, "Write Waveforms"},
+            {1210, Seen::kGroup, "Transient"},
+            {1211, Seen::kLabel, "Duration"},
+            {1168, Seen::kEdit, nullptr},
+            {1212, Seen::kLabel, "cycles"},
+            {1169, Seen::kButton, "Trigger"},
+            {1166, Seen::kEdit, nullptr},
+            {1170, Seen::kButton, "Set"},
+            {1193, Seen::kButton, "Export >>"},
+            {1194, Seen::kButton, "<< Import"},
+            {1171, Seen::kButton, "Save"},
+            {1172, Seen::kButton, "Load"},
+            {1189, Seen::kReadOnlyEdit, "55"},
+            {1195, Seen::kReadOnlyEdit, "1000"},
+            {1190, Seen::kReadOnlyEdit, "55"},
+            {1196, Seen::kReadOnlyEdit, "1000"},
+            {1187, Seen::kList, nullptr},
+            {1188, Seen::kList, nullptr},
+            {1173, Seen::kEdit, nullptr},
+            {1174, Seen::kEdit, nullptr},
+            {1176, Seen::kDefaultButton, "Make Waveform", true},
+            {1178, Seen::kButton, "Make Waveform", true},
+            {1192, Seen::kButton, "Subcycle"},
+            {1175, Seen::kGraph, nullptr},
+            {1177, Seen::kGraph, nullptr},
+            {1191, Seen::kButton, "Calibrate", true},
+            {1013, Seen::kLabel, nullptr},
+        } +
+        Numbered(1017, Seen::kRadio, {"1", "2", "3", "4", "5", "6"}) +
+        Numbered(1197, Seen::kButton, {"Copy", "Paste", "Reset"}) +
+        Numbered(1023, Seen::kEdit, {nullptr, nullptr, nullptr, nullptr, nullptr}) +
+        Numbered(1028, Seen::kEdit, {nullptr, nullptr, nullptr, nullptr, nullptr}) +
+        Numbered(1179, Seen::kCheckBox, {"V1", "V2", "V3", "VN", "I1", "I2", "I3", "IN"});
+    ExpectSeen(dialog, controls);
+    ExpectCaptions(dialog, Seen::kGroup,
+                   {"Preset", "Frequency",
+                    "Normal Waveform Amplitude and Phase (relative to fundamental)",
+                    "Transient Waveform Amplitude and Phase (relative to fundamental)",
+                    "Phase Angles", "Transient Phase Angles"});
+    ExpectCaptions(dialog, Seen::kLabel, {"Port", "Hz", "Full scale", "V rms", "A rms"});
+}
+
+// The value dialog's description gives every place: edits 40 units apart from x = 45 in rows
+// at y = 31 and 51, the buttons below; the tab order is the description's order.
+TEST_F(ControlTable, TheValueDialogShowsItsControlsWhereTheyAreDescribed)
+{
+    CHarmonicValueDlg dialog;
+    std::vector<SeenControl> controls = {
+        {1202, Seen::kLabel, "Amplitude"}, {1198, Seen::kLabel, "Phase"},
+        {1201, Seen::kLabel, "(0-100%)"},  {1199, Seen::kLabel, "(degrees)"},
+        {1, Seen::kDefaultButton, "OK"},   {2, Seen::kButton, "Cancel"},
+    };
+    const int amplitudeIds[] = {1189, 1004, 1005, 1006, 1007, 1008, 1009, 1010};
+    std::vector<int> tabOrder;
+    for (int c = 0; c < 8; ++c) {
+        controls.push_back({amplitudeIds[c], Seen::kEdit, nullptr});
+        controls.push_back({1190 + c, Seen::kEdit, nullptr});
+        EXPECT_EQ(FindControl<QWidget>(&dialog, amplitudeIds[c])->geometry(),
+                  DialogUnitRect(45 + 40 * c, 31, 30, 13))
+            << c;
+        EXPECT_EQ(FindControl<QWidget>(&dialog, 1190 + c)->geometry(),
+                  DialogUnitRect(45 + 40 * c, 51, 30, 13))
+            << c;
+        tabOrder.push_back(amplitudeIds[c]);
+    }
+    for (int c = 0; c < 8; ++c)
+        tabOrder.push_back(1190 + c);
+    tabOrder.insert(tabOrder.end(), {1, 2});
+    ExpectSeen(dialog, controls);
+    ExpectCaptions(dialog, Seen::kLabel, {"V1", "V2", "V3", "VN", "I1", "I2", "I3", "IN"});
+    EXPECT_EQ(FindControl<QWidget>(&dialog, 1)->geometry(), DialogUnitRect(152, 89, 50, 14));
+    EXPECT_EQ(FindControl<QWidget>(&dialog, 2)->geometry(), DialogUnitRect(206, 89, 50, 14));
+
+    QStringList focusChain;
+    for (QWidget* w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain())
+        if (w->focusPolicy() & Qt::TabFocus)
+            focusChain << w->objectName();
+    QStringList expectedChain;
+    for (int id : tabOrder)
+        expectedChain << ControlName(id);
+    EXPECT_EQ(focusChain, expectedChain);
+}
+
+TEST_F(ControlTable, TheCalibrationAndAboutBoxesShowTheDescribedControls)
+{
+    CalibrateDlg calibration;
+    EXPECT_EQ(calibration.windowTitle(), "Calibrate");
+    ExpectSeen(calibration, std::vector<SeenControl>{{1187, Seen::kList, nullptr},
+                                                     {1208, Seen::kButton, "Reset Cal Data"},
+                                                     {1, Seen::kDefaultButton, "OK"},
+                                                     {2, Seen::kButton, "Cancel"}} +
+                                Numbered(1200, Seen::kEdit,
+                                         {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr, nullptr}));
+    ExpectCaptions(calibration, Seen::kGroup, {"Amplitude and Phase Calibration"});
+    ExpectCaptions(calibration, Seen::kLabel,
+                   {"V1 Offset", "V2 Offset", "V3 Offset", "VN Offset", "I1 Offset", "I2 Offset",
+                    "I3 Offset", "IN Offset", "counts"});
+
+    CAboutDlg about;
+    EXPECT_EQ(about.windowTitle(), "About Quarvex");
+    ExpectSeen(about, {{1, Seen::kDefaultButton, "OK"}, {1209, Seen::kLabel, nullptr}});
+    ExpectCaptions(about, Seen::kLabel, {"Quarvex Version 1.18"});
 }
 
 TEST_F(ControlTable, EveryTableHasEachIdentifierOnce)

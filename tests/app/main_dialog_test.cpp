@@ -43,6 +43,10 @@
 #include <iostream>
 #include <set>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int kDeadlineMs = 10000;
@@ -419,6 +423,33 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
                PageReads(19, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
 }
 
+// The preset block of the reset definition with the V12 angle typed as 90, worked out word by
+// word from the block's layout: reals as (x + 0.005) x 100 truncated (the subcycle frequency
+// x 10), the tables channel-major, and the CRC-16/XMODEM of words 0 ... 2069 fed low byte
+// first (worked out with Python's binascii.crc_hqx).
+std::vector<std::uint16_t> ResetBlockWithV12At90()
+{
+    std::vector<std::uint16_t> words(2071, 0x0000);
+    for (int channel : {0, 1, 2, 4, 5, 6}) { // V1 V2 V3 I1 I2 I3: fundamental at 100 %
+        words[64 * channel] = 0x2710;        // normal scale
+        words[512 + 64 * channel] = 0x2710;  // transient scale
+    }
+    words[1024] = 0x2328; // V12 angle 90
+    words[1025] = 0x2EE0; // V23 angle 120
+    words[1029] = 0x2EE0; // transient V12 angle 120
+    words[1030] = 0x2EE0; // transient V23 angle 120
+    words[1034] = 0x1770; // frequency 60 Hz
+    words[1035] = 0x0001; // one transient cycle
+    words[2062] = 0x2710; // normal level 100
+    words[2063] = 0x2710; // transient level 100
+    words[2064] = 0x2710; // subcycle frequency 1000 Hz, x 10
+    words[2065] = 0x0BB8; // subcycle amplitude 30
+    words[2066] = 0x0032; // subcycle duration 0.5
+    words[2067] = 0x015E; // subcycle delay 3.5
+    words[2070] = 0xF69D; // CRC
+    return words;
+}
+
 TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
 {
     OpenOnGenerator();
@@ -449,11 +480,8 @@ TEST_F(MainDialogTest, WriteWaveformsSendsSamplesAndBlockWithADotPerPage)
     ExpectOperatorInputs(true);
     EXPECT_FALSE(m_pDlg->findChild<QProgressBar*>("progress")->isVisible());
 
-    BlockBuffer sent;
-    const int words = EncodePresetBlock(m_pDlg->Definition(), sent);
     EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90);
-    EXPECT_EQ(StoredWords(18, words),
-              std::vector<std::uint16_t>(sent.begin(), sent.begin() + words));
+    EXPECT_EQ(StoredWords(18, 2071), ResetBlockWithV12At90());
 }
 
 TEST_F(MainDialogTest, InrushPresetRetitlesTheTransientGroupAndDisablesTheDuration)
@@ -622,10 +650,33 @@ TEST_F(MainDialogTest, ResetCalDataThenOkWritesTheDefaultCalibration)
                                           std::vector<std::string>{"W 0F05=0001", "W 0F01=001F"} +
                                           PageWrites(kCalibrationArea, kCalibrationBlockPages) +
                                           std::vector<std::string>{"W 0F05=0000"}));
-    BlockBuffer written;
-    const int words = EncodeCalibrationBlock(expected, written);
-    EXPECT_EQ(StoredWords(kCalibrationArea, words),
-              std::vector<std::uint16_t>(written.begin(), written.begin() + words));
+    // The default table's words worked out from its description: channel c from word 129 c, its
+    // offset, then factor and correction of each slot as x x 1000 rounded half away from zero
+    // (a negative value is the mirror of its magnitude); the CRC-16/XMODEM of words 0 ... 1031,
+    // low byte first (Python's binascii.crc_hqx over the whole default table), covers every
+    // word not listed.
+    const std::vector<std::uint16_t> stored = StoredWords(kCalibrationArea, 1033);
+    const struct
+    {
+        int index;
+        std::uint16_t word;
+    } words[] = {
+        {0, 0x0000},    // V1 offset
+        {1, 0x03E8},    // V1 fundamental factor 1.000
+        {2, 0x0000},    // V1 fundamental correction 0
+        {4, 0xD120},    // V1 slot 1 correction -12: -12000
+        {13, 0x040E},   // V1 slot 6 factor 1.038
+        {99, 0x0DAC},   // V1 slot 49 factor 3.500
+        {516, 0x0000},  // I1 offset
+        {517, 0x03F5},  // I1 fundamental factor 1.013
+        {518, 0x8300},  // I1 fundamental correction -32: -32000
+        {615, 0x2BC0},  // I1 slot 49 factor 11.200
+        {1030, 0x03E8}, // IN slot 63 factor 1.000
+        {1031, 0xC950}, // IN slot 63 correction -14: -14000
+        {1032, 0xF179}, // CRC
+    };
+    for (const auto& w : words)
+        EXPECT_EQ(stored[w.index], w.word) << w.index;
 }
 
 TEST_F(MainDialogTest, F4PressedWhileTheCalibrationDialogIsOpenRereadsOnlyAfterCancel)
@@ -780,6 +831,31 @@ TEST_F(MainDialogTest, APortThatCannotBeOpenedIsNamedAndTheControlsComeBack)
     EXPECT_TRUE(m_messages.isEmpty());
 }
 
+TEST_F(MainDialogTest, APortHeldByAnotherProgramIsNamedOnTheStatusLine)
+{
+    // Another program (a quarvexctl run) holds the generator through the device's own name;
+    // the dialog reaches it through an alias.
+    const QString alias = m_home.filePath("quarvex0");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(m_server.SlavePath()), alias));
+    const int holder = ::open(m_server.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+    CMainDialog& dlg = Open(false, PortId::FromName(alias.toStdString()));
+    const QString inUse = QString("Unable to open %1: the port is in use by ").arg(alias);
+    EXPECT_TRUE(dlg.Status().startsWith(inUse)) << dlg.Status().toStdString();
+    EXPECT_TRUE(dlg.Status().endsWith(QString("(process %1)").arg(::getpid())))
+        << dlg.Status().toStdString();
+    ExpectOperatorInputs(true);
+    EXPECT_TRUE(m_generator.RequestLog().empty());
+    EXPECT_TRUE(m_messages.isEmpty());
+
+    // Once the other program lets go, the next operation opens the port.
+    ::close(holder);
+    Click(1018); // preset 2
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dlg.Status(), "Done");
+}
+
 TEST_F(MainDialogTest, RefreshClosesThePortAndAChosenPortIsRemembered)
 {
     CMainDialog& dlg = OpenOnGenerator();
@@ -862,6 +938,54 @@ TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
     m_strFileAnswer.clear(); // Cancel
     Click(1171);
     EXPECT_EQ(m_messages.size(), 1);
+}
+
+// A definition file of Save's lines with other line ends, one value replaced and one line left out.
+void WriteEditedDefinition(const QString& path, const char16_t* pszEnd)
+{
+    WaveformDefinition def;
+    def.m_fVI1Angle = 25;
+    def.m_fFrequency = 55;
+    std::u16string saved;
+    SaveDefinition(def, saved);
+    std::u16string text;
+    std::size_t nStart = 0;
+    for (std::size_t nEnd; (nEnd = saved.find(u"\r\n", nStart)) != std::u16string::npos;
+         nStart = nEnd + 2) {
+        std::u16string line = saved.substr(nStart, nEnd - nStart);
+        if (line.starts_with(u"m_fV12Angle="))
+            continue;
+        if (line.starts_with(u"m_fSubcycleDelay="))
+            line = u"m_fSubcycleDelay=5O.0";
+        text += line + pszEnd;
+    }
+    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+}
+
+TEST_F(MainDialogTest, LoadReadsEveryLineEndAndSaysWhatTheFileLacked)
+{
+    CMainDialog& dlg = Open(false);
+    for (const char16_t* pszEnd : {u"\n", u"\r", u"\r\n\r\n"}) {
+        m_messages.clear();
+        m_strFileAnswer = m_home.filePath("edited.ini");
+        WriteEditedDefinition(m_strFileAnswer, pszEnd);
+        Click(1172);
+        // Every key of the file is loaded, the lacking one keeps its reset value.
+        EXPECT_EQ(dlg.Definition().m_fVI1Angle, 25);
+        EXPECT_EQ(dlg.Definition().m_fFrequency, 55);
+        EXPECT_EQ(dlg.Definition().m_fV12Angle, WaveformDefinition().m_fV12Angle);
+        EXPECT_EQ(dlg.Definition().m_fSubcycleDelay, 5.0);
+        ASSERT_EQ(m_messages.size(), 1);
+        EXPECT_TRUE(m_messages.front().startsWith(
+            "The file was loaded, but it is not complete or not sound. 1 key was missing "
+            "(m_fV12Angle) and kept the reset value. 1 value was no complete number "
+            "(m_fSubcycleDelay) and read as far as it went."))
+            << m_messages.front().toStdString();
+    }
 }
 
 TEST_F(MainDialogTest, ListsSubcycleAndImportReachTheirTablesAndFiles)
@@ -977,6 +1101,38 @@ TEST_F(MainDialogTest, AnImportThatWouldResetPresetsAsksFirstAndNamesThem)
         ASSERT_TRUE(WaitIdle());
         EXPECT_EQ(m_pDlg->Status(), "Done");
     }
+}
+
+TEST_F(MainDialogTest, AnImportOfAnUnsoundFileSaysWhatIsWrongFirst)
+{
+    OpenOnGenerator();
+    const QString path = WriteImportFile(m_home.filePath("odd.inx"), 7, false);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf16(
+        reinterpret_cast<const char16_t*>(file.readAll().constData() + 2), (file.size() - 2) / 2);
+    file.close();
+    text.replace(text.indexOf("m_fFrequency="), QString("m_fFrequency=60.000000").size(),
+                 "m_fFrequency=nan");
+    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+    AppendUtf16Le(bytes, text.toStdU16String());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+
+    m_strFileAnswer = path;
+    m_bConfirmAnswer = false;
+    m_generator.ClearLog();
+    Click(1194);
+    ASSERT_EQ(m_questions.size(), 1);
+    EXPECT_TRUE(m_questions.front().startsWith(
+        "The file is not sound: 1 value was no complete number (m_fFrequency) and read as far "
+        "as it went. First: line 13: m_fFrequency is not a complete, finite decimal number: "
+        "\"nan\"."))
+        << m_questions.front().toStdString();
+    EXPECT_TRUE(m_questions.front().endsWith("Import it anyway?"));
+    EXPECT_FALSE(m_pDlg->Sequencer().IsBusy()) << "No: nothing is imported";
+    EXPECT_TRUE(m_generator.RequestLog().empty());
 }
 
 TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)

@@ -39,16 +39,19 @@ protected:
 
 TEST_F(FirmwareVersionTest, ReadsTheHighByteAsMajorAndTheLowByteAsMinor)
 {
-    for (auto [byMajor, byMinor, szText] :
-         {std::tuple{1, 5, "Firmware version 1.5"}, std::tuple{2, 10, "Firmware version 2.10"}}) {
-        m_generator.WithModel([&](CDeviceModel& model) {
-            model.SetFirmwareVersion(static_cast<std::uint8_t>(byMajor),
-                                     static_cast<std::uint8_t>(byMinor));
-        });
+    const struct
+    {
+        std::uint8_t byMajor;
+        std::uint8_t byMinor;
+        const char* szText;
+    } cases[] = {{1, 5, "Firmware version 1.5"}, {2, 10, "Firmware version 2.10"}};
+    for (const auto& c : cases) {
+        m_generator.WithModel(
+            [&](CDeviceModel& model) { model.SetFirmwareVersion(c.byMajor, c.byMinor); });
         CFirmwareVersionRead read(m_master);
         Tick(read, 10);
         ASSERT_TRUE(read.IsRead());
-        EXPECT_EQ(read.VersionText(), szText);
+        EXPECT_EQ(read.VersionText(), c.szText);
     }
     EXPECT_EQ(m_generator.DescribeLog(), (std::vector<std::string>{"R 0000 x8", "R 0000 x8"}));
 }

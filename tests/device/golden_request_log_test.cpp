@@ -1,9 +1,10 @@
 // Every operation and every fault the virtual generator can inject, replayed on the virtual clock
 // and compared byte for byte with a recorded request log in tests/device/golden/<case>.txt: each
-// request with its virtual time and a fingerprint of its whole frame, the status texts with their
-// dots, the message boxes and the progress, each with the time it was shown. The files pin down
-// what the generator sees, so that a rework of the sequencer that changes a frame, its order, a
-// resend or its timing, or a status text fails here.
+// request with its virtual time, a fingerprint of its whole frame and the words of every block
+// write (golden_log_format.h), the status texts with their dots, the message boxes and the
+// progress, each with the time it was shown. A changed word is named with its page, its index
+// and both values. The files pin down what the generator sees, so that a rework of the
+// sequencer that changes a frame, its order, a resend or its timing, or a status text fails here.
 //
 // After a deliberate change of what goes over the line, regenerate the files and review the diff:
 //   QUARVEX_UPDATE_GOLDEN=1 build/tests/device/golden_request_log_test
@@ -12,6 +13,7 @@
 #include "device/sequencer_fixture.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
+#include "golden_log_format.h"
 #include "link/modbus_codec.h"
 
 #include <cinttypes>
@@ -21,14 +23,17 @@
 
 namespace {
 
-// FNV-1a over the request's address, function and data: the log's text names only the register
-// and the count of a block write, the fingerprint covers every word sent.
-std::uint32_t Fingerprint(const std::vector<std::uint8_t>& abyPdu)
+// A request line and, for a block write, the words it sent (golden_log_format.h): the
+// fingerprint covers the whole frame, the words show which of them changed.
+std::string RequestLines(const LoggedRequest& request, const std::string& strAt)
 {
-    std::uint32_t nHash = 2166136261u;
-    for (std::uint8_t by : abyPdu)
-        nHash = (nHash ^ by) * 16777619u;
-    return nHash;
+    char szFingerprint[16];
+    std::snprintf(szFingerprint, sizeof szFingerprint, "%08" PRIx32,
+                  golden::Fingerprint(request.m_abyPdu));
+    std::string strOut = strAt + "  " + request.Describe() + "  " + szFingerprint + "\n";
+    if (request.Function() == modbus::kWriteMultipleRegisters && request.Count() > 1)
+        strOut += golden::WordLines(golden::SentWords(request.m_abyPdu));
+    return strOut;
 }
 
 // Virtual time in milliseconds with microseconds, counted from the start of the case.
@@ -153,13 +158,8 @@ protected:
             out << "firmware " << (m_firmwareRead->IsRead() ? m_firmwareRead->VersionText() : "")
                 << (m_firmwareRead->HasFailed() ? "given up" : "") << "\n";
         out << "ended" << Milliseconds(m_clock.NowUs() - nStartUs) << "\n\nrequests\n";
-        for (const LoggedRequest& request : m_generator.RequestLog()) {
-            char szFingerprint[16];
-            std::snprintf(szFingerprint, sizeof szFingerprint, "%08" PRIx32,
-                          Fingerprint(request.m_abyPdu));
-            out << Milliseconds(request.m_nTimeUs - nStartUs) << "  " << request.Describe() << "  "
-                << szFingerprint << "\n";
-        }
+        for (const LoggedRequest& request : m_generator.RequestLog())
+            out << RequestLines(request, Milliseconds(request.m_nTimeUs - nStartUs));
         return out.str();
     }
 
@@ -194,24 +194,6 @@ std::string ReadText(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-// The first line where two texts differ, numbered from 1, with both versions.
-std::string FirstDifference(const std::string& strActual, const std::string& strExpected)
-{
-    std::istringstream actual(strActual);
-    std::istringstream expected(strExpected);
-    std::string strA;
-    std::string strE;
-    for (int nLine = 1;; ++nLine) {
-        const bool bA = static_cast<bool>(std::getline(actual, strA));
-        const bool bE = static_cast<bool>(std::getline(expected, strE));
-        if (!bA && !bE)
-            return "the texts differ only in their line ends";
-        if (!bA || !bE || strA != strE)
-            return "line " + std::to_string(nLine) + "\n  golden: " + (bE ? strE : "(end)") +
-                   "\n  now:    " + (bA ? strA : "(end)");
-    }
-}
-
 TEST_P(GoldenRun, RequestLogEqualsTheRecordedOne)
 {
     const std::string strActual = Record();
@@ -227,8 +209,8 @@ TEST_P(GoldenRun, RequestLogEqualsTheRecordedOne)
     ASSERT_TRUE(std::filesystem::exists(path))
         << path << " is missing; QUARVEX_UPDATE_GOLDEN=1 records it";
     const std::string strExpected = ReadText(path);
-    EXPECT_TRUE(strActual == strExpected)
-        << path << " differs at " << FirstDifference(strActual, strExpected);
+    EXPECT_TRUE(strActual == strExpected) << path << " differs:\n"
+                                          << golden::LogDifference(strActual, strExpected);
 }
 
 bool WritePreset(GoldenRun& run, int nPreset)

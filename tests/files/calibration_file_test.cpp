@@ -152,6 +152,61 @@ TEST(CalibrationText, ErrorsNameTheLineAndLeaveTheTableUnchanged)
     }
 }
 
+TEST(CalibrationText, EveryLineEndReadsTheSameTable)
+{
+    std::string saved;
+    std::string error;
+    ASSERT_TRUE(SaveCalibrationText(DistinctCalibration(), saved, error));
+    for (const std::string end : {"\n", "\r", "\r\n\r\n", "\n\r"}) {
+        std::string text;
+        for (const std::string& line : SplitCrLf(saved))
+            text += line + end;
+        CalibrationTable cal;
+        ASSERT_TRUE(LoadCalibrationText(text, cal, error, FileCompleteness::whole)) << error;
+        EXPECT_EQ(cal, DistinctCalibration());
+    }
+    // CR alone ends a line, so the line numbers of CR files count as any other's.
+    CalibrationTable cal;
+    EXPECT_FALSE(LoadCalibrationText("m_nOffset0=1\rm_nOffset0=2\r", cal, error));
+    EXPECT_EQ(error, "line 2: m_nOffset0 is given again (first on line 1)");
+}
+
+TEST(CalibrationText, EveryKeyRequiredNamesTheFirstMissingOne)
+{
+    std::string saved;
+    std::string error;
+    ASSERT_TRUE(SaveCalibrationText(DistinctCalibration(), saved, error));
+    const std::vector<std::string> lines = SplitCrLf(saved);
+    auto without = [&lines](std::size_t nFirst, std::size_t nCount) {
+        std::string text;
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (i < nFirst || i >= nFirst + nCount)
+                text += lines[i] + "\r\n";
+        return text;
+    };
+    const struct
+    {
+        std::string m_strText;
+        std::string m_strError;
+    } cases[] = {
+        {"", "line 1: m_nOffset0 is missing (and 1031 more keys)"},
+        {"\xEF\xBB\xBF", "line 2: m_nOffset0 is missing (and 1031 more keys)"},
+        {without(1031, 1), "line 1032: m_fPhase763 is missing"},
+        {without(3, 2), "line 1031: m_nOffset3 is missing (and 1 more key)"},
+        {without(500, 532), "line 501: m_fAmplitude744 is missing (and 531 more keys)"},
+    };
+    for (const auto& c : cases) {
+        CalibrationTable cal = DistinctCalibration();
+        EXPECT_FALSE(LoadCalibrationText(c.m_strText, cal, error, FileCompleteness::whole));
+        EXPECT_EQ(error, c.m_strError);
+        EXPECT_EQ(cal, DistinctCalibration());
+        // Read as a partial file on purpose, the same text is accepted.
+        EXPECT_TRUE(LoadCalibrationText(c.m_strText, cal, error, FileCompleteness::partial));
+    }
+    CalibrationTable cal;
+    EXPECT_TRUE(LoadCalibrationText(saved, cal, error, FileCompleteness::whole)) << error;
+}
+
 TEST(CalibrationText, NonFiniteValueIsNotWritten)
 {
     CalibrationTable cal;

@@ -173,8 +173,9 @@ TEST(DefinitionText, ContentIsTakenLeniently)
          2.0},
         {u"m_fTransientV1NAngle=30\r\n", &WaveformDefinition::m_fTransientV1NAngle, 0.0},
         {u"m_fFrequency=-1e6\r\n", &WaveformDefinition::m_fFrequency, -1e6},
-        // An empty line ends the reading; lines below it are not read.
-        {u"m_fV23Angle=1\r\n\r\nm_fFrequency=50\r\n", &WaveformDefinition::m_fFrequency, 60.0},
+        // Blank lines are skipped; the lines below them are read.
+        {u"m_fV23Angle=1\r\n\r\nm_fFrequency=50\r\n", &WaveformDefinition::m_fFrequency, 50.0},
+        {u"\n\r\n\rm_fFrequency=45\n\n", &WaveformDefinition::m_fFrequency, 45.0},
     };
     for (const auto& c : doubles)
         EXPECT_EQ(LoadText(c.pszText).*c.pField, c.fValue)
@@ -201,24 +202,21 @@ TEST(DefinitionText, LoadResetsFieldsTheFileLacks)
     EXPECT_EQ(def.m_fTransientV1NAngle, 0.0);
 }
 
-TEST(DefinitionText, LineFeedOnlyFileFindsOnlyKeysThatBeginAPiece)
+TEST(DefinitionText, EveryLineEndLoadsTheWholeFile)
 {
-    // Lines of 73 characters without their LF: 1022 = 14 * 73, so pieces begin with the keys of
-    // lines 0, 14, 28, 42 and 56, and every other key stands inside a piece.
-    std::u16string text;
-    for (int s = 0; s < 60; ++s) {
-        std::u16string line = u"m_fNormalScale0" + U16(s < 10 ? "0" : "") + U16(std::to_string(s)) +
-                              u"=" + U16(std::to_string(s + 1)) + u".";
-        line.resize(73, u'0');
-        text += line + u"\n";
+    const WaveformDefinition saved = DistinctDefinition();
+    const std::u16string crLf = SavedText(saved);
+    for (const std::u16string end : {u"\n", u"\r", u"\r\n\r\n", u"\n\n\n"}) {
+        std::u16string text;
+        for (const auto& line : SplitCrLf(crLf))
+            text += line + end;
+        CLineList lines;
+        ASSERT_EQ(ReadText(text, lines), frOk);
+        EXPECT_EQ(lines.Count(), static_cast<std::size_t>(kDefinitionLineCount));
+        WaveformDefinition def;
+        LoadDefinition(def, lines);
+        ExpectFileFieldsEqual(def, saved);
     }
-    CLineList lines;
-    ASSERT_EQ(ReadText(text, lines), frOk);
-    EXPECT_EQ(lines.Count(), 5u);
-    WaveformDefinition def;
-    LoadDefinition(def, lines);
-    for (int s = 0; s < 60; ++s)
-        EXPECT_EQ(def.m_fNormalScale[0][s], s % 14 == 0 ? s + 1.0 : 0.0) << s;
 }
 
 TEST(DefinitionText, MissingOrWrongByteOrderMarkIsRefused)

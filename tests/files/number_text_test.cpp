@@ -71,6 +71,34 @@ TEST(NumberText, WritesAsPrintfInTheCLocale)
     EXPECT_EQ(integers, u"65535");
 }
 
+// Fixed decimals while they say the value exactly; otherwise the shortest exact text, so two
+// values that differ beyond the last decimal never print the same.
+TEST(NumberText, FixedOrShortestNeverHidesADifference)
+{
+    const struct
+    {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {
+        {120.0, 6, "120.000000"},
+        {-327.68, 6, "-327.680000"},
+        {0.5, 2, "0.50"},
+        {1e-7, 6, "1e-07"},
+        {0.1, 6, "0.100000"},
+        {119.6, 6, "119.600000"},
+        {2.0 / 3.0, 6, "0.6666666666666666"},
+        {0.125, 3, "0.125"},
+        {0.125, 2, "0.125"},
+        {1e20, 0, "100000000000000000000"},
+        {kInf, 6, "inf"},
+        {std::nan(""), 6, "nan"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatFixedOrShortest(c.value, c.decimals), c.text)
+            << c.value << " with " << c.decimals;
+}
+
 // Every reader on the same texts: the leading number (lenient, as the edits and the definition
 // files read) and the whole text (as quarvexctl's arguments and the calibration file read).
 TEST(NumberText, ReadsTheLeadingNumberOrTheWholeText)

@@ -18,60 +18,76 @@ std::vector<std::uint8_t> Utf16Le(std::u16string_view text)
     return bytes;
 }
 
-// Every ReadTextLine result up to and including the first empty one.
+// Every line and piece ReadTextLine gives until the end of the text.
 std::vector<std::u16string> ReadAll(const std::vector<std::uint8_t>& bytes)
 {
     CMemorySource source(bytes);
     CTextReader reader(source);
     std::vector<std::u16string> lines;
     std::u16string line;
-    do {
-        ReadTextLine(reader, line);
+    while (ReadTextLine(reader, line) != TextLine::end)
         lines.push_back(line);
-    } while (!line.empty());
+    EXPECT_TRUE(line.empty());
     return lines;
 }
 
 } // namespace
 
-TEST(TextReader, CarriageReturnEndsLinesAndLineFeedsAreDropped)
+TEST(TextReader, CrLfLfAndCrEachEndOneLine)
 {
-    const auto lines = ReadAll(Utf16Le(u"a=1\r\nb=\n2\r\n\nc=3\r\rd=4"));
-    EXPECT_EQ(lines, (std::vector<std::u16string>{u"a=1", u"b=2", u"c=3", u""}));
-    EXPECT_EQ(ReadAll(Utf16Le(u"last line without end")),
-              (std::vector<std::u16string>{u"last line without end", u""}));
-    EXPECT_EQ(ReadAll({}), std::vector<std::u16string>{u""});
+    const struct
+    {
+        std::u16string strText;
+        std::vector<std::u16string> arLines;
+    } cases[] = {
+        {u"a=1\r\nb=2\r\n", {u"a=1", u"b=2"}},
+        {u"a=1\nb=2\n", {u"a=1", u"b=2"}},
+        {u"a=1\rb=2\r", {u"a=1", u"b=2"}},
+        // Mixed ends; a blank line is an empty line, not the end of the text.
+        {u"a=1\r\nb=\n2\r\n\nc=3\r\rd=4", {u"a=1", u"b=", u"2", u"", u"c=3", u"", u"d=4"}},
+        // LF CR is two line ends, CR LF one.
+        {u"a\n\rb", {u"a", u"", u"b"}},
+        {u"last line without end", {u"last line without end"}},
+        {u"", {}},
+        {u"\r\n", {u""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadAll(Utf16Le(c.strText)), c.arLines) << ReadAll(Utf16Le(c.strText)).size();
     // NUL is a character like any other: a line that begins with it is not empty.
     const std::u16string withNul(u"\0a\r\nb", 5);
     EXPECT_EQ(ReadAll(Utf16Le(withNul)),
-              (std::vector<std::u16string>{std::u16string(u"\0a", 2), u"b", u""}));
+              (std::vector<std::u16string>{std::u16string(u"\0a", 2), u"b"}));
 }
 
 TEST(TextReader, LongLinesComeInPiecesOfMaxLength)
 {
-    // A file whose lines end with LF alone is one long line.
-    std::u16string text;
-    for (int i = 0; i < 100; ++i)
-        text += u"m_fV12Angle=1.000000\n"; // 20 units kept per line
-    const auto lines = ReadAll(Utf16Le(text));
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].size(), kMaxLineChars);
-    EXPECT_EQ(lines[1].size(), 2000u - kMaxLineChars);
-    EXPECT_EQ(lines[0].substr(0, 20), u"m_fV12Angle=1.000000");
-    EXPECT_EQ(lines[1].substr(0, 18), u"fV12Angle=1.000000"); // 1022 = 51 * 20 + 2
+    const std::u16string text = std::u16string(2000, u'x') + u"\nnext";
+    CMemorySource source(Utf16Le(text));
+    CTextReader reader(source);
+    std::u16string line;
+    EXPECT_EQ(ReadTextLine(reader, line), TextLine::piece);
+    EXPECT_EQ(line.size(), kMaxLineChars);
+    EXPECT_EQ(ReadTextLine(reader, line), TextLine::whole);
+    EXPECT_EQ(line.size(), 2000u - kMaxLineChars);
+    EXPECT_EQ(ReadTextLine(reader, line), TextLine::whole);
+    EXPECT_EQ(line, u"next");
+    EXPECT_EQ(ReadTextLine(reader, line), TextLine::end);
 }
 
 TEST(TextReader, LineOfExactlyMaxLengthLeavesNoEmptyLineBehind)
 {
-    for (const std::size_t nLength : {kMaxLineChars, 2 * kMaxLineChars}) {
-        const std::u16string text = std::u16string(nLength, u'x') + u"\r\nnext\r\n";
-        const auto lines = ReadAll(Utf16Le(text));
-        ASSERT_EQ(lines.size(), nLength / kMaxLineChars + 2) << nLength;
-        EXPECT_EQ(lines[lines.size() - 2], u"next");
+    for (const std::u16string end : {u"\r\n", u"\n", u"\r"}) {
+        for (const std::size_t nLength : {kMaxLineChars, 2 * kMaxLineChars}) {
+            const std::u16string text = std::u16string(nLength, u'x') + end + u"next" + end;
+            const auto lines = ReadAll(Utf16Le(text));
+            ASSERT_EQ(lines.size(), nLength / kMaxLineChars + 1) << nLength;
+            EXPECT_EQ(lines.back(), u"next");
+        }
     }
-    // A real empty line after a full piece still ends the reading.
+    // A real empty line after a full piece stays an empty line.
     const auto lines = ReadAll(Utf16Le(std::u16string(kMaxLineChars, u'x') + u"\r\r\nnext"));
-    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], u"");
 }
 
 TEST(TextReader, ByteOrderMarkAndOddLength)
@@ -92,7 +108,7 @@ TEST(TextReader, ByteOrderMarkAndOddLength)
     // A lone byte at the end is no character.
     std::vector<std::uint8_t> bytes = Utf16Le(u"ab");
     bytes.push_back('c');
-    EXPECT_EQ(ReadAll(bytes), (std::vector<std::u16string>{u"ab", u""}));
+    EXPECT_EQ(ReadAll(bytes), (std::vector<std::u16string>{u"ab"}));
 }
 
 TEST(TextReader, UnitsSpanningBufferRefillsStayWhole)
@@ -114,6 +130,5 @@ TEST(TextReader, UnitsSpanningBufferRefillsStayWhole)
         ASSERT_EQ(line, u"\u00E9\u4E2D=" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)))
             << i;
     }
-    ReadTextLine(reader, line);
-    EXPECT_TRUE(line.empty());
+    EXPECT_EQ(ReadTextLine(reader, line), TextLine::end);
 }

@@ -56,7 +56,7 @@ class LayerCheckTest(unittest.TestCase):
         # Sideways: neither links the other.
         ("measure/waveform_measurement.cpp", "link/modbus_codec.h", None,
          ["quarvex_measure (measure/)", "quarvex_modbus (link/)",
-          "which it does not link (it links quarvex_waveform)"]),
+          "which it does not link (it links quarvex_number_text, quarvex_waveform)"]),
         # A test program reaching a library it does not link.
         ("tests/files/number_text_test.cpp", "device/register_map.h", None,
          ["number_text_test (tests/files/)", "quarvex_device (device/)", "does not link"]),

@@ -1,5 +1,6 @@
 #include "measure/measurement_report.h"
 #include "measure/waveform_measurement.h"
+#include "support/decimal_comma_locale.h"
 
 #include <gtest/gtest.h>
 
@@ -261,6 +262,30 @@ TEST(MeasurementReport, NumbersAreShortestRoundTripAndNoneIsNull)
     EXPECT_EQ(FormatReading(1.23456, 3), "1.235");
     EXPECT_EQ(FormatReading(-1e-9, 3), "0.000");
     EXPECT_EQ(FormatReading(-0.0004, 4), "-0.0004");
+}
+
+TEST(MeasurementReport, ReadingsKeepThePointUnderADecimalCommaLocale)
+{
+    CDecimalCommaLocale comma;
+    if (!comma.Name())
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const struct
+    {
+        double value;
+        int decimals;
+        const char* text;
+    } cases[] = {{54.99994, 4, "54.9999"},
+                 {-0.5, 3, "-0.500"},
+                 {1234.5625, 2, "1234.56"},
+                 {-1e-9, 3, "0.000"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatReading(c.value, c.decimals), c.text) << comma.Name();
+    EXPECT_EQ(JsonNumber(0.1), "0.1");
+    const std::string text =
+        MeasurementText(Measure([](WaveformDefinition&, CalibrationTable&) {}));
+    comma.Restore();
+    EXPECT_EQ(text.find(','), std::string::npos) << text;
+    EXPECT_NE(text.find('.'), std::string::npos) << text;
 }
 
 TEST(MeasurementReport, JsonHoldsEveryCycleChannelHarmonicAndPhase)

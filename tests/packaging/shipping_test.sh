@@ -42,11 +42,19 @@ while read -r option; do fail "manual page does not name the option $option"; do
   <"${TMPDIR:-/tmp}/quarvex-missing-options.$$"
 rm -f "${TMPDIR:-/tmp}/quarvex-missing-options.$$"
 
-# Every exit status quarvexctl documents has its entry.
-for status in 0 1 2 3 4 130; do
-  sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$manual" | grep -qx "\.B $status" \
-    || fail "manual page has no exit status $status"
-done
+# Every exit status quarvexctl's --help lists has its entry in the manual page and in the
+# completion's comment, and the three lists are the same.
+mapfile -t statuses < <("$ctl" --help | sed -n '/^Exit status:/,$p' | awk '$1 ~ /^[0-9]+(\+N)?$/ { print $1 }')
+[ "${statuses[*]}" = "0 1 2 3 4 5 6 7 8 128+N" ] \
+  || fail "quarvexctl --help lists the exit statuses '${statuses[*]}'"
+[ "$("$ctl" status --help | sed -n '/^Exit status:/,$p')" = "$("$ctl" --help | sed -n '/^Exit status:/,$p')" ] \
+  || fail "quarvexctl status --help and quarvexctl --help list other exit statuses"
+manual_statuses=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$manual" | sed -n 's/^\.B \([0-9][0-9]*\)$/\1/p' | tr '\n' ' ')
+[ "$manual_statuses" = "0 1 2 3 4 5 6 7 8 130 " ] \
+  || fail "manual page lists the exit statuses '$manual_statuses'"
+completion_statuses=$(sed -n '/^# Exit status/,/^[^#]/p' "$completion" | grep -oE '(^#|; ) *[0-9]+(\+N)? ' | grep -oE '[0-9]+(\+N)?' | tr '\n' ' ')
+[ "$completion_statuses" = "0 1 2 3 4 5 6 7 8 128+N " ] \
+  || fail "bash completion lists the exit statuses '$completion_statuses'"
 
 for page in "$src"/man/*.1; do
   warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
@@ -80,6 +88,17 @@ expect_completion "--timing --trace " quarvexctl --t
 expect_completion "--output " quarvexctl select 3 --o
 expect_completion "json text " quarvexctl verify --format ""
 expect_completion "--all " quarvexctl verify --a
+# Only what each command takes.
+expect_completion "--format --help --lenient " quarvexctl diff --
+expect_completion "--lenient " quarvexctl write --l
+expect_completion "--partial --port " quarvexctl import --p
+expect_completion "--lenient " quarvexctl import --l
+expect_completion "--partial --port " quarvexctl calibration write --p
+expect_completion "--help --port --timing --trace " quarvexctl status --
+expect_completion "0 1 2 3 4 5 6 7 " quarvexctl trigger --preset ""
+expect_completion "-1 0 1 2 3 4 5 6 7 " quarvexctl render --preset ""
+expect_completion "0 1 2 3 4 5 6 7 " quarvexctl select ""
+expect_completion "json text " quarvexctl --port /dev/ttyUSB0 diff --format ""
 
 [ $failures -eq 0 ] || { echo "$failures failure(s)"; exit 1; }
 echo "shipping files agree with quarvexctl"

@@ -2,6 +2,8 @@
 // line, the text and JSON of analyze and of the difference reports, and the exit statuses that
 // need no generator. The built program is run as a whole by quarvexctl_test.
 #include "files/definition_compare.h"
+#include "support/decimal_comma_locale.h"
+#include "tools/argument_order.h"
 #include "tools/command_line.h"
 #include "tools/difference_report.h"
 #include "tools/exit_codes.h"
@@ -143,24 +145,58 @@ TEST_F(QuarvexctlCommandsTest, DiffExitsWithFourOnlyWhenSomethingDiffers)
     const QString strA = WriteDefinition("a.ini", "m_fV12Angle=119.6\r\n");
     const QString strB = WriteDefinition("b.ini", "m_fV12Angle=120\r\n");
     const QString strExport = WriteDefinition("c.inx", "[Waveform1]\r\nm_nPreset=1\r\n");
+    // Files of a few keys: read as Load reads them, the keys they lack count with reset values.
 
-    CommandRun run = RunQuarvexctl({"diff", strA, strA});
+    CommandRun run = RunQuarvexctl({"diff", "--lenient", strA, strA});
     EXPECT_EQ(run.m_nExit, kExitOk);
     EXPECT_EQ(run.m_strOut, "0 differences\n");
 
-    run = RunQuarvexctl({"diff", "--format", "json", strA, strB});
+    run = RunQuarvexctl({"diff", "--lenient", "--format", "json", strA, strB});
     EXPECT_EQ(run.m_nExit, kExitDifferent);
     EXPECT_EQ(run.m_strOut,
               "[\n  {\"preset\": null, \"key\": \"m_fV12Angle\", \"a\": 119.600000, \"b\": "
               "120.000000}\n]\n");
 
-    run = RunQuarvexctl({"diff", strA, m_dir.filePath("missing.ini")});
+    run = RunQuarvexctl({"diff", "--lenient", strA, m_dir.filePath("missing.ini")});
     EXPECT_EQ(run.m_nExit, kExitUsage);
     EXPECT_NE(run.m_strErr.find("cannot read"), std::string::npos) << run.m_strErr;
 
-    run = RunQuarvexctl({"diff", strA, strExport});
+    run = RunQuarvexctl({"diff", "--lenient", strA, strExport});
     EXPECT_EQ(run.m_nExit, kExitUsage);
     EXPECT_NE(run.m_strErr.find("compare two of one kind"), std::string::npos) << run.m_strErr;
+
+    // Read strictly, such a file is refused, naming the first key it lacks.
+    run = RunQuarvexctl({"diff", strA, strA});
+    EXPECT_EQ(run.m_nExit, kExitUsage);
+    EXPECT_EQ(run.m_strErr,
+              "quarvexctl diff: " + strA.toStdString() + ": line 2: m_fV23Angle is missing\n");
+    EXPECT_EQ(run.m_strOut, "");
+}
+
+TEST(ArgumentOrder, NegativeNumbersStayValuesInTheirOrder)
+{
+    const struct
+    {
+        QStringList m_arIn;
+        QStringList m_arOut;
+    } cases[] = {
+        {{"-5"}, {"--", "-5"}},
+        {{"--trace", "-0.5", "--port", "/dev/pts/3"},
+         {"--trace", "--port", "/dev/pts/3", "--", "-0.5"}},
+        {{"2", "-o", "out.ini", "-3"}, {"-o", "out.ini", "--", "2", "-3"}},
+        {{"-.5", "--", "-x"}, {"--", "-.5", "-x"}},
+        // Nothing to move: the line stays as it is.
+        {{"--cycles", "-1"}, {"--cycles", "-1"}},
+        {{"--preset", "-1", "-o", "-", "a.ini"}, {"--preset", "-1", "-o", "-", "a.ini"}},
+        {{"-h"}, {"-h"}},
+        {{"--", "-5"}, {"--", "-5"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ValuesAsValues(c.m_arIn), c.m_arOut) << c.m_arIn.join(' ').toStdString();
+    for (const char* szText : {"-5", "-0.25", "-.5", "-1e3"})
+        EXPECT_TRUE(IsNegativeNumber(szText)) << szText;
+    for (const char* szText : {"-", "--", "-o", "-.", "-x5", "5", "--5"})
+        EXPECT_FALSE(IsNegativeNumber(szText)) << szText;
 }
 
 TEST_F(QuarvexctlCommandsTest, DifferenceReportAsTextAndJson)
@@ -216,6 +252,34 @@ TEST_F(QuarvexctlCommandsTest, AnalyzeTextNamesEveryCycleAndChannel)
     for (const char* szText :
          {"normal", "first-decaying", "steady", "V1", "VN", "I1", "IN", "THD", "crest"})
         EXPECT_NE(run.m_strOut.find(szText), std::string::npos) << szText << "\n" << run.m_strOut;
+}
+
+// Qt hands the process the user's locale; a decimal comma there must not reach any number that
+// analyze or diff prints (the readings, the JSON, the compared values).
+TEST_F(QuarvexctlCommandsTest, ReportsWriteAPointWhateverTheLocale)
+{
+    const QString strA = WriteDefinition("a.ini", "m_fV12Angle=119.6\r\nm_fFrequency=50.25\r\n");
+    const QString strB = WriteDefinition("b.ini", "m_fV12Angle=120\r\n");
+    const QStringList commands[] = {{"analyze"},
+                                    {"analyze", "--preset", "7"},
+                                    {"analyze", "--format", "json"},
+                                    {"diff", strA, strB},
+                                    {"diff", "--format", "json", strA, strB}};
+    for (const QStringList& arguments : commands) {
+        const CommandRun withPoint = RunQuarvexctl(arguments);
+        CDecimalCommaLocale comma;
+        if (!comma.Name())
+            GTEST_SKIP() << "no locale with a decimal comma is installed";
+        const CommandRun withComma = RunQuarvexctl(arguments);
+        comma.Restore();
+        const std::string strCommand = arguments.join(' ').toStdString();
+        EXPECT_EQ(withComma.m_strOut, withPoint.m_strOut) << strCommand;
+        EXPECT_NE(withPoint.m_strOut.find('.'), std::string::npos) << strCommand;
+        if (arguments.size() < 3 || arguments[1] != "--format") {
+            EXPECT_EQ(withComma.m_strOut.find(','), std::string::npos) << strCommand << "\n"
+                                                                       << withComma.m_strOut;
+        }
+    }
 }
 
 // A signal asks the command to stop; main exits with 128 + the signal, as a shell reports it.

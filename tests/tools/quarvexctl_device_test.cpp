@@ -25,9 +25,12 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
 #include <iostream>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -322,8 +325,9 @@ TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
          2,
          "calibration: cannot read " + Path("missing.cal") + ": "},
         {{"import", Path("plain.inx")}, 2, "Waveform definition file is not a Uncode file."},
-        {{"export", Path("no/such/folder.inx")}, 2, "Unable to create the specified file."},
-        {{"calibration", "write", Path("phase.cal")},
+        // An output that cannot be written is a failure, not input refused.
+        {{"export", Path("no/such/folder.inx")}, 1, "Unable to create the specified file."},
+        {{"calibration", "write", "--partial", Path("phase.cal")},
          2,
          "Calibration VN Fundamental phase correction 40\u00B0 is above"},
         {{"calibration", "write", Path("plain.inx")}, 2, "line 1:"},
@@ -377,7 +381,7 @@ TEST_F(QuarvexctlDevice, VersionGivesUpAfterFiveAttempts)
     plan.m_dropReply.m_nEvery = 1;
     m_generator.SetFaults(plan);
     const ToolRun run = Run({"version"});
-    EXPECT_EQ(run.m_nExitCode, 1);
+    EXPECT_EQ(run.m_nExitCode, 6) << "no reply after five sends";
     EXPECT_TRUE(run.m_err.contains("Request failed")) << run.m_err.toStdString();
     EXPECT_EQ(Log(), std::vector<std::string>(5, "R 0000 x8"));
 }
@@ -705,6 +709,235 @@ TEST_F(QuarvexctlDevice, AnExceptionReplyEndsTheCommandWithExit7)
             << run.m_err.toStdString();
         EXPECT_EQ(Log(), c.m_arSent);
     }
+}
+
+// The lines Save writes for the definition, each ending with strEnd.
+std::u16string SavedLines(const WaveformDefinition& def, const std::u16string& strEnd)
+{
+    std::u16string saved;
+    SaveDefinition(def, saved);
+    std::u16string text;
+    std::size_t nStart = 0;
+    for (std::size_t nEnd; (nEnd = saved.find(u"\r\n", nStart)) != std::u16string::npos;
+         nStart = nEnd + 2)
+        text += saved.substr(nStart, nEnd - nStart) + strEnd;
+    return text;
+}
+
+// The first line that begins with key "=" replaced by the line given (removed when empty).
+std::u16string WithLine(std::u16string text, const std::u16string& strKey,
+                        const std::u16string& strLine)
+{
+    const std::size_t nStart = text.find(strKey + u"=");
+    const std::size_t nEnd = text.find(u"\r\n", nStart) + 2;
+    text.replace(nStart, nEnd - nStart, strLine.empty() ? u"" : strLine + u"\r\n");
+    return text;
+}
+
+void WriteBytes(const QString& strPath, const QByteArray& bytes)
+{
+    QFile file(strPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+void WriteUtf16File(const QString& strPath, const std::u16string& text)
+{
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    WriteBytes(strPath, QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                   static_cast<qsizetype>(bytes.size())));
+}
+
+// Files a script might hand over: edited on another system, by hand, or cut off.
+class QuarvexctlFiles : public QuarvexctlDevice
+{
+protected:
+    void SetUp() override
+    {
+        QuarvexctlDevice::SetUp();
+        const std::u16string saved = SavedLines(OddDefinition(), u"\r\n");
+        WriteUtf16File(Path("nan.ini"), WithLine(saved, u"m_fFrequency", u"m_fFrequency=nan"));
+        WriteUtf16File(Path("typo.ini"),
+                       WithLine(saved, u"m_fNormalScale000", u"m_fNormalScale000=5O.0"));
+        WriteUtf16File(Path("twice.ini"), saved + u"m_fV12Angle=1\r\n");
+        WriteUtf16File(Path("short.ini"), WithLine(saved, u"m_fSubcycleDecay", u""));
+        WriteUtf16File(Path("lf.ini"), u"\n" + SavedLines(OddDefinition(), u"\n\n"));
+        std::u16string exported;
+        for (int nPreset = 1; nPreset <= 7; ++nPreset)
+            AppendExportSection(exported, nPreset, OddDefinition());
+        WriteUtf16File(Path("half.inx"),
+                       exported.substr(0, exported.rfind(u"\r\n", exported.size() / 2) + 2));
+        WriteUtf16File(Path("bom.inx"), u"");
+        std::string strCalibration;
+        std::string strError;
+        ASSERT_TRUE(SaveCalibrationText(CalibrationTable(), strCalibration, strError));
+        WriteBytes(Path("empty.cal"), "");
+        WriteBytes(Path("cut.cal"), QByteArray::fromStdString(strCalibration.substr(
+                                        0, strCalibration.rfind("\r\n", 9000) + 2)));
+    }
+};
+
+TEST_F(QuarvexctlFiles, AFileThatIsNotCompleteOrSoundIsRefusedBeforeAnythingIsSent)
+{
+    const std::vector<ExitCase> cases = {
+        {{"write", "2", Path("nan.ini")},
+         2,
+         "quarvexctl write: " + Path("nan.ini") +
+             ": line 12: m_fFrequency is not a complete, finite decimal number: \"nan\""},
+        {{"write", "2", Path("typo.ini")}, 2, "line 21: m_fNormalScale000 is not a complete"},
+        {{"write", "7", Path("twice.ini")},
+         2,
+         "line 2069: m_fV12Angle is given again (first on line 1)"},
+        {{"write", "2", Path("short.ini")}, 2, "line 2068: m_fSubcycleDecay is missing"},
+        {{"verify", "2", Path("nan.ini")}, 2, "line 12: m_fFrequency"},
+        {{"import", Path("half.inx")}, 2, "import: " + Path("half.inx") + ": line "},
+        {{"import", Path("bom.inx")}, 2, "line 1: the file ends without section [Waveform1]"},
+        {{"verify", "--all", Path("half.inx")}, 2, "verify: " + Path("half.inx") + ": line "},
+        {{"calibration", "write", Path("empty.cal")},
+         2,
+         "line 1: m_nOffset0 is missing (and 1031 more keys)"},
+        {{"calibration", "write", Path("cut.cal")}, 2, " is missing (and "},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
+        const ToolRun run = Run(c.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, c.m_nExitCode);
+        EXPECT_TRUE(run.m_err.contains(c.m_strMessage.toUtf8())) << run.m_err.toStdString();
+        EXPECT_TRUE(run.m_out.isEmpty());
+    }
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(QuarvexctlFiles, OtherLineEndsReadWholeAndLenientOrPartialReadAsTheMainProgram)
+{
+    // LF line ends and blank lines: every key arrives, so the preset matches the file.
+    const ToolRun write = Run({"write", "2", Path("lf.ini")});
+    ASSERT_EQ(write.m_nExitCode, 0) << write.m_err.toStdString();
+    const ToolRun verify = Run({"verify", "2", Path("lf.ini")});
+    EXPECT_EQ(verify.m_nExitCode, 0) << verify.m_out.toStdString();
+    EXPECT_EQ(verify.m_out, "0 differences\n");
+
+    // "5O.0" read as Load reads it: 5.
+    const ToolRun lenient = Run({"write", "--lenient", "3", Path("typo.ini")});
+    EXPECT_EQ(lenient.m_nExitCode, 0) << lenient.m_err.toStdString();
+    ASSERT_EQ(Run({"select", "3", "-o", Path("three.ini")}).m_nExitCode, 0);
+    EXPECT_EQ(LoadFile(Path("three.ini")).m_fNormalScale[0][0], 5.0);
+
+    // Incomplete on purpose: what the files lack gets reset (neutral) values.
+    for (const QStringList& arguments :
+         {QStringList{"import", "--partial", Path("half.inx")},
+          QStringList{"calibration", "write", "--partial", Path("cut.cal")}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ToolRun run = Run(arguments);
+        EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+    }
+    ASSERT_EQ(Run({"select", "7", "-o", Path("seven.ini")}).m_nExitCode, 0);
+    EXPECT_EQ(LoadFile(Path("seven.ini")).m_fFrequency, WaveformDefinition().m_fFrequency);
+}
+
+TEST_F(QuarvexctlDevice, APortHeldByAnotherProgramIsRefusedWithStatus5)
+{
+    const QString strAlias = Path("quarvex0");
+    ASSERT_TRUE(QFile::link(m_strPort, strAlias));
+    // Another program holds the generator through the device's own name.
+    const int nHolder = ::open(m_strPort.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(nHolder, 0);
+    ASSERT_EQ(::flock(nHolder, LOCK_EX | LOCK_NB), 0);
+    for (const QString& strPort : {strAlias, m_strPort}) {
+        for (const QStringList& arguments : {QStringList{"status"}, QStringList{"version"}}) {
+            SCOPED_TRACE((strPort + " " + arguments.join(' ')).toStdString());
+            const ToolRun run = Run(QStringList{"--port", strPort} + arguments, false);
+            EXPECT_EQ(run.m_nExitCode, 5);
+            EXPECT_TRUE(run.m_err.contains("the port is in use by ")) << run.m_err.toStdString();
+            EXPECT_TRUE(run.m_err.contains(QString("(process %1)").arg(::getpid()).toUtf8()))
+                << run.m_err.toStdString();
+        }
+    }
+    EXPECT_TRUE(Log().empty());
+    ::close(nHolder);
+    EXPECT_EQ(Run({"--port", strAlias, "status"}, false).m_nExitCode, 0);
+}
+
+TEST_F(QuarvexctlDevice, AResultThatCannotBeWrittenIsAFailure)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    for (const QStringList& arguments :
+         {QStringList{"status"}, QStringList{"version"}, QStringList{"verify", "2", Path("in.ini")},
+          QStringList{"calibration", "read"}, QStringList{"select", "2", "-o", "-"},
+          QStringList{"export", "-"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess process;
+        process.setStandardOutputFile("/dev/full");
+        StartTool(process, QStringList{"--port", m_strPort} + arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(process.readAllStandardError().contains(
+            "cannot write to standard output: No space left on device"));
+    }
+}
+
+TEST_F(QuarvexctlDevice, DashIsStandardOutputForEveryResult)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    ASSERT_EQ(Run({"write", "2", Path("in.ini")}).m_nExitCode, 0);
+    const struct
+    {
+        QStringList m_arToFile;
+        QStringList m_arToOutput;
+        QString m_strFile;
+    } cases[] = {
+        {{"select", "2", "-o", Path("two.ini")}, {"select", "2", "-o", "-"}, Path("two.ini")},
+        {{"export", Path("all.inx")}, {"export", "-"}, Path("all.inx")},
+        {{"calibration", "read", "-o", Path("now.cal")},
+         {"calibration", "read", "--output", "-"},
+         Path("now.cal")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.m_arToOutput.join(' ').toStdString());
+        ASSERT_EQ(Run(c.m_arToFile).m_nExitCode, 0);
+        const ToolRun printed = Run(c.m_arToOutput);
+        EXPECT_EQ(printed.m_nExitCode, 0) << printed.m_err.toStdString();
+        EXPECT_FALSE(printed.m_out.isEmpty());
+        EXPECT_EQ(printed.m_out, ReadFile(c.m_strFile));
+    }
+}
+
+TEST_F(QuarvexctlDevice, NegativeNumbersAreValuesNotOptions)
+{
+    const std::vector<ExitCase> cases = {
+        {{"frequency", "-5"}, 2, "Frequency -5 Hz is below the lowest"},
+        {{"--trace", "frequency", "-0.5"}, 2, "Frequency -0.5 Hz is below the lowest"},
+        {{"trigger", "--cycles", "-1"}, 2, "Transient duration -1 cycles is below"},
+        {{"select", "-1"}, 2, "N is 0 (None) or a preset 1 ... 7"},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
+        const ToolRun run = Run(c.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, c.m_nExitCode);
+        EXPECT_TRUE(run.m_err.contains(c.m_strMessage.toUtf8())) << run.m_err.toStdString();
+        EXPECT_FALSE(run.m_err.contains("Unknown option")) << run.m_err.toStdString();
+    }
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(QuarvexctlDevice, APortThatGoesAwayDuringAnOperationExitsWith8)
+{
+    FaultPlan plan;
+    plan.m_nDelayMs = 20; // an export of about 5 s, cut off long before its end
+    m_generator.SetFaults(plan);
+    QProcess process;
+    StartTool(process, {"--port", m_strPort, "export", Path("all.inx")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    QDeadlineTimer deadline(20000);
+    while (m_generator.DescribeLog().size() < 20 && !deadline.hasExpired())
+        process.waitForFinished(5);
+    ASSERT_EQ(process.state(), QProcess::Running);
+    m_server.Close(); // the adapter pulled out
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), 8);
+    EXPECT_TRUE(process.readAllStandardError().contains("Connection lost on "));
+    EXPECT_FALSE(QFile::exists(Path("all.inx")));
 }
 
 } // namespace

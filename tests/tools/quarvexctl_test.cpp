@@ -1,6 +1,7 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "measure/waveform_measurement.h"
+#include "support/decimal_comma_locale.h"
 #include "waveform/waveform_synthesizer.h"
 
 #include <QByteArray>
@@ -90,7 +91,7 @@ void WriteTextFile(const QString& path, const QByteArray& text)
 }
 
 // A definition file as Save writes it: FF FE, then UTF-16LE lines ending CR LF. Keys it lacks
-// load with their reset values.
+// load with their reset values when it is read with --lenient.
 void WriteDefinitionFile(const QString& path, const QStringList& lines)
 {
     QByteArray bytes("\xFF\xFE", 2);
@@ -121,6 +122,34 @@ TEST(QuarvexctlRender, WordsOfTheDefaultDefinition)
         EXPECT_EQ(lines[7], "77D0");
     }
     EXPECT_EQ(RunTool({"render", "--format", "words"}).Lines()[256], "0F23");
+}
+
+// The program as a user in that locale starts it: Qt takes the locale from LC_ALL.
+ToolRun RunToolInLocale(const std::string& strLocale, const QStringList& arguments)
+{
+    const QByteArray previous = qgetenv("LC_ALL");
+    qputenv("LC_ALL", QByteArray::fromStdString(strLocale));
+    ToolRun run = RunTool(arguments);
+    qputenv("LC_ALL", previous);
+    return run;
+}
+
+TEST(QuarvexctlAnalyze, ADecimalCommaLocaleStillPrintsPoints)
+{
+    CDecimalCommaLocale probe;
+    if (!probe.Name())
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string strComma = probe.Name();
+    probe.Restore();
+    for (const QStringList& arguments :
+         {QStringList{"analyze"}, QStringList{"analyze", "--format", "json"}}) {
+        const ToolRun c = RunToolInLocale("C", arguments);
+        const ToolRun comma = RunToolInLocale(strComma, arguments);
+        EXPECT_EQ(comma.m_nExitCode, 0) << comma.m_err.toStdString();
+        EXPECT_EQ(comma.m_out, c.m_out) << strComma;
+        EXPECT_TRUE(c.m_out.contains(".")) << c.m_out.toStdString();
+    }
+    EXPECT_FALSE(RunToolInLocale(strComma, {"analyze"}).m_out.contains(','));
 }
 
 TEST(QuarvexctlRender, CsvRowsPerInstant)
@@ -240,7 +269,7 @@ TEST(QuarvexctlRender, DefinitionFileComputedAsLoaded)
     def.m_fNormalScale[chV1][0] = 50.0;
     def.m_fVI1Angle = 2.7;
 
-    const ToolRun run = RunTool({"render", path});
+    const ToolRun run = RunTool({"render", "--lenient", path});
     EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
     const QList<QByteArray> lines = run.Lines();
     ASSERT_EQ(lines.size(), 2048);
@@ -248,7 +277,14 @@ TEST(QuarvexctlRender, DefinitionFileComputedAsLoaded)
     EXPECT_EQ(lines[4], "47D0");   // I1 at instant 0 still on the zero line
     EXPECT_EQ(lines, ExpectedWords(def, CalibrationTable()));
 
-    const ToolRun inrush = RunTool({"render", "--preset", "7", path});
+    const ToolRun inrush = RunTool({"render", "--preset", "7", "--lenient", path});
+
+    // Read strictly (without --lenient), the same file is refused: it lacks keys.
+    const ToolRun strict = RunTool({"render", path});
+    EXPECT_EQ(strict.m_nExitCode, 2);
+    EXPECT_TRUE(strict.m_out.isEmpty());
+    EXPECT_TRUE(strict.m_err.contains(": line 4: m_fV12Angle is missing"))
+        << strict.m_err.toStdString();
     def.m_nPreset = 7;
     EXPECT_EQ(inrush.Lines(), ExpectedWords(def, CalibrationTable()));
 }
@@ -285,7 +321,7 @@ TEST(QuarvexctlRender, CalibrationFileCalibratesTheWordsOnly)
     cal.m_fPhase[chI2][4] = -7.5;
     cal.m_fAmplitude[chI2][4] = 0.98;
     cal.m_nOffset[chI2] = 12;
-    const ToolRun both = RunTool({"render", "--calibration", calPath, defPath});
+    const ToolRun both = RunTool({"render", "--lenient", "--calibration", calPath, defPath});
     EXPECT_EQ(both.m_nExitCode, 0) << both.m_err.toStdString();
     EXPECT_EQ(both.Lines(), ExpectedWords(def, cal));
     EXPECT_NE(both.Lines(), ExpectedWords(def, CalibrationTable()));
@@ -329,6 +365,25 @@ TEST(QuarvexctlRender, UnusableFilesExitWith2AndWriteNothing)
                   "quarvexctl render: " + test.m_strFile + ": " + test.m_strMessage + "\n");
         EXPECT_FALSE(QFile::exists(output));
     }
+}
+
+// A script may put --port (and --trace, --timing) before every command; one that needs no
+// generator ignores them, and a negative preset is a value.
+TEST(Quarvexctl, SharedOptionsBeforeACommandThatNeedsNoGeneratorAreIgnored)
+{
+    const QByteArray plain = RunTool({"render", "--preset", "-1"}).m_out;
+    ASSERT_FALSE(plain.isEmpty());
+    for (const QStringList& arguments :
+         {QStringList{"--port", "/dev/quarvex-missing", "render", "--preset", "-1"},
+          QStringList{"--port=/dev/quarvex-missing", "--trace", "render", "--preset=-1"},
+          QStringList{"--timing", "render", "--preset", "-1"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const ToolRun run = RunTool(arguments);
+        EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+        EXPECT_EQ(run.m_out, plain);
+    }
+    const ToolRun analyze = RunTool({"--port", "/dev/quarvex-missing", "analyze"});
+    EXPECT_EQ(analyze.m_nExitCode, 0) << analyze.m_err.toStdString();
 }
 
 TEST(Quarvexctl, VersionOptionPrintsTheProgramsVersionWithoutAGenerator)
@@ -517,7 +572,8 @@ TEST(QuarvexctlAnalyze, InrushDefinitionFileAndCalibration)
     WriteDefinitionFile(defPath, {"m_fTransientScale004=10.000000", "m_fVI1Angle=60.000000"});
     const QString calPath = dir.filePath("offset.cal");
     WriteTextFile(calPath, "m_nOffset6=3000\n");
-    const QJsonObject root = AnalyzeJson({"--preset", "7", "--calibration", calPath, defPath});
+    const QJsonObject root =
+        AnalyzeJson({"--preset", "7", "--lenient", "--calibration", calPath, defPath});
     EXPECT_EQ(root.value("preset").toInt(), 7);
     const QJsonArray cycles = root.value("cycles").toArray();
     ASSERT_EQ(cycles.size(), 3);

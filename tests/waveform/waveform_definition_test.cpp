@@ -103,6 +103,18 @@ TEST(WaveformDefinition, AnglesMoveOnlyTheirChannels)
     }
 }
 
+TEST(WaveformDefinition, OnlyPresetSevenIsTheInrushPreset)
+{
+    const struct
+    {
+        int preset;
+        bool inrush;
+    } cases[] = {{-1, false}, {0, false}, {1, false}, {5, false},
+                 {6, false},  {7, true},  {8, false}, {100, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(IsInrushPreset(c.preset), c.inrush) << c.preset;
+}
+
 TEST(ChannelShowFlags, IndicesOutsideTheChannelsCountAsShown)
 {
     ChannelShowFlags flags;

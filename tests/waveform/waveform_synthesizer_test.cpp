@@ -409,6 +409,19 @@ TEST(SampleBlock, BytesGoHighFirst)
     EXPECT_EQ(PackSampleWord(chIN, 64000), 0x7FA0);
 }
 
+// The words sent are the words the synthesis of that preset wrote: the long block only for
+// the inrush synthesis, so a preset number beyond 7 never sends the stale rest of the buffer.
+TEST(SampleBlock, SentWordCountFollowsTheSynthesisOfThePreset)
+{
+    const struct
+    {
+        int preset;
+        std::size_t words;
+    } cases[] = {{-1, 2048}, {0, 2048}, {3, 2048}, {6, 2048}, {7, 16384}, {8, 2048}, {42, 2048}};
+    for (const auto& c : cases)
+        EXPECT_EQ(SentWordCount(c.preset), c.words) << c.preset;
+}
+
 // A definition that visits what the synthesis can meet: angles negative and above 360,
 // tiny negative sums that reduce to 360, harmonics everywhere, every preset, any burst.
 void Randomise(std::mt19937_64& rng, WaveformDefinition& def, CalibrationTable& cal)
