@@ -578,12 +578,14 @@ TEST_F(QuarvexctlDevice, VerifyAllMatchesAnImportedFileAndGivesThePresetOfEachDi
 // alone cannot show it, the samples do.
 TEST_F(QuarvexctlDevice, VerifyFindsSamplePagesThatACutOffWriteLeftOld)
 {
-    WaveformDefinition before = OddDefinition();
-    before.m_fNormalScale[chV1][0] = 50;
-    before.m_fNormalScale[chI1][0] = 20;
+    // Every channel's fundamental other in both halves, so that every cycle of the sequence
+    // plays differently.
+    const WaveformDefinition before = OddDefinition();
     WaveformDefinition after = before;
-    after.m_fNormalScale[chV1][0] = 80;
-    after.m_fNormalScale[chI1][0] = 35;
+    for (int c = 0; c < kChannelCount; ++c) {
+        after.m_fNormalScale[c][0] = 40 + 5 * c;
+        after.m_fTransientScale[c][0] = 60 - 5 * c;
+    }
     ASSERT_EQ(SaveDefinitionFile(FsPath(Path("before.ini")), before), frOk);
     ASSERT_EQ(SaveDefinitionFile(FsPath(Path("after.ini")), after), frOk);
     const auto samplePages = [this] {
@@ -632,8 +634,9 @@ TEST_F(QuarvexctlDevice, VerifyFindsSamplePagesThatACutOffWriteLeftOld)
         << "no field differs, the first sample word does: " << strOut.toStdString();
     EXPECT_EQ(strOut.count(QRegularExpression("^sample ", QRegularExpression::MultilineOption)), 8)
         << "the first few listed";
-    EXPECT_TRUE(strOut.contains(
-        QString("8 differences\npreset 7: %1 sample words differ\n").arg(nDiffering)))
+    EXPECT_TRUE(strOut.endsWith(
+        QString("preset 7: %1 of its sample words differ, the first 8 listed\n%1 differences\n")
+            .arg(nDiffering)))
         << strOut.toStdString();
 }
 
