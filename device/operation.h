@@ -58,7 +58,7 @@ struct CallStep // a small action; takes a tick of its own unless marked SameTic
     std::function<void()> m_fnAction;
 };
 
-struct EndStep // the operation ends; the action says how (and may start the next one)
+struct EndStep // the operation ends; the action says how (and may follow with the next one)
 {
     std::function<void()> m_fnAction;
 };

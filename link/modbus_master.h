@@ -19,7 +19,6 @@ class CModBusMaster
 {
 public:
     static constexpr std::size_t kMaxRequestBytes = 1034;
-    static constexpr std::size_t kMaxFrameChars = 2 * kMaxRequestBytes + 5;
     static constexpr std::size_t kMaxDataBytes = 1025; // data bytes of a reply, LRC included
     static constexpr int kMaxWriteRegisters = 513;     // what fits in kMaxRequestBytes
     static constexpr std::size_t kDefaultRingSize = CCommPort::kDefaultRingSize;

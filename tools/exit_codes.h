@@ -41,6 +41,8 @@ constexpr int ExitCodeFor(OutcomeKind kind)
         return kExitExceptionReply;
     case OutcomeKind::requestFailed:
         return kExitNoReply;
+    case OutcomeKind::exceptionReply:
+        return kExitExceptionReply;
     case OutcomeKind::connectionLost:
         return kExitConnectionLost;
     case OutcomeKind::portUnavailable:
