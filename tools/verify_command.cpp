@@ -195,8 +195,7 @@ int RunVerifyCommand(const QStringList& arguments)
                          outcome.m_comparison.m_listed.size();
         return PrintResult(
             kVerify.m_szName,
-            DifferenceReport(differences, *format, bAll, SampleSummary(samples), nUnlisted),
-            nExit);
+            DifferenceReport(differences, *format, bAll, SampleSummary(samples), nUnlisted), nExit);
     }
     return nExit;
 }
