@@ -120,9 +120,10 @@ std::vector<std::string> ReadPreset2Requests()
 // the sample pages just written.
 std::vector<std::string> VerifyPreset2Requests()
 {
-    return std::vector<std::string>{"W 0F05=0001", "W 0F03=0001"} +
-           PageReads(18, kPresetBlockPages) + PageReads(2, kSamplePages) +
-           std::vector<std::string>{"W 0F05=0000"};
+    std::vector<std::string> requests = ReadPreset2Requests();
+    const std::vector<std::string> samples = PageReads(2, kSamplePages);
+    requests.insert(requests.end() - 1, samples.begin(), samples.end()); // before 0F05=0000
+    return requests;
 }
 
 class MainDialogTest : public ::testing::Test
