@@ -37,8 +37,6 @@ constexpr int ExitCodeFor(OutcomeKind kind)
         return kExitUsage;
     case OutcomeKind::portInUse:
         return kExitPortInUse;
-    case OutcomeKind::exceptionReply:
-        return kExitExceptionReply;
     case OutcomeKind::requestFailed:
         return kExitNoReply;
     case OutcomeKind::exceptionReply:
