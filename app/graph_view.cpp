@@ -1,5 +1,7 @@
 #include "app/graph_view.h"
 
+#include "app/dialog_template.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +10,17 @@ CGraphView::CGraphView(QWidget* parent) : QWidget(parent)
 {
     // The strip takes the dialog's background; the frame is painted whole on every paint.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize CGraphView::sizeHint() const
+{
+    return DialogUnitSize(209, 150) + QSize(0, LegendStripHeight());
+}
+
+QSize CGraphView::minimumSizeHint() const
+{
+    return DialogUnitSize(120, 60) + QSize(0, LegendStripHeight());
 }
 
 void CGraphView::ClearPoints()

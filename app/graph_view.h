@@ -28,6 +28,11 @@ public:
 
     const CGraphPlot& Plot() const { return m_plot; }
 
+    // Laid out, the view takes what its layout gives it: a graph of the template's frame to
+    // begin with, and never so small that the curves cannot be told apart.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -94,6 +94,9 @@ bool OnHarmonicListDoubleClick(QWidget* parent, CValueList& list, HarmonicTable 
     CHarmonicValueDlg dialog(parent);
     dialog.SetValues(scales, phases);
     dialog.SetPhaseRowHidden(row == 0); // the fundamental's phase is not edited here
+    // A scale is a percent of full scale; a phase must fit the generator's stored word.
+    dialog.SetAmplitudeRange({0.0, 100.0, "%"});
+    dialog.SetPhaseRange({kLowestPresetValue, kHighestPresetValue, "\u00B0"});
     if (dialog.exec() != QDialog::Accepted)
         return false;
 

@@ -1,12 +1,15 @@
 #include "app/harmonic_value_dlg.h"
 
 #include "app/dialog_template.h"
+#include "app/field_mark.h"
 #include "app/number_text_qt.h"
 #include "app/string_table.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,10 +77,15 @@ void CHarmonicValueDlg::CreateControls()
     m_pAmplitudeHint = controls.Get<QLabel>(IDC_AMPLITUDE_HINT);
     m_pPhaseLabel = controls.Get<QLabel>(IDC_PHASE_LABEL);
     m_pPhaseHint = controls.Get<QLabel>(IDC_PHASE_HINT);
-    auto* ok = controls.Get<QPushButton>(1);
+    m_pOkButton = controls.Get<QPushButton>(1);
     auto* cancel = controls.Get<QPushButton>(2);
     controls.RequireWhole();
-    connect(ok, &QPushButton::clicked, this, &CHarmonicValueDlg::accept);
+    connect(m_pOkButton, &QPushButton::clicked, this, &CHarmonicValueDlg::accept);
+    for (int c = 0; c < kChannelCount; ++c) {
+        connect(m_arAmplitudeEdits[c], &QLineEdit::textChanged, this,
+                &CHarmonicValueDlg::CheckEdits);
+        connect(m_arPhaseEdits[c], &QLineEdit::textChanged, this, &CHarmonicValueDlg::CheckEdits);
+    }
     connect(cancel, &QPushButton::clicked, this, &CHarmonicValueDlg::reject);
 }
 
@@ -118,9 +126,59 @@ void CHarmonicValueDlg::OnInitDialog()
     FitLabelsToText(this);
 }
 
-// Every edit is read, the hidden phase edits too; nothing is refused.
+QString CHarmonicValueDlg::EditProblem(const QLineEdit* edit) const
+{
+    const auto amplitude = std::find(m_arAmplitudeEdits.begin(), m_arAmplitudeEdits.end(), edit);
+    const bool bAmplitude = amplitude != m_arAmplitudeEdits.end();
+    const auto phase = std::find(m_arPhaseEdits.begin(), m_arPhaseEdits.end(), edit);
+    if (!bAmplitude && (phase == m_arPhaseEdits.end() || m_bPhaseRowHidden))
+        return {}; // the hidden phases only carry their values through
+    const auto channel = static_cast<std::size_t>(
+        bAmplitude ? amplitude - m_arAmplitudeEdits.begin() : phase - m_arPhaseEdits.begin());
+    const QString field = QStringLiteral("%1 %2").arg(
+        QString::fromLatin1(kChannelNames[channel]),
+        bAmplitude ? (m_bScalerMode ? QStringLiteral("scaler") : QStringLiteral("amplitude"))
+                   : QStringLiteral("phase"));
+    const std::optional<double> value = ParseWholeDouble(U16View(edit->text()));
+    if (!value)
+        return QStringLiteral("%1: enter a number.").arg(field);
+    const std::optional<Range>& range = bAmplitude ? m_amplitudeRange : m_phaseRange;
+    if (range && (*value < range->lowest || *value > range->highest)) {
+        const QString unit = QString::fromUtf8(range->unit);
+        return QStringLiteral("%1 %2%5 is outside %3%5 to %4%5.")
+            .arg(field, edit->text().trimmed(), FromAscii(FormatShortest(range->lowest)),
+                 FromAscii(FormatShortest(range->highest)), unit);
+    }
+    return {};
+}
+
+// Each edit marked while typed; OK only while every edit holds a value the caller keeps.
+void CHarmonicValueDlg::CheckEdits()
+{
+    QString first;
+    for (int c = 0; c < kChannelCount; ++c)
+        for (QLineEdit* edit : {m_arAmplitudeEdits[c], m_arPhaseEdits[c]}) {
+            const QString problem = EditProblem(edit);
+            MarkFieldProblem(edit, problem);
+            if (first.isEmpty())
+                first = problem;
+        }
+    m_pOkButton->setEnabled(first.isEmpty());
+    m_pOkButton->setToolTip(first);
+}
+
+// Every edit is read, the hidden phase edits too. Text that is not a number, an empty edit and
+// a value outside the caller's range are refused: the dialog stays open on the first of them.
 void CHarmonicValueDlg::accept()
 {
+    for (int c = 0; c < kChannelCount; ++c)
+        for (QLineEdit* edit : {m_arAmplitudeEdits[c], m_arPhaseEdits[c]})
+            if (!EditProblem(edit).isEmpty()) {
+                CheckEdits();
+                edit->setFocus();
+                edit->selectAll();
+                return;
+            }
     for (int c = 0; c < kChannelCount; ++c) {
         m_strAmplitude[c] = m_arAmplitudeEdits[c]->text();
         m_strPhase[c] = m_arPhaseEdits[c]->text();

@@ -10,10 +10,12 @@
 #include <QString>
 
 #include <array>
+#include <optional>
 #include <span>
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 using ChannelValues = std::array<double, kChannelCount>;
 
@@ -46,6 +48,17 @@ public:
     // Labels the amplitudes as calibration scalers (unity 1.0) with three decimals.
     void SetScalerMode(bool scaler) { m_bScalerMode = scaler; }
 
+    // The values the caller can keep; OK is refused, and the edit marked as it is typed, while
+    // an edit holds no number or one outside them. Without a range any number passes.
+    struct Range
+    {
+        double lowest;
+        double highest;
+        const char* unit; // "%", "°"
+    };
+    void SetAmplitudeRange(const Range& range) { m_amplitudeRange = range; }
+    void SetPhaseRange(const Range& range) { m_phaseRange = range; }
+
     void SetValues(const ChannelValues& amplitudes, const ChannelValues& phases);
     const ChannelValues& Amplitudes() const { return m_fAmplitude; }
     const ChannelValues& Phases() const { return m_fPhase; }
@@ -55,13 +68,20 @@ public:
 public slots:
     void accept() override;
 
+    // Why the edit's text would be refused; empty when it is taken.
+    QString EditProblem(const QLineEdit* edit) const;
+
 private:
     void CreateControls();
     void OnInitDialog();
+    void CheckEdits();
 
     bool m_bPhaseRowHidden = false;
     bool m_bScalerMode = false;
     bool m_bInitialised = false;
+    std::optional<Range> m_amplitudeRange;
+    std::optional<Range> m_phaseRange;
+    QPushButton* m_pOkButton = nullptr;
     ChannelValues m_fAmplitude{};
     ChannelValues m_fPhase{};
     std::array<QString, kChannelCount> m_strAmplitude;

@@ -57,16 +57,22 @@ CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Quarvex"));
     setWindowIcon(LoadAppIcon());
-    // A caption bar and a system menu, no minimise or maximise box.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(DialogUnitSize(831, 387));
+    // The operator's main window: resizable, maximisable and minimisable like any other.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     // The template's 8-point font, for which its dialog units and the lists' pixel widths
     // are made; the family stays the system's.
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
     setFont(dialogFont);
     CreateControls();
+    // The lists' columns before the first layout, which sizes the lists by them.
+    SetUpHarmonicList(*m_pNormalList);
+    SetUpHarmonicList(*m_pTransientList);
+    ArrangeControls();
+    RestoreTabOrder();
+    CreateHistory();
     LoadVerifyAfterWrite();
     ConnectControls();
     m_pF4Watch = new CF4KeyWatch(this);
@@ -82,6 +88,8 @@ CMainDialog::~CMainDialog()
 
 void CMainDialog::setVisible(bool visible)
 {
+    if (visible && !m_bInitialised)
+        RestoreWindowGeometry();
     QDialog::setVisible(visible);
     if (visible && !m_bInitialised) {
         m_bInitialised = true;
@@ -93,7 +101,6 @@ void CMainDialog::setVisible(bool visible)
 void CMainDialog::OnInitDialog()
 {
     LoadControls();
-    FitLabelsToText(this);
 #ifdef Q_OS_WIN
     HMENU hMenu = ::GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
     if (hMenu != nullptr) {
@@ -103,9 +110,8 @@ void CMainDialog::OnInitDialog()
 #endif
     m_pModbus->Transport().SetBytesArrivedHandler([this] { OnBytesArrived(); });
     FillPortCombo();
-    SetUpHarmonicList(*m_pNormalList);
-    SetUpHarmonicList(*m_pTransientList);
     FillHarmonicList();
+    RestoreSplitterAndColumns();
     m_cal.SetNeutral();
     RecomputeWaveforms();
     StartTickTimer();
@@ -214,6 +220,7 @@ bool CMainDialog::IsF4Down() const
 
 void CMainDialog::done(int result)
 {
+    SaveWindowState();
     CleanUp();
     QDialog::done(result);
 }
@@ -290,6 +297,7 @@ void CMainDialog::EnableControls()
             entry.pWidget->setEnabled(RoleEnabledWhenIdle(entry.pSpec->role));
     const bool bInrush = IsInrushPreset(m_def.m_nPreset);
     m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
+    CheckFields(); // a command stays disabled while an edit holds what it would refuse
 }
 
 bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
@@ -341,6 +349,8 @@ void CMainDialog::RecomputeWaveforms()
 {
     m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
     m_pMeasurements->Follow(m_def, m_cal);
+    ShowPlayedAngles();
+    NoteDefinitionState();
 }
 
 // The sequencer has read the calibration: the dialog edits a copy, and OK writes it back.

@@ -25,6 +25,7 @@
 #include <span>
 
 class CF4KeyWatch;
+class CLineList;
 class CGraphView;
 class CMeasurementsLink;
 class CValueList;
@@ -34,10 +35,13 @@ class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSplitter;
+class QUndoStack;
 
 // How the dialog finds its ports.
 struct MainDialogOptions
@@ -154,9 +158,16 @@ public:
     const QString& Status() const { return m_strStatus; }
     bool GeneratorFound() const { return m_bGeneratorFound; }
     bool TickRunning() const { return m_tickTimer.isActive(); }
+    // The definition holds edits that neither a file nor the generator holds.
+    bool IsDefinitionModified() const;
+    bool CanUndo() const;
+    // The file the definition was last saved to or loaded from; empty: none.
+    const QString& DefinitionFile() const { return m_strDefinitionFile; }
 
     void setVisible(bool visible) override;
     void done(int result) override;
+    // Escape and the close box: asks first when edits would be lost.
+    void reject() override;
 
 signals:
     // The status line now reads this text.
@@ -187,6 +198,9 @@ private slots:
     void OnPaste();
     void OnReset();
     void OnVerifyAfterWriteToggled(bool bChecked);
+    void OnUndo();
+    void OnRedo();
+    void OnSaveToCurrentFile();
 
 private:
     // Controls (main_dialog_controls.cpp).
@@ -194,6 +208,45 @@ private:
     void BindControls();
     void CreateAboutEntry();
     void ConnectControls();
+    void CreateShortcuts();
+    void SetToolTips();
+
+    // The window's arrangement (main_dialog_layout.cpp).
+    void ArrangeControls();
+    QLayout* LeftColumn();
+    QWidget* ListGroup(const char* group, const char* prefix, int index);
+    QWidget* AngleGroup(const char* group, int first);
+    QWidget* ListsPane();
+    QWidget* AnglesPane();
+    QWidget* GraphsPane();
+    QLabel* LabelBefore(const QWidget* control) const;
+    void RestoreTabOrder();
+    void FitToScreen();
+    void RestoreWindowGeometry();
+    void RestoreSplitterAndColumns();
+    void SaveWindowState() const;
+
+    // The angles the generator plays (main_dialog_played_angles.cpp).
+    void BindPlayedAngleLabels();
+    double PlayedAngle(int index) const;
+    void ShowPlayedAngles();
+
+    // The edits checked as they are typed (main_dialog_checks.cpp).
+    void ConnectFieldChecks();
+    void CheckFields();
+    QString AngleProblem(int index) const;
+    QString FrequencyProblem() const;
+    QString CyclesProblem() const;
+
+    // The definition's history (main_dialog_history.cpp).
+    void CreateHistory();
+    void NoteDefinitionState();
+    int TypingKey() const;
+    void RestoreDefinition(const WaveformDefinition& def);
+    void UpdateTitle();
+    void NoteDefinitionFile(const QString& path);
+    // True when nothing would be lost, or the operator agrees to lose it.
+    bool ConfirmReplacingEdits();
 
     // Initialisation, the port list, the tick (main_dialog.cpp).
     void OnInitDialog();
@@ -207,6 +260,7 @@ private:
 
     // Data exchange (main_dialog_exchange.cpp).
     std::array<double*, kAngleCount> AngleMembers();
+    static std::array<double WaveformDefinition::*, kAngleCount> AngleFields();
     static std::array<int, kAngleCount> AngleEditIds();
     void LoadAngles();
     void LoadPreset();
@@ -221,8 +275,11 @@ private:
     void RereadAndRedraw();
     void ShowDefinitionChanged();
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
+    QString LastFileFolder() const;
+    static QString NoteChosenFile(const QString& path);
     void OnHarmonicDoubleClick(bool transient, int row);
     bool ConfirmImportResets(const QString& path);
+    bool RefuseExportFile(const CLineList& lines);
 
     MainDialogOptions m_options;
     OperatorPrompts m_prompts;
@@ -253,6 +310,12 @@ private:
     bool m_bInitialised = false;
     bool m_bExchanging = false; // a load or store is under way: text changes are its own
 
+    QUndoStack* m_pUndoStack = nullptr;
+    WaveformDefinition m_lastState;  // the definition as the history's last step left it
+    WaveformDefinition m_savedState; // as last saved, loaded or read from the generator
+    QString m_strDefinitionFile;
+    bool m_bRestoring = false; // an undo or redo shows its state: no new step
+
     // The controls, made from the table at construction; the members below are never null.
     CDialogControls m_controls;
     QComboBox* m_pPortCombo = nullptr;
@@ -268,12 +331,14 @@ private:
     std::array<QLineEdit*, 2> m_arVoltsEdits{}; // normal, transient
     std::array<QLineEdit*, 2> m_arAmpsEdits{};
     std::array<QLineEdit*, kAngleCount> m_arAngleEdits{}; // in the order of AngleEditIds
+    std::array<QLabel*, kAngleCount> m_arPlayedLabels{};  // the same order
     CValueList* m_pNormalList = nullptr;
     CValueList* m_pTransientList = nullptr;
     CGraphView* m_pNormalView = nullptr;
     CGraphView* m_pTransientView = nullptr;
     std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};
     QLabel* m_pStatusLabel = nullptr;
+    QSplitter* m_pSplitter = nullptr; // lists, angles and graphs side by side
     QProgressBar* m_pProgress = nullptr;
     CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
 };

@@ -11,7 +11,9 @@
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
 
+#include <QFileInfo>
 #include <QPushButton>
+#include <QSettings>
 
 #include <algorithm>
 
@@ -76,6 +78,10 @@ void CMainDialog::OnSet()
 // The radio is already checked when this runs, so the store takes its position as the preset.
 void CMainDialog::OnPresetClicked(int position)
 {
+    if (!ConfirmReplacingEdits()) {
+        LoadPreset(); // the radio of the preset still in the editor
+        return;
+    }
     if (!StoreControls())
         return;
     if (position == 0)
@@ -143,25 +149,48 @@ FileDialogRequest CMainDialog::DefinitionFileRequest(const char* szExtension) co
     FileDialogRequest request;
     request.m_strFilter = QString::fromLatin1(bExport ? kInxFilter : kIniFilter);
     request.m_strDefaultSuffix = QString::fromLatin1(szExtension);
-    request.m_strFolder = DefinitionFolder();
+    request.m_strFolder = LastFileFolder();
     return request;
+}
+
+// File dialogs open where the operator last chose a file, as long as that folder is there;
+// the first time, in the Quarvex folder of the documents.
+QString CMainDialog::LastFileFolder() const
+{
+    const QString last = QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
+                             .value(QStringLiteral("Files/LastFolder"))
+                             .toString();
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : DefinitionFolder();
+}
+
+QString CMainDialog::NoteChosenFile(const QString& path)
+{
+    if (!path.isEmpty())
+        QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
+            .setValue(QStringLiteral("Files/LastFolder"), QFileInfo(path).absolutePath());
+    return path;
 }
 
 void CMainDialog::OnSave()
 {
     StoreControls();
-    const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("ini"));
+    const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
-    if (result != frOk)
+    if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        return;
+    }
+    NoteDefinitionFile(path);
 }
 
 // The controls are not stored first: the file replaces what they hold.
 void CMainDialog::OnLoad()
 {
-    const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("ini"));
+    if (!ConfirmReplacingEdits())
+        return;
+    const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
     CLineList lines;
@@ -170,6 +199,8 @@ void CMainDialog::OnLoad()
         MessageBox(FileResultMessage(result));
         return;
     }
+    if (RefuseExportFile(lines))
+        return;
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
     // Loaded as ever, but what the file lacked or could not give is said, not hidden.
@@ -177,19 +208,37 @@ void CMainDialog::OnLoad()
     if (ReviewDefinitionFile(NativePath(path), FileCompleteness::whole, review) == frOk &&
         !review.IsClean())
         MessageBox("The file was loaded, but it is not complete or not sound. " + review.Summary());
+    NoteDefinitionFile(path);
+}
+
+// An export file holds the definitions of several presets one after another; Load would take
+// the first of them without a word, so it is refused with what to do instead.
+bool CMainDialog::RefuseExportFile(const CLineList& lines)
+{
+    const DefinitionCount count = CountDefinitions(lines);
+    if (count.m_nInPart < 2)
+        return false;
+    MessageBox(QStringLiteral("This is an export file with the definitions of %1 presets; Load "
+                              "takes a file of one definition (.ini). Use Import to send an "
+                              "export file to the generator.")
+                   .arg(count.m_nInPart)
+                   .toStdString());
+    return true;
 }
 
 // The controls are not stored: the presets read replace what they hold.
 void CMainDialog::OnExport()
 {
-    const QString path = m_prompts.fnSaveFile(this, DefinitionFileRequest("inx"));
+    const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
     if (!path.isEmpty())
         m_sequencer.StartExport(NativePath(path));
 }
 
 void CMainDialog::OnImport()
 {
-    const QString path = m_prompts.fnOpenFile(this, DefinitionFileRequest("inx"));
+    if (!ConfirmReplacingEdits())
+        return;
+    const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("inx")));
     if (!path.isEmpty() && ConfirmImportResets(path))
         m_sequencer.StartImport(NativePath(path));
 }
@@ -222,12 +271,16 @@ void CMainDialog::OnCopy()
 
 void CMainDialog::OnPaste()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     if (m_copyBuffer.Paste(m_def))
         ShowDefinitionChanged();
 }
 
 void CMainDialog::OnReset()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     ResetDefinition(m_def);
     ShowDefinitionChanged();
 }

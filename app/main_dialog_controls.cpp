@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShortcut>
 
 namespace {
 
@@ -40,7 +41,7 @@ constexpr int kGraphHeight = 150;
 constexpr int kButtonHeight = 14;
 constexpr int kEditHeight = 12;
 constexpr int kLabelHeight = 10;
-// The "Verify after write" box below Write Waveforms moves the controls under it down.
+// The "&Verify after write" box below Write Waveforms moves the controls under it down.
 constexpr int kLow = 14;
 constexpr int kNormalY = 7; // the normal harmonic and angle groups
 constexpr int kTransientListY = 190;
@@ -48,12 +49,13 @@ constexpr int kTransientAngleY = 172;
 
 // The template of dialog 102 in creation order, which is also the tab order.
 const ControlSpec kControls[] = {
-    {0, K::kStatic, "Port", kLeftX, 7, kLeftWidth, kLabelHeight},
+    {0, K::kStatic, "Port", kLeftX, 7, kLeftWidth, kLabelHeight, R::kUntouched, kNoOption,
+     "portLabel"},
     {CMainDialog::IDC_COMM_PORT, K::kComboBox, "", kLeftX, 17, kLeftWidth, kButtonHeight,
      R::kWhileIdle},
-    {CMainDialog::IDC_REFRESH, K::kButton, "Refresh", kLeftX, 34, kLeftWidth, kButtonHeight,
+    {CMainDialog::IDC_REFRESH, K::kButton, "Re&fresh", kLeftX, 34, kLeftWidth, kButtonHeight,
      R::kWhileIdle},
-    {0, K::kGroup, "Preset", kLeftX, 52, kLeftWidth, 111},
+    {0, K::kGroup, "Pr&eset", kLeftX, 52, kLeftWidth, 111, R::kUntouched, kNoOption, "presetGroup"},
     {1016, K::kRadio, "None", kLeftX + 8, 64, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
     {1017, K::kRadio, "1", kLeftX + 8, 76, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
     {1018, K::kRadio, "2", kLeftX + 8, 88, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
@@ -62,99 +64,147 @@ const ControlSpec kControls[] = {
     {1021, K::kRadio, "5", kLeftX + 8, 124, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
     {1022, K::kRadio, "6", kLeftX + 8, 136, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
     {1167, K::kRadio, "7 - Inrush", kLeftX + 8, 148, kLeftWidth - 12, kLabelHeight, R::kWhileIdle},
-    {CMainDialog::IDC_WRITE_WAVEFORMS, K::kButton, "Write Waveforms", kLeftX, 167, kLeftWidth,
+    {CMainDialog::IDC_WRITE_WAVEFORMS, K::kButton, "&Write Waveforms", kLeftX, 167, kLeftWidth,
      kButtonHeight, R::kWhileIdle},
-    {CMainDialog::IDC_VERIFY_AFTER_WRITE, K::kCheckBox, "Verify after write", kLeftX, 184,
+    {CMainDialog::IDC_VERIFY_AFTER_WRITE, K::kCheckBox, "&Verify after write", kLeftX, 184,
      kLeftWidth, kLabelHeight, R::kWhileIdle},
 
     {CMainDialog::IDC_TRANSIENT_GROUP, K::kGroup, "Transient", kLeftX, kLow + 185, kLeftWidth, 47},
-    {CMainDialog::IDC_DURATION_LABEL, K::kStatic, "Duration", kLeftX + 6, kLow + 199, 36,
+    {CMainDialog::IDC_DURATION_LABEL, K::kStatic, "&Duration", kLeftX + 6, kLow + 199, 36,
      kLabelHeight, R::kIdleNoInrush},
     {CMainDialog::IDC_TRANSIENT_CYCLES, K::kEdit, "", kLeftX + 43, kLow + 198, 22, kEditHeight,
      R::kIdleNoInrush},
     {CMainDialog::IDC_CYCLES_LABEL, K::kStatic, "cycles", kLeftX + 67, kLow + 199, 27, kLabelHeight,
      R::kIdleNoInrush},
-    {CMainDialog::IDC_TRIGGER, K::kButton, "Trigger", kLeftX + 6, kLow + 213, kLeftWidth - 12,
+    {CMainDialog::IDC_TRIGGER, K::kButton, "Tri&gger", kLeftX + 6, kLow + 213, kLeftWidth - 12,
      kButtonHeight, R::kWhileIdle},
-    {0, K::kGroup, "Frequency", kLeftX, kLow + 236, kLeftWidth, 33},
+    {0, K::kGroup, "Fre&quency", kLeftX, kLow + 236, kLeftWidth, 33, R::kUntouched, kNoOption,
+     "frequencyGroup"},
     {CMainDialog::IDC_FREQUENCY, K::kEdit, "", kLeftX + 6, kLow + 250, 40, kEditHeight,
      R::kWhileIdle},
-    {0, K::kStatic, "Hz", kLeftX + 48, kLow + 251, 12, kLabelHeight},
-    {CMainDialog::IDC_SET, K::kButton, "Set", kLeftX + 62, kLow + 249, 28, kButtonHeight,
+    {0, K::kStatic, "Hz", kLeftX + 48, kLow + 251, 12, kLabelHeight, R::kUntouched, kNoOption,
+     "hzLabel"},
+    {CMainDialog::IDC_SET, K::kButton, "Se&t", kLeftX + 62, kLow + 249, 28, kButtonHeight,
      R::kWhileIdle},
 
-    {CMainDialog::IDC_COPY, K::kButton, "Copy", kLeftX, kLow + 275, 31, kButtonHeight,
+    {CMainDialog::IDC_COPY, K::kButton, "&Copy", kLeftX, kLow + 275, 31, kButtonHeight,
      R::kWhileIdle},
-    {CMainDialog::IDC_PASTE, K::kButton, "Paste", kLeftX + 32, kLow + 275, 32, kButtonHeight,
+    {CMainDialog::IDC_PASTE, K::kButton, "&Paste", kLeftX + 32, kLow + 275, 32, kButtonHeight,
      R::kIdleWithCopy},
-    {CMainDialog::IDC_RESET, K::kButton, "Reset", kLeftX + 65, kLow + 275, 31, kButtonHeight,
+    {CMainDialog::IDC_RESET, K::kButton, "&Reset", kLeftX + 65, kLow + 275, 31, kButtonHeight,
      R::kWhileIdle},
-    {CMainDialog::IDC_EXPORT, K::kButton, "Export >>", kLeftX, kLow + 293, 47, kButtonHeight,
+    {CMainDialog::IDC_EXPORT, K::kButton, "E&xport >>", kLeftX, kLow + 293, 47, kButtonHeight,
      R::kWhileIdle},
-    {CMainDialog::IDC_IMPORT, K::kButton, "<< Import", kLeftX + 49, kLow + 293, 47, kButtonHeight,
+    {CMainDialog::IDC_IMPORT, K::kButton, "<< &Import", kLeftX + 49, kLow + 293, 47, kButtonHeight,
      R::kWhileIdle},
-    {CMainDialog::IDC_SAVE, K::kButton, "Save", kLeftX, kLow + 311, 47, kButtonHeight,
+    {CMainDialog::IDC_SAVE, K::kButton, "&Save", kLeftX, kLow + 311, 47, kButtonHeight,
      R::kWhileIdle},
-    {CMainDialog::IDC_LOAD, K::kButton, "Load", kLeftX + 49, kLow + 311, 47, kButtonHeight,
+    {CMainDialog::IDC_LOAD, K::kButton, "&Load", kLeftX + 49, kLow + 311, 47, kButtonHeight,
      R::kWhileIdle},
     // The Measurements window and the clipping label only show: usable while anything runs.
-    {CMeasurementsLink::kMeasurementsButtonId, K::kButton, "Measurements...", kLeftX, 343,
+    {CMeasurementsLink::kMeasurementsButtonId, K::kButton, "&Measurements...", kLeftX, 343,
      kLeftWidth, kButtonHeight, R::kAlwaysOn},
     {CMeasurementsLink::kClippingLabelId, K::kStatic, "", kGraphX, 355, kGraphWidth, kLabelHeight},
 
-    {0, K::kGroup, "Normal Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
-     kNormalY, kListGroupWidth, kListGroupHeight},
-    {0, K::kStatic, "Full scale", kListX, kNormalY + 14, 36, kLabelHeight},
+    {0, K::kGroup, "N&ormal Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
+     kNormalY, kListGroupWidth, kListGroupHeight, R::kUntouched, kNoOption, "normalGroup"},
+    {0, K::kStatic, "Full scale", kListX, kNormalY + 14, 36, kLabelHeight, R::kUntouched, kNoOption,
+     "normalFullScale"},
     {CMainDialog::IDC_NORMAL_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kNormalY + 13, 24,
      kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "V rms", kListX + 65, kNormalY + 14, 24, kLabelHeight},
+    {0, K::kStatic, "V rms", kListX + 65, kNormalY + 14, 24, kLabelHeight, R::kUntouched, kNoOption,
+     "normalVoltsUnit"},
     {CMainDialog::IDC_NORMAL_AMPS, K::kReadOnlyEdit, "", kListX + 92, kNormalY + 13, 28,
      kEditHeight},
-    {0, K::kStatic, "A rms", kListX + 123, kNormalY + 14, 24, kLabelHeight},
+    {0, K::kStatic, "A rms", kListX + 123, kNormalY + 14, 24, kLabelHeight, R::kUntouched,
+     kNoOption, "normalAmpsUnit"},
     {CMainDialog::IDC_NORMAL_LIST, K::kList, "", kListX - 1, kNormalY + 28, kListGroupWidth - 14,
      kListGroupHeight - 34},
-    {0, K::kGroup, "Transient Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
-     kTransientListY, kListGroupWidth, kListGroupHeight},
-    {0, K::kStatic, "Full scale", kListX, kTransientListY + 14, 36, kLabelHeight},
+    {0, K::kGroup, "Transient Waveform Amplit&ude and Phase (relative to fundamental)", kListGroupX,
+     kTransientListY, kListGroupWidth, kListGroupHeight, R::kUntouched, kNoOption,
+     "transientListGroup"},
+    {0, K::kStatic, "Full scale", kListX, kTransientListY + 14, 36, kLabelHeight, R::kUntouched,
+     kNoOption, "transientFullScale"},
     {CMainDialog::IDC_TRANSIENT_VOLTS, K::kReadOnlyEdit, "", kListX + 38, kTransientListY + 13, 24,
      kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "V rms", kListX + 65, kTransientListY + 14, 24, kLabelHeight},
+    {0, K::kStatic, "V rms", kListX + 65, kTransientListY + 14, 24, kLabelHeight, R::kUntouched,
+     kNoOption, "transientVoltsUnit"},
     {CMainDialog::IDC_TRANSIENT_AMPS, K::kReadOnlyEdit, "", kListX + 92, kTransientListY + 13, 28,
      kEditHeight},
-    {0, K::kStatic, "A rms", kListX + 123, kTransientListY + 14, 24, kLabelHeight},
+    {0, K::kStatic, "A rms", kListX + 123, kTransientListY + 14, 24, kLabelHeight, R::kUntouched,
+     kNoOption, "transientAmpsUnit"},
     {CMainDialog::IDC_TRANSIENT_LIST, K::kList, "", kListX - 1, kTransientListY + 28,
      kListGroupWidth - 14, kListGroupHeight - 34},
 
-    // Each angle row: its label, and 10 units below it the edit.
-    {0, K::kGroup, "Phase Angles", kAngleGroupX, kNormalY, kAngleGroupWidth, 160},
-    {0, K::kStatic, "V1N angle", kAngleX, kNormalY + 12, kAngleWidth, kLabelHeight},
+    // Each angle row: its label, and 10 units below it the edit with, beside it, the angle the
+    // generator plays when that differs from the one typed.
+    {0, K::kGroup, "P&hase Angles", kAngleGroupX, kNormalY, kAngleGroupWidth, 160, R::kUntouched,
+     kNoOption, "anglesGroup"},
+    {0, K::kStatic, "V1N angle", kAngleX, kNormalY + 12, kAngleWidth, kLabelHeight, R::kUntouched,
+     kNoOption, "normalLabelV1N"},
     {CMainDialog::IDC_V1N_ANGLE, K::kEdit, "", kAngleX, kNormalY + 22, 40, kEditHeight,
      R::kWhileIdle},
-    {0, K::kStatic, "V12 angle", kAngleX, kNormalY + 36, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kNormalY + 22, kAngleWidth - 42, kEditHeight, R::kUntouched,
+     kNoOption, "playedV1N"},
+    {0, K::kStatic, "V12 angle", kAngleX, kNormalY + 36, kAngleWidth, kLabelHeight, R::kUntouched,
+     kNoOption, "normalLabelV12"},
     {1023, K::kEdit, "", kAngleX, kNormalY + 46, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "V23 angle", kAngleX, kNormalY + 60, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kNormalY + 46, kAngleWidth - 42, kEditHeight, R::kUntouched,
+     kNoOption, "playedV12"},
+    {0, K::kStatic, "V23 angle", kAngleX, kNormalY + 60, kAngleWidth, kLabelHeight, R::kUntouched,
+     kNoOption, "normalLabelV23"},
     {1024, K::kEdit, "", kAngleX, kNormalY + 70, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "VI1 angle", kAngleX, kNormalY + 84, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kNormalY + 70, kAngleWidth - 42, kEditHeight, R::kUntouched,
+     kNoOption, "playedV23"},
+    {0, K::kStatic, "VI1 angle", kAngleX, kNormalY + 84, kAngleWidth, kLabelHeight, R::kUntouched,
+     kNoOption, "normalLabelVI1"},
     {1025, K::kEdit, "", kAngleX, kNormalY + 94, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "VI2 angle", kAngleX, kNormalY + 108, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kNormalY + 94, kAngleWidth - 42, kEditHeight, R::kUntouched,
+     kNoOption, "playedVI1"},
+    {0, K::kStatic, "VI2 angle", kAngleX, kNormalY + 108, kAngleWidth, kLabelHeight, R::kUntouched,
+     kNoOption, "normalLabelVI2"},
     {1026, K::kEdit, "", kAngleX, kNormalY + 118, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "VI3 angle", kAngleX, kNormalY + 132, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kNormalY + 118, kAngleWidth - 42, kEditHeight, R::kUntouched,
+     kNoOption, "playedVI2"},
+    {0, K::kStatic, "VI3 angle", kAngleX, kNormalY + 132, kAngleWidth, kLabelHeight, R::kUntouched,
+     kNoOption, "normalLabelVI3"},
     {1027, K::kEdit, "", kAngleX, kNormalY + 142, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kGroup, "Transient Phase Angles", kAngleGroupX, kTransientAngleY, kAngleGroupWidth, 160},
-    {0, K::kStatic, "V1N angle", kAngleX, kTransientAngleY + 12, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kNormalY + 142, kAngleWidth - 42, kEditHeight, R::kUntouched,
+     kNoOption, "playedVI3"},
+    {0, K::kGroup, "Tra&nsient Phase Angles", kAngleGroupX, kTransientAngleY, kAngleGroupWidth, 160,
+     R::kUntouched, kNoOption, "transientAnglesGroup"},
+    {0, K::kStatic, "V1N angle", kAngleX, kTransientAngleY + 12, kAngleWidth, kLabelHeight,
+     R::kUntouched, kNoOption, "transientLabelV1N"},
     {CMainDialog::IDC_TRANSIENT_V1N_ANGLE, K::kEdit, "", kAngleX, kTransientAngleY + 22, 40,
      kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "V12 angle", kAngleX, kTransientAngleY + 36, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kTransientAngleY + 22, kAngleWidth - 42, kEditHeight,
+     R::kUntouched, kNoOption, "playedTransientV1N"},
+    {0, K::kStatic, "V12 angle", kAngleX, kTransientAngleY + 36, kAngleWidth, kLabelHeight,
+     R::kUntouched, kNoOption, "transientLabelV12"},
     {1028, K::kEdit, "", kAngleX, kTransientAngleY + 46, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "V23 angle", kAngleX, kTransientAngleY + 60, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kTransientAngleY + 46, kAngleWidth - 42, kEditHeight,
+     R::kUntouched, kNoOption, "playedTransientV12"},
+    {0, K::kStatic, "V23 angle", kAngleX, kTransientAngleY + 60, kAngleWidth, kLabelHeight,
+     R::kUntouched, kNoOption, "transientLabelV23"},
     {1029, K::kEdit, "", kAngleX, kTransientAngleY + 70, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "VI1 angle", kAngleX, kTransientAngleY + 84, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kTransientAngleY + 70, kAngleWidth - 42, kEditHeight,
+     R::kUntouched, kNoOption, "playedTransientV23"},
+    {0, K::kStatic, "VI1 angle", kAngleX, kTransientAngleY + 84, kAngleWidth, kLabelHeight,
+     R::kUntouched, kNoOption, "transientLabelVI1"},
     {1030, K::kEdit, "", kAngleX, kTransientAngleY + 94, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "VI2 angle", kAngleX, kTransientAngleY + 108, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kTransientAngleY + 94, kAngleWidth - 42, kEditHeight,
+     R::kUntouched, kNoOption, "playedTransientVI1"},
+    {0, K::kStatic, "VI2 angle", kAngleX, kTransientAngleY + 108, kAngleWidth, kLabelHeight,
+     R::kUntouched, kNoOption, "transientLabelVI2"},
     {1031, K::kEdit, "", kAngleX, kTransientAngleY + 118, 40, kEditHeight, R::kWhileIdle},
-    {0, K::kStatic, "VI3 angle", kAngleX, kTransientAngleY + 132, kAngleWidth, kLabelHeight},
+    {0, K::kStatic, "", kAngleX + 42, kTransientAngleY + 118, kAngleWidth - 42, kEditHeight,
+     R::kUntouched, kNoOption, "playedTransientVI2"},
+    {0, K::kStatic, "VI3 angle", kAngleX, kTransientAngleY + 132, kAngleWidth, kLabelHeight,
+     R::kUntouched, kNoOption, "transientLabelVI3"},
     {1032, K::kEdit, "", kAngleX, kTransientAngleY + 142, 40, kEditHeight, R::kWhileIdle},
-    {CMainDialog::IDC_SUBCYCLE, K::kButton, "Subcycle", kAngleGroupX, 338, kAngleGroupWidth,
+    {0, K::kStatic, "", kAngleX + 42, kTransientAngleY + 142, kAngleWidth - 42, kEditHeight,
+     R::kUntouched, kNoOption, "playedTransientVI3"},
+    {CMainDialog::IDC_SUBCYCLE, K::kButton, "Su&bcycle", kAngleGroupX, 338, kAngleGroupWidth,
      kButtonHeight, R::kWhileIdle},
 
     {CMainDialog::IDC_NORMAL_GRAPH, K::kGraph, "", kGraphX, 11, kGraphWidth, kGraphHeight},
@@ -184,7 +234,7 @@ const ControlSpec kControls[] = {
     // Qt offers no system menu on every platform, and a context menu is found only by those
     // who look for it: a button under the angle groups opens the About box everywhere. The box
     // only reads, so nothing disables it, also while a transfer runs.
-    {0, K::kButton, "About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth, kButtonHeight,
+    {0, K::kButton, "&About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth, kButtonHeight,
      R::kAlwaysOn, kNoOption, "about"},
 };
 
@@ -235,6 +285,7 @@ void CMainDialog::BindControls()
     const auto angleIds = AngleEditIds();
     for (int i = 0; i < kAngleCount; ++i)
         m_arAngleEdits[i] = c.Get<QLineEdit>(angleIds[i]);
+    BindPlayedAngleLabels();
     m_pNormalList = c.Get<CValueList>(IDC_NORMAL_LIST);
     m_pTransientList = c.Get<CValueList>(IDC_TRANSIENT_LIST);
     m_pNormalView = c.Get<CGraphView>(IDC_NORMAL_GRAPH);
@@ -302,4 +353,108 @@ void CMainDialog::ConnectControls()
         connect(edit, &QLineEdit::textChanged, this, &CMainDialog::OnAngleTextChanged);
     for (QLineEdit* edit : m_arAngleEdits)
         connect(edit, &QLineEdit::textChanged, this, &CMainDialog::OnAngleTextChanged);
+    CreateShortcuts();
+    ConnectFieldChecks();
+    SetToolTips();
+}
+
+// What each control does, with its units and sign convention, where the mouse rests on it.
+void CMainDialog::SetToolTips()
+{
+    const QString angle = QStringLiteral(
+        "%1 in degrees of the fundamental, whole degrees. A positive angle delays %2 (it comes "
+        "later in time). The generator plays whole sample steps of 2.8125\u00B0.");
+    const struct
+    {
+        int id;
+        QString tip;
+    } tips[] = {
+        {IDC_REFRESH, "Closes the port and lists the serial ports again."},
+        {IDC_PRESET_NONE, "Selects no preset on the generator: its outputs play nothing."},
+        {IDC_PRESET_7, "Reads preset 7, the inrush sequence, from the generator and selects it."},
+        {IDC_WRITE_WAVEFORMS, "Writes the definition and its samples into the selected preset "
+                              "(Ctrl+Enter)."},
+        {IDC_VERIFY_AFTER_WRITE, "After each Write Waveforms, reads the preset back and lists "
+                                 "every field that differs."},
+        {IDC_TRANSIENT_CYCLES, "Length of the transient in cycles of the fundamental, a whole "
+                               "number 0 to 65535."},
+        {IDC_TRIGGER, "Plays the transient once for the duration given."},
+        {IDC_FREQUENCY, "Fundamental frequency in Hz, 0 to 511.99 in steps of 1/128 Hz."},
+        {IDC_SET, "Sets the generator's fundamental frequency to the value in the box."},
+        {IDC_COPY, "Copies the whole definition (Ctrl+C outside a text box)."},
+        {IDC_PASTE, "Replaces the definition with the one copied (Ctrl+V outside a text box)."},
+        {IDC_RESET, "Replaces the definition with the default three-phase waveform."},
+        {IDC_EXPORT, "Reads presets 1 to 7 from the generator into one export file (.inx)."},
+        {IDC_IMPORT, "Writes presets 1 to 7 of an export file (.inx) into the generator."},
+        {IDC_SAVE, "Saves the definition to a waveform definition file (.ini); Ctrl+S saves to "
+                   "the same file again, Ctrl+Shift+S asks for a name."},
+        {IDC_LOAD, "Loads a waveform definition file (.ini) into the editor (Ctrl+O)."},
+        {CMeasurementsLink::kMeasurementsButtonId,
+         "Shows what a meter under test should read for each cycle: rms, peak, THD, power."},
+        {IDC_NORMAL_LIST, "The normal waveform's harmonics: amplitude in percent of full scale / "
+                          "phase in degrees of the fundamental (a positive phase delays). Enter, "
+                          "F2 or a double click edits a row."},
+        {IDC_TRANSIENT_LIST, "The transient waveform's harmonics: amplitude in percent of full "
+                             "scale / phase in degrees of the fundamental (a positive phase "
+                             "delays). Enter, F2 or a double click edits a row."},
+        {IDC_NORMAL_GRAPH, "One cycle of the normal waveform as the generator plays it."},
+        {IDC_TRANSIENT_GRAPH, "The transient waveform as the generator plays it."},
+        {IDC_SUBCYCLE, "Edits the subcycle burst of the transient waveform."},
+    };
+    for (const auto& tip : tips)
+        m_controls.Get<QWidget>(tip.id)->setToolTip(tip.tip);
+    for (int preset = 1; preset <= 6; ++preset)
+        m_arPresetRadios[preset]->setToolTip(
+            QStringLiteral("Reads preset %1 from the generator into the editor and selects it.")
+                .arg(preset));
+    const char* const places[kAngleCount / 2][2] = {
+        {"V1 against the cycle's start", "V1 and every channel after it"},
+        {"V2 against V1", "V2, V3 and their currents"},
+        {"V3 against V2", "V3 and I3"},
+        {"I1 against V1", "I1"},
+        {"I2 against V2", "I2"},
+        {"I3 against V3", "I3"}};
+    for (int i = 0; i < kAngleCount; ++i) {
+        const auto& place = places[i % (kAngleCount / 2)];
+        m_arAngleEdits[i]->setToolTip(
+            (i >= kAngleCount / 2 ? QStringLiteral("Transient: ") : QString()) +
+            angle.arg(QString::fromLatin1(place[0]), QString::fromLatin1(place[1])));
+    }
+    for (int c = 0; c < kChannelCount; ++c)
+        m_arShowBoxes[c]->setToolTip(
+            QStringLiteral("Draws %1 in both graphs.").arg(QString::fromLatin1(kChannelNames[c])));
+    m_pAboutButton->setToolTip(QStringLiteral("The program's and the generator's versions."));
+    m_arVoltsEdits[0]->setToolTip(QStringLiteral("Full-scale voltage, V rms."));
+    m_arVoltsEdits[1]->setToolTip(m_arVoltsEdits[0]->toolTip());
+    m_arAmpsEdits[0]->setToolTip(QStringLiteral("Full-scale current, A rms."));
+    m_arAmpsEdits[1]->setToolTip(m_arAmpsEdits[0]->toolTip());
+}
+
+// The keys of the commands an operator repeats all day. Each presses its button, so the
+// enabling rules hold for the key as for the mouse; Ctrl+S saves to the definition's own file
+// once it has one, and Ctrl+Shift+S always asks, as the button does. Copy and Paste of the
+// definition take Ctrl+C and Ctrl+V only where no text field claims them first.
+void CMainDialog::CreateShortcuts()
+{
+    const struct
+    {
+        QKeySequence keys;
+        int id;
+    } shortcuts[] = {
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), IDC_SAVE},
+        {QKeySequence::Open, IDC_LOAD},
+        {QKeySequence::Copy, IDC_COPY},
+        {QKeySequence::Paste, IDC_PASTE},
+        {QKeySequence(Qt::CTRL | Qt::Key_Return), IDC_WRITE_WAVEFORMS},
+        {QKeySequence(Qt::CTRL | Qt::Key_Enter), IDC_WRITE_WAVEFORMS},
+    };
+    for (const auto& shortcut : shortcuts) {
+        QPushButton* button = m_controls.Get<QPushButton>(shortcut.id);
+        auto* key = new QShortcut(shortcut.keys, this);
+        connect(key, &QShortcut::activated, button, &QPushButton::click);
+    }
+    m_controls.RequireWhole();
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            &CMainDialog::OnSaveToCurrentFile);
+    m_controls.Get<QLabel>(IDC_DURATION_LABEL)->setBuddy(m_pCyclesEdit);
 }

@@ -46,10 +46,11 @@ std::array<int, CMainDialog::kAngleCount> CMainDialog::AngleEditIds()
 // In the order of AngleEditIds and m_arAngleEdits.
 std::array<double*, CMainDialog::kAngleCount> CMainDialog::AngleMembers()
 {
-    return {&m_def.m_fV1NAngle,          &m_def.m_fV12Angle,          &m_def.m_fV23Angle,
-            &m_def.m_fVI1Angle,          &m_def.m_fVI2Angle,          &m_def.m_fVI3Angle,
-            &m_def.m_fTransientV1NAngle, &m_def.m_fTransientV12Angle, &m_def.m_fTransientV23Angle,
-            &m_def.m_fTransientVI1Angle, &m_def.m_fTransientVI2Angle, &m_def.m_fTransientVI3Angle};
+    std::array<double*, kAngleCount> members{};
+    const auto fields = AngleFields();
+    for (int i = 0; i < kAngleCount; ++i)
+        members[i] = &(m_def.*fields[i]);
+    return members;
 }
 
 void CMainDialog::LoadControls()

@@ -4,12 +4,17 @@
 #include "files/number_text.h"
 #include "measure/measurement_report.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -33,12 +38,17 @@ QTableWidget* NewTable(const QStringList& columns, int rows, QWidget* parent)
     table->setHorizontalHeaderLabels(columns);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setSelectionMode(QAbstractItemView::NoSelection);
-    table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // Each column as wide as its texts, the last taking what is left: a narrow window
+    // scrolls the table sideways instead of cutting heads and numbers short.
+    table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Every row in sight: the plots below take the rest of the window.
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // Every row in sight, also under a sideways scroll bar: the plots below take the rest.
     table->setFixedHeight(table->horizontalHeader()->sizeHint().height() +
                           table->verticalHeader()->defaultSectionSize() * rows +
+                          table->horizontalScrollBar()->sizeHint().height() +
                           2 * table->frameWidth());
     return table;
 }
@@ -52,6 +62,25 @@ void SetCell(QTableWidget* table, int row, int column, const std::string& text)
         table->setItem(row, column, item);
     }
     item->setText(QString::fromStdString(text));
+}
+
+// The table as tab-separated lines: its column heads after an empty first cell, then each row
+// after its head. Spreadsheets and text editors take it as it is.
+QString TableText(const QTableWidget* table, const QString& corner)
+{
+    QStringList heads{corner};
+    for (int column = 0; column < table->columnCount(); ++column)
+        heads << table->horizontalHeaderItem(column)->text();
+    QString text = heads.join(u'\t') + u'\n';
+    for (int row = 0; row < table->rowCount(); ++row) {
+        QStringList cells{table->verticalHeaderItem(row)->text()};
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QTableWidgetItem* item = table->item(row, column);
+            cells << (item != nullptr ? item->text() : QString());
+        }
+        text += cells.join(u'\t') + u'\n';
+    }
+    return text;
 }
 
 std::string Value(double value, int decimals)
@@ -88,6 +117,18 @@ CMeasurementsDlg::CMeasurementsDlg(QWidget* parent) : QDialog(parent)
     splitter->setChildrenCollapsible(false);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter);
+    // The readings leave the window as text: the button and Ctrl+C.
+    auto* copy = new QPushButton(QStringLiteral("&Copy readings"));
+    copy->setObjectName(QStringLiteral("copyReadings"));
+    copy->setToolTip(QStringLiteral("Copies the channel and phase tables of every cycle as "
+                                    "tab-separated text, for a spreadsheet or a report."));
+    connect(copy, &QPushButton::clicked, this, &CMeasurementsDlg::CopyReadings);
+    connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
+            &CMeasurementsDlg::CopyReadings);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(copy);
+    layout->addLayout(buttons);
     resize(1180, 900);
 }
 
@@ -210,6 +251,24 @@ void CMeasurementsDlg::ShowSpectrum()
         return;
     m_pSpectrum->SetReading(
         m_measurement.m_arCycles[static_cast<std::size_t>(cycle)].m_arChannels[channel]);
+}
+
+QString CMeasurementsDlg::ReadingsText() const
+{
+    QString text;
+    for (std::size_t i = 0; i < m_arTables.size(); ++i) {
+        if (i > 0)
+            text += u'\n';
+        text += m_pTabs->tabText(static_cast<int>(i)) + u'\n';
+        text += TableText(m_arTables[i].m_pChannels, QStringLiteral("Channel"));
+        text += TableText(m_arTables[i].m_pPhases, QStringLiteral("Phase"));
+    }
+    return text;
+}
+
+void CMeasurementsDlg::CopyReadings()
+{
+    QGuiApplication::clipboard()->setText(ReadingsText());
 }
 
 QTableWidget* CMeasurementsDlg::ChannelTable(int cycle) const

@@ -26,6 +26,10 @@ public:
     explicit CMeasurementsDlg(QWidget* parent = nullptr);
 
     void ShowMeasurement(const WaveformMeasurement& measurement);
+    // The channel and phase tables of every cycle as tab-separated lines, each cycle under its
+    // name; "Copy readings" and Ctrl+C put it on the clipboard.
+    QString ReadingsText() const;
+    void CopyReadings();
 
     // What the window shows, for tests: the channel table and the phase table of cycle n.
     QTableWidget* ChannelTable(int cycle) const;

@@ -13,7 +13,13 @@ constexpr int kLabelMargins = 2; // pixels: the style draws the label 1 pixel in
 
 CPortComboBox::CPortComboBox(QWidget* parent) : QComboBox(parent)
 {
-    connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
+    // The whole name of the chosen port, which the box may shorten; what the box is for while
+    // it lists none.
+    const auto showName = [this](const QString& name) {
+        setToolTip(name.isEmpty() ? QStringLiteral("The serial port of the generator.") : name);
+    };
+    connect(this, &QComboBox::currentTextChanged, this, showName);
+    showName(QString());
 }
 
 QString CPortComboBox::DisplayedText() const

@@ -4,6 +4,10 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -20,6 +24,8 @@ CValueList::CValueList(QWidget* parent) : QTableWidget(parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     setShowGrid(true);
+    // One tab stop for the whole list: Tab leaves it, the arrows move within it.
+    setTabKeyNavigation(false);
     setWordWrap(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -29,6 +35,14 @@ CValueList::CValueList(QWidget* parent) : QTableWidget(parent)
     MakeFonts();
     connect(this, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { emit RowDoubleClicked(row); });
+}
+
+QSize CValueList::sizeHint() const
+{
+    const int width =
+        horizontalHeader()->length() + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    return QSize(std::max(width, QTableWidget::sizeHint().width()),
+                 QTableWidget::sizeHint().height());
 }
 
 int CValueList::InsertColumn(int position, const QString& heading, Qt::Alignment alignment,
@@ -101,6 +115,21 @@ const QFont* CValueList::GetCellFont(int row, int column) const
     default:
         return nullptr;
     }
+}
+
+// Enter and F2 edit the current row, as a double click does; Enter is taken here so that it
+// does not also reach the dialog's default button.
+void CValueList::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    const bool opens = (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_F2) &&
+                       (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (opens && currentRow() >= 0) {
+        event->accept();
+        emit RowDoubleClicked(currentRow());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 void CValueList::changeEvent(QEvent* event)

@@ -33,12 +33,18 @@ public:
     // The font of cells flagged 1.
     const QFont& BoldFont() const { return m_fontBold; }
 
+    // As wide as all its columns, so that a layout with the room shows every channel; it
+    // scrolls sideways when given less.
+    QSize sizeHint() const override;
+
 signals:
-    // A double click on a cell of this row.
+    // A double click on a cell of this row, or Enter or F2 on the current row: the row is
+    // opened for editing.
     void RowDoubleClicked(int row);
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void MakeFonts();

@@ -36,10 +36,12 @@ private:
     void DrawCurve(QPainter& painter, const std::vector<double>& series, QSize clientSize) const;
     static void DrawLegendEntry(QPainter& painter, const char* label, int slot, QSize clientSize);
 
-    double m_fScaleY = 0.0;                                    // pixels per value unit
-    double m_fStepX = 0.0;                                     // pixels per point
-    double m_fMinValue = 2000.0;                               // value drawn on the bottom row
-    double m_fMaxValue = 62000.0;                              // value drawn on the top row
+    double m_fScaleY = 0.0; // pixels per value unit
+    double m_fStepX = 0.0;  // pixels per point
+    // The whole range a sample word can play, 0 ... 64000 around the zero line at 32000: a
+    // peak that the generator plays is never drawn flat along an edge.
+    double m_fMinValue = 0.0;                                  // value drawn on the bottom row
+    double m_fMaxValue = 64000.0;                              // value drawn on the top row
     int m_nMidY = 0;                                           // y of the zero line
     int m_nBottomY = 0;                                        // y of the lowest row
     int m_nWidth = 0;                                          // pixels

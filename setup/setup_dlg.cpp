@@ -5,6 +5,7 @@
 #include "setup/size_message.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
@@ -248,6 +249,14 @@ void CSetupDlg::Start()
     if (!OpenMenuFile(kStartMenu, true)) {
         ReportImproperArgument();
         return;
+    }
+    if (!QFileInfo(FileSystemPath(kStartMenu)).isFile()) {
+        // An empty window would not say why: the description box does.
+        m_strDescription =
+            QStringLiteral("No menu file %1 was found in %2. Start the launcher in the folder "
+                           "of the distribution medium, where %1 is.")
+                .arg(kStartMenu, QDir::toNativeSeparators(QDir::currentPath()));
+        ShowMembers();
     }
     if (SystemOlderThan(m_menu.MinOsVal()))
         m_platform.ShowMessage(this, ToQString(m_menu.MinOsMsg()));

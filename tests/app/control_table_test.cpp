@@ -1,5 +1,6 @@
 // The tables that describe the dialogs' controls: every entry makes exactly one control of its
-// kind with its name, caption and place, nothing else is made, the tab order is the table's,
+// kind with its name, caption and place (its template rectangle, or in the main window a place
+// in its layouts), nothing else is made, the tab order is the table's,
 // and a table with an identifier twice or without a control the code needs is caught.
 #include "app/about_dlg.h"
 #include "app/calibrate_dlg.h"
@@ -16,10 +17,16 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSizeGrip>
+#include <QSplitter>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,6 +40,7 @@ struct DialogCase
     const char* what;
     std::function<std::unique_ptr<QDialog>()> make;
     std::span<const ControlSpec> table;
+    bool laidOut = false; // placed by Qt layouts rather than by the template's rectangles
 };
 
 bool IsLabel(const QWidget* widget, Qt::Alignment alignment)
@@ -107,13 +115,43 @@ QString ExpectedName(const ControlSpec& spec)
     return spec.name != nullptr ? QString::fromLatin1(spec.name) : QString();
 }
 
+bool LayoutHolds(const QLayout* layout, const QWidget* widget)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->widget() == widget ||
+            (item->layout() != nullptr && LayoutHolds(item->layout(), widget)))
+            return true;
+    }
+    return false;
+}
+
+bool IsInLayout(const QWidget* widget)
+{
+    const QWidget* parent = widget->parentWidget();
+    if (parent == nullptr)
+        return false;
+    if (const auto* splitter = qobject_cast<const QSplitter*>(parent))
+        return splitter->indexOf(const_cast<QWidget*>(widget)) >= 0;
+    return parent->layout() != nullptr && LayoutHolds(parent->layout(), widget);
+}
+
 // A graph covers its frame and a legend strip below it; every other control its rectangle.
-bool IsPlaced(const QWidget* widget, const ControlSpec& spec)
+bool IsAtTemplatePlace(const QWidget* widget, const ControlSpec& spec)
 {
     const QRect rect = DialogUnitRect(spec.x, spec.y, spec.width, spec.height);
     if (const auto* graph = qobject_cast<const CGraphView*>(widget))
         return graph->pos() == rect.topLeft() && graph->FrameSize() == rect.size();
     return widget->geometry() == rect;
+}
+
+// Laid out, every control the operator sees sits in a layout; one never shown may keep its
+// template rectangle.
+bool IsPlaced(const QWidget* widget, const ControlSpec& spec, bool laidOut)
+{
+    if (!laidOut)
+        return IsAtTemplatePlace(widget, spec);
+    return IsInLayout(widget) || ((spec.options & kHidden) && IsAtTemplatePlace(widget, spec));
 }
 
 bool IsDefaultButton(const QWidget* widget)
@@ -122,10 +160,10 @@ bool IsDefaultButton(const QWidget* widget)
     return button != nullptr && button->isDefault();
 }
 
-bool Matches(const QWidget* widget, const ControlSpec& spec)
+bool Matches(const QWidget* widget, const ControlSpec& spec, bool laidOut)
 {
     return widget->objectName() == ExpectedName(spec) && IsOfKind(widget, spec.kind) &&
-           Caption(widget) == QString::fromUtf8(spec.caption) && IsPlaced(widget, spec) &&
+           Caption(widget) == QString::fromUtf8(spec.caption) && IsPlaced(widget, spec, laidOut) &&
            (widget->isHidden() || (spec.options & kHidden) == 0) &&
            (IsDefaultButton(widget) == ((spec.options & kDefaultButton) != 0));
 }
@@ -135,9 +173,37 @@ std::string Describe(const ControlSpec& spec)
     return std::to_string(spec.id) + " \"" + spec.caption + "\"";
 }
 
-QList<QWidget*> DirectChildren(const QWidget& dialog)
+// What only arranges: the scrolling body, the splitter and its handles, plain panes, and the
+// parts Qt makes inside a scroll area.
+bool IsArrangement(const QWidget* widget)
 {
-    return dialog.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return qobject_cast<const QScrollArea*>(widget) != nullptr ||
+           qobject_cast<const QSplitter*>(widget) != nullptr ||
+           qobject_cast<const QSplitterHandle*>(widget) != nullptr ||
+           qobject_cast<const QSizeGrip*>(widget) != nullptr ||
+           qobject_cast<const QScrollBar*>(widget) != nullptr ||
+           widget->objectName().startsWith(u"qt_") ||
+           widget->metaObject() == &QWidget::staticMetaObject;
+}
+
+// The controls of a dialog: its children, and in a laid-out one also those inside the
+// arrangement widgets and the group frames.
+void CollectControls(const QWidget& parent, bool laidOut, QList<QWidget*>& controls)
+{
+    for (QWidget* child : parent.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const bool arranges = laidOut && IsArrangement(child);
+        if (!arranges)
+            controls << child;
+        if (arranges || (laidOut && qobject_cast<QGroupBox*>(child) != nullptr))
+            CollectControls(*child, laidOut, controls);
+    }
+}
+
+QList<QWidget*> DialogControls(const QWidget& dialog, bool laidOut)
+{
+    QList<QWidget*> controls;
+    CollectControls(dialog, laidOut, controls);
+    return controls;
 }
 
 class ControlTable : public OfflineMainDialogTest
@@ -149,7 +215,7 @@ protected:
         const MainDialogOptions& options = m_options;
         return {
             {"main dialog", [&] { return std::make_unique<CMainDialog>(options); },
-             CMainDialog::ControlTable()},
+             CMainDialog::ControlTable(), true},
             {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
              CHarmonicValueDlg::ControlTable()},
             {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },
@@ -166,10 +232,11 @@ TEST_F(ControlTable, EveryEntryMakesExactlyOneControlWithItsNameKindCaptionAndPl
     for (const DialogCase& dialogCase : Dialogs()) {
         SCOPED_TRACE(dialogCase.what);
         const std::unique_ptr<QDialog> dialog = dialogCase.make();
-        const QList<QWidget*> children = DirectChildren(*dialog);
+        const QList<QWidget*> children = DialogControls(*dialog, dialogCase.laidOut);
         for (const ControlSpec& spec : dialogCase.table) {
-            const auto matching = std::count_if(children.begin(), children.end(),
-                                                [&](QWidget* w) { return Matches(w, spec); });
+            const auto matching = std::count_if(children.begin(), children.end(), [&](QWidget* w) {
+                return Matches(w, spec, dialogCase.laidOut);
+            });
             EXPECT_EQ(matching, 1) << Describe(spec);
             if (spec.id != 0) {
                 EXPECT_EQ(dialog->findChildren<QWidget*>(ControlName(spec.id)).size(), 1)
@@ -186,15 +253,24 @@ TEST_F(ControlTable, TheTabOrderIsTheTablesOrder)
     for (const DialogCase& dialogCase : Dialogs()) {
         SCOPED_TRACE(dialogCase.what);
         const std::unique_ptr<QDialog> dialog = dialogCase.make();
-        const QList<QWidget*> children = DirectChildren(*dialog);
+        const QList<QWidget*> children = DialogControls(*dialog, dialogCase.laidOut);
+        // Laid out, the order that counts is the one Tab walks: the controls that take the
+        // focus by Tab and are shown.
+        const auto walked = [&](const QWidget* w) {
+            return !dialogCase.laidOut || ((w->focusPolicy() & Qt::TabFocus) && !w->isHidden());
+        };
         QStringList chain;
         for (QWidget* w = dialog->nextInFocusChain(); w != dialog.get(); w = w->nextInFocusChain())
-            if (children.contains(w))
+            if (children.contains(w) && walked(w))
                 chain << w->objectName() + " " + Caption(w);
         QStringList table;
-        for (const ControlSpec& spec : dialogCase.table)
-            table << ExpectedName(spec) + " " + QString::fromUtf8(spec.caption);
-        EXPECT_EQ(chain, table);
+        for (const ControlSpec& spec : dialogCase.table) {
+            const auto* control = dialog->findChild<QWidget*>(ExpectedName(spec));
+            if (control != nullptr && walked(control))
+                table << ExpectedName(spec) + " " + QString::fromUtf8(spec.caption);
+        }
+        EXPECT_EQ(chain, table) << chain.join(",").toStdString() << "\n"
+                                << table.join(",").toStdString();
     }
 }
 
@@ -254,11 +330,12 @@ bool LooksLike(const QWidget* widget, Seen kind)
     return false;
 }
 
+// The text as the operator sees it: a mnemonic's "&" is drawn as the underline of its letter.
 QString SeenText(const QWidget* widget)
 {
     if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
         return edit->text();
-    return Caption(widget);
+    return Caption(widget).replace(QRegularExpression("&(.)"), "\\1");
 }
 
 void ExpectSeen(const QWidget& dialog, const std::vector<SeenControl>& controls)
@@ -277,10 +354,11 @@ void ExpectSeen(const QWidget& dialog, const std::vector<SeenControl>& controls)
 // The unnumbered labels and groups: each caption is shown by at least one control of the kind.
 void ExpectCaptions(const QWidget& dialog, Seen kind, std::initializer_list<const char*> captions)
 {
-    const QList<QWidget*> children = DirectChildren(dialog);
+    // Laid out, a caption may sit inside a frame or a pane: every control of the dialog counts.
+    const QList<QWidget*> children = dialog.findChildren<QWidget*>();
     for (const char* caption : captions)
         EXPECT_TRUE(std::any_of(children.begin(), children.end(), [&](const QWidget* w) {
-            return LooksLike(w, kind) && Caption(w) == QString::fromUtf8(caption);
+            return LooksLike(w, kind) && SeenText(w) == QString::fromUtf8(caption);
         })) << caption;
 }
 
@@ -305,7 +383,9 @@ TEST_F(ControlTable, TheMainDialogShowsTheDescribedControls)
     // As the operator first sees it: the full-scale boxes are filled when the dialog is shown.
     CMainDialog dialog(m_options);
     dialog.show();
-    EXPECT_EQ(dialog.windowTitle(), "Quarvex");
+    // "[*]" is where Qt draws the modified marker; nothing is modified yet.
+    EXPECT_EQ(dialog.windowTitle(), "Quarvex[*]");
+    EXPECT_FALSE(dialog.isWindowModified());
     const std::vector<SeenControl> controls =
         std::vector<SeenControl>{
             {1011, Seen::kComboBox, nullptr},

@@ -58,7 +58,7 @@ TEST_F(GraphViewFixture, DrawsWhatTheSynthesisSends)
     sink.AddPoint(chV3, 1000.0); // dropped by the clear below
     sink.ClearPoints();
     for (int j = 0; j < 8; ++j)
-        sink.AddPoint(chV3, j % 2 == 0 ? 62000.0 : 2000.0);
+        sink.AddPoint(chV3, j % 2 == 0 ? 64000.0 : 0.0);
     sink.Redraw();
     const QImage image = m_view->grab().toImage();
 

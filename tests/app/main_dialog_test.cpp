@@ -20,6 +20,7 @@
 
 #include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -270,7 +271,7 @@ protected:
             const auto* edit = qobject_cast<QLineEdit*>(widget);
             const bool input =
                 (button != nullptr && !IsChannelBox(widget) &&
-                 button->text() != "About Quarvex..." && button->text() != "Measurements...") ||
+                 button->text() != "&About Quarvex..." && button->text() != "&Measurements...") ||
                 (edit != nullptr && !edit->isReadOnly()) ||
                 qobject_cast<QComboBox*>(widget) != nullptr;
             if (input && widget->isVisible()) {
@@ -298,7 +299,7 @@ protected:
     static bool IsChannelBox(const QWidget* widget)
     {
         const auto* box = qobject_cast<const QCheckBox*>(widget);
-        return box != nullptr && box->text() != "Verify after write";
+        return box != nullptr && box->text() != "&Verify after write";
     }
 
     void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
@@ -521,7 +522,8 @@ TEST_F(MainDialogTest, PasteWaitsForCopyAndLoadsNeverStoreHalfShownValues)
     Click(1197); // Copy
     EXPECT_TRUE(Enabled(1198));
 
-    Click(1199); // Reset
+    m_bConfirmAnswer = true; // the typed angle and frequency are in no file
+    Click(1199);             // Reset
     EXPECT_EQ(Edit(1023)->text(), "120");
     EXPECT_EQ(Edit(1166)->text(), "60");
 
@@ -780,7 +782,7 @@ TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
         // The button an operator sees on every platform, beside the context-menu entry.
         QPushButton* button = nullptr;
         for (QPushButton* candidate : dlg.findChildren<QPushButton*>())
-            if (candidate->text() == "About Quarvex..." && candidate->isVisible())
+            if (candidate->text() == "&About Quarvex..." && candidate->isVisible())
                 button = candidate;
         ASSERT_NE(button, nullptr);
         for (const std::function<void()>& open :
@@ -896,7 +898,7 @@ TEST_F(MainDialogTest, ALongPortNameIsShortenedInTheBoxAndWholeInItsTooltipAndLi
         combo->showPopup();
         QWidget* list = combo->view()->window();
         EXPECT_TRUE(list->isVisible()) << styleName;
-        EXPECT_GT(list->width(), combo->width()) << styleName;
+        EXPECT_GE(list->width(), combo->width()) << styleName;
         EXPECT_GE(combo->view()->viewport()->width(), combo->view()->sizeHintForColumn(0))
             << styleName;
         combo->hidePopup();
@@ -922,6 +924,7 @@ TEST_F(MainDialogTest, SaveAndLoadGoThroughTheFileDialogsInTheQuarvexFolder)
 
     Click(1199); // Reset
     EXPECT_EQ(Edit(1025)->text(), "0");
+    m_bConfirmAnswer = true; // the reset definition is in no file
     Click(1172);
     EXPECT_EQ(Edit(1025)->text(), "15");
     EXPECT_EQ(dlg.Definition().m_fVI1Angle, 15);
@@ -992,6 +995,7 @@ TEST_F(MainDialogTest, LoadReadsEveryLineEndAndSaysWhatTheFileLacked)
 TEST_F(MainDialogTest, ListsSubcycleAndImportReachTheirTablesAndFiles)
 {
     CMainDialog& dlg = Open(false);
+    m_bConfirmAnswer = true; // each edit below is replaced on purpose
     const struct
     {
         int list;
@@ -1055,6 +1059,28 @@ QString WriteImportFile(const QString& path, int wholeSections, bool cutOff)
         return {};
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
     return path;
+}
+
+// Load takes one definition: an export file of several is refused, not read as its first.
+TEST_F(MainDialogTest, LoadRefusesAnExportFileAndSaysWhatToDo)
+{
+    CMainDialog& dlg = Open(false);
+    for (const auto& test : {std::pair{7, false}, std::pair{3, true}}) {
+        m_messages.clear();
+        m_strFileAnswer = WriteImportFile(m_home.filePath("all.inx"), test.first, test.second);
+        ASSERT_FALSE(m_strFileAnswer.isEmpty());
+        Click(1172); // Load
+        const int presets = test.first + (test.second ? 1 : 0);
+        EXPECT_EQ(m_messages,
+                  QStringList{QString("This is an export file with the definitions of %1 "
+                                      "presets; Load takes a file of one definition (.ini). Use "
+                                      "Import to send an export file to the generator.")
+                                  .arg(presets)})
+            << test.first;
+        EXPECT_TRUE(dlg.DefinitionFile().isEmpty()) << test.first;
+        EXPECT_FALSE(dlg.IsDefinitionModified()) << test.first;
+        EXPECT_EQ(Edit(1023)->text(), "120") << test.first;
+    }
 }
 
 TEST_F(MainDialogTest, AnImportThatWouldResetPresetsAsksFirstAndNamesThem)
@@ -1265,6 +1291,26 @@ TEST_F(MainDialogTest, VerifyAfterWriteOffSendsTheWriteAlone)
     EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests());
     EXPECT_EQ(m_pDlg->Status(), "Done");
     EXPECT_FALSE(QSettings("Tamberlin", "quarvex").value("Settings/VerifyAfterWrite").toBool());
+}
+
+// The keyboard's Write Waveforms sends what the button sends, from wherever the focus is:
+// an angle edit just typed in, or a list.
+TEST_F(MainDialogTest, CtrlEnterWritesTheWaveformsAsTheButtonDoes)
+{
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        OpenOnGenerator();
+        Click(1018);
+        ASSERT_TRUE(WaitIdle());
+        Type(Edit(1023), "90");
+        QApplication::setActiveWindow(m_pDlg.get());
+        m_generator.ClearLog();
+
+        QTest::keyClick(Edit(1023), key, Qt::ControlModifier);
+        ASSERT_TRUE(WaitIdle());
+        EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests()) << key;
+        EXPECT_EQ(m_pDlg->Status(), "Done") << key;
+        EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90) << key;
+    }
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 #include "app/measurements_link.h"
 #include "no_adapters.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,6 +99,56 @@ TEST(MeasurementsDlg, PlotsGrowWithTheWindow)
     EXPECT_GT(after.height(), before.height());
 }
 
+// The readings leave the window as tab-separated text: each cycle under its name, each table
+// with its column heads and its row heads, the same cells the window shows.
+TEST(MeasurementsDlg, CopyPutsEveryTableOnTheClipboardAsTabSeparatedText)
+{
+    CMeasurementsDlg dlg;
+    WaveformDefinition def;
+    def.m_fNormalScale[chV1][4] = 10;
+    dlg.ShowMeasurement(Measured(def));
+    dlg.show();
+    QGuiApplication::clipboard()->clear();
+    auto* copy = dlg.findChild<QPushButton*>("copyReadings");
+    ASSERT_NE(copy, nullptr);
+    copy->click();
+    const QString text = QGuiApplication::clipboard()->text();
+    EXPECT_EQ(text, dlg.ReadingsText());
+    const QStringList lines = text.split(u'\n');
+    ASSERT_GT(lines.size(), 2 * (1 + 1 + kChannelCount + 1 + 4));
+    EXPECT_EQ(lines[0], "normal");
+    EXPECT_EQ(lines[1], "Channel\tDC\tRMS\tPeak\tCrest\tTHD %\tClipped\tH1 RMS\tH1 phase \u00B0");
+    const QStringList v1 = lines[2].split(u'\t');
+    ASSERT_EQ(v1.size(), 9);
+    EXPECT_TRUE(v1[0].startsWith("V1")) << v1[0].toStdString();
+    for (int column = 0; column < 8; ++column)
+        EXPECT_EQ(v1[column + 1], Cell(dlg.ChannelTable(0), chV1, column)) << column;
+    EXPECT_EQ(lines[2 + kChannelCount], "Phase\tP (W)\tS (VA)\tPF");
+    EXPECT_TRUE(lines.contains("transient"));
+}
+
+// At 680 pixels no head and no number is cut short: the table scrolls sideways instead.
+TEST(MeasurementsDlg, ANarrowWindowCutsNoHeadOrNumber)
+{
+    CMeasurementsDlg dlg;
+    dlg.ShowMeasurement(Measured(WaveformDefinition{}));
+    dlg.show();
+    dlg.resize(680, 700);
+    QCoreApplication::processEvents();
+    for (const QTableWidget* table : {dlg.ChannelTable(0), dlg.PhaseTable(0)}) {
+        const QFontMetrics heads(table->horizontalHeader()->font());
+        for (int column = 0; column < table->columnCount(); ++column) {
+            const QString head = table->horizontalHeaderItem(column)->text();
+            EXPECT_GE(table->columnWidth(column), heads.horizontalAdvance(head))
+                << head.toStdString();
+            for (int row = 0; row < table->rowCount(); ++row)
+                EXPECT_GE(table->columnWidth(column),
+                          table->fontMetrics().horizontalAdvance(Cell(table, row, column)))
+                    << head.toStdString() << " row " << row;
+        }
+    }
+}
+
 TEST(MeasurementsLink, ClippingLabelNamesTheClippedChannelsAndHidesOtherwise)
 {
     QWidget dialog;
@@ -143,12 +196,22 @@ TEST(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
 
     auto* button = FindControl<QPushButton>(&dlg, CMeasurementsLink::kMeasurementsButtonId);
     ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->text(), "Measurements...");
-    EXPECT_EQ(button->geometry(), DialogUnitRect(7, 343, 96, 14));
+    EXPECT_EQ(button->text(), "&Measurements...");
+    // In the left column under Load; the clipping label under the channel boxes.
+    const auto place = [&dlg](int id) {
+        const QWidget* control = FindControl<QWidget>(&dlg, id);
+        return QRect(control->mapTo(&dlg, QPoint(0, 0)), control->size());
+    };
+    EXPECT_GT(place(CMeasurementsLink::kMeasurementsButtonId).top(), place(1172).bottom());
+    EXPECT_LT(place(CMeasurementsLink::kMeasurementsButtonId).left(), place(1172).right());
     EXPECT_TRUE(button->isVisible());
     auto* label = FindControl<QLabel>(&dlg, CMeasurementsLink::kClippingLabelId);
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->geometry().topLeft(), DialogUnitRect(615, 355, 209, 10).topLeft());
+    label->show(); // placed by the layout once shown
+    QCoreApplication::processEvents();
+    EXPECT_GT(place(CMeasurementsLink::kClippingLabelId).top(), place(1186).top());
+    EXPECT_EQ(place(CMeasurementsLink::kClippingLabelId).left(), place(1179).left());
+    label->hide();
     EXPECT_TRUE(label->isHidden());
 
     button->click();

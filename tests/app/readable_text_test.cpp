@@ -14,6 +14,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -29,7 +30,9 @@ void ExpectLabelsFit(const QWidget& dialog, const std::string& what)
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
         if (label->text().isEmpty() || label->wordWrap())
             continue;
-        const int needed = QFontMetrics(label->font()).horizontalAdvance(label->text());
+        // A mnemonic's "&" is drawn as the underline of the letter after it.
+        const QString shown = QString(label->text()).replace(QRegularExpression("&(.)"), "\\1");
+        const int needed = QFontMetrics(label->font()).horizontalAdvance(shown);
         EXPECT_LE(needed, label->contentsRect().width())
             << what << ": label \"" << label->text().toStdString() << "\"";
     }

@@ -84,7 +84,7 @@ TEST_F(GraphFixture, MidValueLiesHalfTheRangeAboveTheBottom)
 
 TEST_F(GraphFixture, ValuesBeyondTheRangeAreDrawnOnTheEdges)
 {
-    for (double value : {70000.0, 70000.0, 62000.0, 1000.0, -5000.0, 2000.0})
+    for (double value : {70000.0, 70000.0, 64000.0, -1000.0, -5000.0, 0.0})
         m_plot.AddPoint(chV1, value);
     const QImage image = Draw(600, 80);                      // 100 pixels per point
     EXPECT_EQ(CountInRow(image, 0, kBlack, 0, 201), 201);    // points 0 to 2 on the top row
@@ -94,7 +94,7 @@ TEST_F(GraphFixture, ValuesBeyondTheRangeAreDrawnOnTheEdges)
 
 TEST_F(GraphFixture, PointsAreSpreadOverTheWidthByTruncatedSteps)
 {
-    for (double value : {62000.0, 2000.0, 62000.0})
+    for (double value : {64000.0, 0.0, 64000.0})
         m_plot.AddPoint(chV1, value);
     const QImage image = Draw(10, 50); // 3.33 pixels per point: x = 0, 3, 6
     EXPECT_EQ(image.pixelColor(0, 0), kBlack);
@@ -117,9 +117,9 @@ TEST_F(GraphFixture, EachChannelHasItsColourAndLineStyle)
     };
     const int height = 161;
     for (int i = 0; i < kChannelCount; ++i)
-        AddFlat(styles[i].channel, 2000.0 + 7000.0 * (i + 1));
+        AddFlat(styles[i].channel, 7000.0 * (i + 1));
     const QImage image = Draw(400, height);
-    const double scale = (height - 1) / 60000.0;
+    const double scale = (height - 1) / 64000.0;
     for (int i = 0; i < kChannelCount; ++i) {
         const int y = height - 1 - static_cast<int>(scale * (7000.0 * (i + 1)));
         const int drawn = CountInRow(image, y, styles[i].colour, 0, 300);
@@ -172,6 +172,21 @@ TEST_F(GraphFixture, PointsOfOtherChannelsAreIgnoredAndClearEmptiesAll)
         EXPECT_EQ(m_plot.Points(c).size(), c == chIN ? 1u : 0u);
     m_plot.ClearPoints();
     EXPECT_TRUE(m_plot.Points(chIN).empty());
+}
+
+// The generator plays every word from 0 to 64000: a peak above 62000 or a trough below 2000
+// is drawn where it lies, not along an edge (a 10 % fifth harmonic at 30 degrees peaks near
+// 62900 without clipping).
+TEST_F(GraphFixture, PeaksTheGeneratorPlaysAreNotDrawnOnTheEdges)
+{
+    for (double value : {62900.0, 1100.0})
+        m_plot.AddPoint(chV1, value);
+    const int height = 641; // 100 value units a pixel
+    const QImage image = Draw(200, height);
+    EXPECT_EQ(CountInRow(image, 0, kBlack), 0) << "nothing on the top row";
+    EXPECT_EQ(CountInRow(image, height - 1, kBlack), 0) << "nothing on the bottom row";
+    EXPECT_EQ(image.pixelColor(0, height - 1 - 629), kBlack);  // 62900
+    EXPECT_EQ(image.pixelColor(100, height - 1 - 11), kBlack); // 1100
 }
 
 } // namespace

@@ -161,4 +161,25 @@ TEST(MenuListing, ReportsFilesItCannotOpen)
     EXPECT_TRUE(twoFiles.err.contains("usage"));
 }
 
+// --help answers without a display and without reading a menu file.
+TEST(MenuListing, HelpNamesTheOptionsWithoutADisplay)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("DISPLAY");
+    environment.remove("WAYLAND_DISPLAY");
+    environment.remove("QT_QPA_PLATFORM");
+    for (const char* option : {"--help", "-h"}) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(QUARVEX_SETUP_PROGRAM), QStringList{option});
+        ASSERT_TRUE(process.waitForFinished(30000)) << option;
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << option;
+        EXPECT_EQ(process.exitCode(), 0) << option;
+        const QByteArray out = process.readAllStandardOutput();
+        EXPECT_TRUE(out.startsWith("Usage: quarvex-setup [--list [FILE]] [--help]\n")) << option;
+        EXPECT_TRUE(out.contains("--list [FILE]")) << option;
+        EXPECT_TRUE(process.readAllStandardError().isEmpty()) << option;
+    }
+}
+
 } // namespace

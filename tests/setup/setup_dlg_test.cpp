@@ -263,6 +263,12 @@ TEST_F(SetupDlgTest, WithoutSetupIniTheDialogStaysEmptyAndExitCloses)
     EXPECT_EQ(Label(1004), "");
     EXPECT_EQ(Label(1005), "");
     EXPECT_EQ(Label(1006), "");
+    // The window says why it is empty.
+    EXPECT_EQ(Description(),
+              "No menu file Setup.ini was found in " +
+                  QDir::toNativeSeparators(QDir::currentPath()) +
+                  ". Start the launcher in the folder of the distribution medium, where "
+                  "Setup.ini is.");
     RunButton()->click();
     EXPECT_TRUE(m_platform.m_arStarted.empty());
     EXPECT_EQ(m_platform.m_messages.size(), 1);

@@ -255,7 +255,8 @@ TEST_F(QuarvexctlCommandsTest, AnalyzeTextNamesEveryCycleAndChannel)
 }
 
 // Qt hands the process the user's locale; a decimal comma there must not reach any number that
-// analyze or diff prints (the readings, the JSON, the compared values).
+// analyze or diff prints (the readings, the JSON, the compared values). The definitions hold
+// only the keys the comparison needs, so diff reads them leniently.
 TEST_F(QuarvexctlCommandsTest, ReportsWriteAPointWhateverTheLocale)
 {
     const QString strA = WriteDefinition("a.ini", "m_fV12Angle=119.6\r\nm_fFrequency=50.25\r\n");
@@ -263,8 +264,8 @@ TEST_F(QuarvexctlCommandsTest, ReportsWriteAPointWhateverTheLocale)
     const QStringList commands[] = {{"analyze"},
                                     {"analyze", "--preset", "7"},
                                     {"analyze", "--format", "json"},
-                                    {"diff", strA, strB},
-                                    {"diff", "--format", "json", strA, strB}};
+                                    {"diff", "--lenient", strA, strB},
+                                    {"diff", "--lenient", "--format", "json", strA, strB}};
     for (const QStringList& arguments : commands) {
         const CommandRun withPoint = RunQuarvexctl(arguments);
         CDecimalCommaLocale comma;
@@ -275,7 +276,7 @@ TEST_F(QuarvexctlCommandsTest, ReportsWriteAPointWhateverTheLocale)
         const std::string strCommand = arguments.join(' ').toStdString();
         EXPECT_EQ(withComma.m_strOut, withPoint.m_strOut) << strCommand;
         EXPECT_NE(withPoint.m_strOut.find('.'), std::string::npos) << strCommand;
-        if (arguments.size() < 3 || arguments[1] != "--format") {
+        if (!arguments.contains("--format")) {
             EXPECT_EQ(withComma.m_strOut.find(','), std::string::npos) << strCommand << "\n"
                                                                        << withComma.m_strOut;
         }

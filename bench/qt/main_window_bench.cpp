@@ -1,0 +1,88 @@
+// The main window's speed as the operator feels it, offscreen: the start-up (construction,
+// layout and the first paint of the window, without a generator) and one keystroke in an angle
+// edit (the recomputation of both graphs, the measurement, the checks of the edits, the played
+// angles, the history step and the repaint of everything that changed).
+#include "app/dialog_template.h"
+#include "app/main_dialog.h"
+#include "link/port_discovery.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+// No adapter is attached: the window opens without a start-up read.
+class CNoAdapterSource : public CAdapterSource
+{
+public:
+    std::vector<AdapterRecord> ListDevices() override { return {}; }
+    std::string LookUpComPort(std::uint16_t, std::uint16_t, const std::string&) override
+    {
+        return {};
+    }
+    std::vector<PortChoice> PlainPorts() override { return {}; }
+};
+
+std::unique_ptr<CMainDialog> OpenWindow(CNoAdapterSource& source)
+{
+    MainDialogOptions options;
+    options.pAdapterSource = &source;
+    auto dialog = std::make_unique<CMainDialog>(options);
+    dialog->resize(1600, 1000);
+    dialog->show();
+    dialog->repaint();
+    QCoreApplication::processEvents();
+    return dialog;
+}
+
+void StartUp(benchmark::State& state)
+{
+    CNoAdapterSource source;
+    for (auto _ : state) {
+        auto dialog = OpenWindow(source);
+        benchmark::DoNotOptimize(dialog.get());
+        state.PauseTiming();
+        dialog.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StartUp)->Unit(benchmark::kMillisecond);
+
+// Alternates two texts so that every keystroke changes the definition.
+void Keystroke(benchmark::State& state)
+{
+    CNoAdapterSource source;
+    auto dialog = OpenWindow(source);
+    auto* edit = FindControl<QLineEdit>(dialog.get(), CMainDialog::IDC_V12_ANGLE);
+    edit->setFocus();
+    edit->setText(QStringLiteral("12"));
+    bool even = false;
+    for (auto _ : state) {
+        QTest::keyClick(edit, even ? Qt::Key_Backspace : Qt::Key_5);
+        dialog->repaint();
+        even = !even;
+    }
+}
+BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home; // the settings of the runs stay out of the user's
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
