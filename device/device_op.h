@@ -8,6 +8,7 @@ enum class DeviceOp
     trigger,
     setFrequency,
     selectPreset, // also the read-back of "Verify after write"
+    readSamples,  // a preset's sample pages, read to be compared with a file
     readCalibration,
     writeCalibration,
     queryStatus

@@ -178,6 +178,27 @@ bool COperationSequencer::StartReadStatus()
     return true;
 }
 
+bool COperationSequencer::StartReadSamples()
+{
+    if (IsBusy() || !PrepareStart())
+        return false;
+    if (!HasPresetArea())
+        return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
+    if (!OpenPortForStart())
+        return false;
+    auto fnReadSamples = [this] {
+        SetStatus(OperationStatus(OperationTexts::kVerifyingWaveformData));
+        BeginOperation(ReadSamplesOperation());
+    };
+    if (m_bCalibrationUnread) {
+        SetStatus(OperationStatus(OperationTexts::kReadingCalibration));
+        BeginOperation(ReadCalibrationOperation(fnReadSamples));
+    } else {
+        fnReadSamples();
+    }
+    return true;
+}
+
 bool COperationSequencer::BeginSelect(const char* szStatus)
 {
     if (!HasPresetArea())
@@ -346,9 +367,9 @@ COperationSequencer::WritePresetOperation(std::shared_ptr<const PresetWriteReque
             WriteRegister(kRegStorageArea, wBlockArea),
             Call([this, pRequest] { LoadBuffer(pRequest->m_arBlockPages); }),
             TransferPages(TransferDirection::out, {PageNumber(wBlockArea, 0), nBlockPages}),
-            WriteRegister(kRegTransferMode, kTransferModeOff), SameTick(End([this] {
+            WriteRegister(kRegTransferMode, kTransferModeOff), SameTick(End([this, pRequest] {
                 if (m_bVerifyAfterWrite && m_batch.m_mode == BatchMode::none) {
-                    StartReadBack();
+                    StartReadBack(pRequest);
                     return;
                 }
                 Done();
@@ -381,20 +402,45 @@ std::shared_ptr<COperation> COperationSequencer::SelectPresetOperation()
 }
 
 // The read-back of a preset just written, with the frames of a preset button, into a
-// definition of its own: the editor keeps what it wrote.
+// definition of its own (the editor keeps what it wrote), then its sample pages: a write cut
+// off halfway can leave a block that matches in front of samples that do not.
 std::shared_ptr<COperation>
 COperationSequencer::ReadBackOperation(std::shared_ptr<ReadBack> pReadBack)
 {
+    const int nArea = PresetArea(m_def.m_nPreset);
+    const int nSamplePages = SamplePageCount(m_def.m_nPreset);
     std::vector<OperationStep> steps = PresetReadSteps(DecodeAndCheck([this, pReadBack] {
         pReadBack->m_defReadBack = m_def; // the levels and the preset stay the editor's
         pReadBack->m_bCrcFailed =
             DecodePresetBlock(m_BlockBuffer, pReadBack->m_defReadBack).m_bCrcFailed;
         return pReadBack->m_bCrcFailed;
     }));
+    steps.push_back(TransferPages(TransferDirection::in, {PageNumber(nArea, 0), nSamplePages}));
+    steps.push_back(SameTick(Call([this, pReadBack] {
+        pReadBack->m_samples = CompareSamples(pReadBack->m_pWritten->m_arSamples, m_BlockBuffer);
+    })));
     steps.push_back(WriteRegister(kRegTransferMode, kTransferModeOff));
     steps.push_back(End([this, pReadBack] { EndReadBack(*pReadBack); }));
-    return std::make_shared<COperation>(DeviceOp::selectPreset, kPresetBlockPages,
+    return std::make_shared<COperation>(DeviceOp::selectPreset, kPresetBlockPages + nSamplePages,
                                         std::move(steps));
+}
+
+// The sample pages of the definition's preset, as many as a write sends, kept in
+// m_arSamplesRead.
+std::shared_ptr<COperation> COperationSequencer::ReadSamplesOperation()
+{
+    const int nArea = PresetArea(m_def.m_nPreset);
+    const int nSamplePages = SamplePageCount(m_def.m_nPreset);
+    return std::make_shared<COperation>(
+        DeviceOp::readSamples, nSamplePages,
+        std::vector<OperationStep>{
+            WriteRegister(kRegTransferMode, kTransferModeOn),
+            TransferPages(TransferDirection::in, {PageNumber(nArea, 0), nSamplePages}),
+            SameTick(Call([this, nSamplePages] {
+                m_arSamplesRead.assign(m_BlockBuffer.begin(),
+                                       m_BlockBuffer.begin() + kPageWords * nSamplePages);
+            })),
+            WriteRegister(kRegTransferMode, kTransferModeOff), SameTick(End([this] { Done(); }))});
 }
 
 // Trigger and Set: one register, then "Done".
@@ -784,9 +830,10 @@ void COperationSequencer::OpenCalibrationDialog()
 
 // The preset just written is read back with the frames of a preset button; the buffer still
 // holds the block that was sent, which is what the preset must give back.
-void COperationSequencer::StartReadBack()
+void COperationSequencer::StartReadBack(std::shared_ptr<const PresetWriteRequest> pWritten)
 {
     auto pReadBack = std::make_shared<ReadBack>();
+    pReadBack->m_pWritten = std::move(pWritten);
     pReadBack->m_defWritten = DecodedFrom(m_BlockBuffer, m_def);
     SetStatus(OperationTexts::kVerifyingWaveformData);
     BeginOperation(ReadBackOperation(pReadBack));
@@ -796,8 +843,10 @@ void COperationSequencer::StartReadBack()
 // fields that differ are shown either way.
 void COperationSequencer::EndReadBack(const ReadBack& readBack)
 {
-    const std::vector<FieldDifference> differences =
+    std::vector<FieldDifference> differences =
         CompareDefinitions(readBack.m_defWritten, readBack.m_defReadBack, m_def.m_nPreset);
+    for (FieldDifference& difference : SampleDifferenceFields(readBack.m_samples, m_def.m_nPreset))
+        differences.push_back(std::move(difference));
     OutcomeKind kind = OutcomeKind::verified;
     if (!differences.empty())
         kind = OutcomeKind::readBackDiffers;

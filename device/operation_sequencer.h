@@ -9,6 +9,7 @@
 #include "device/block_buffer.h"
 #include "device/device_op.h"
 #include "device/operation.h"
+#include "device/sample_compare.h"
 #include "device/sequencer_host.h"
 #include "device/transfer_request.h"
 #include "files/export_file.h"
@@ -61,6 +62,11 @@ public:
     // Reads the generator's selected preset into the definition and stops there ("Done"),
     // without the preset read that follows it at start-up.
     bool StartReadStatus();
+    // Reads the sample pages of the definition's preset, as many as a write sends, into
+    // SamplesRead(); the calibration first when it is unread, so that Calibration() is the
+    // generator's for working out what a write would have stored.
+    bool StartReadSamples();
+    const std::vector<std::uint16_t>& SamplesRead() const { return m_arSamplesRead; }
 
     // The host's timer (1 ms): one poll of the master and one step.
     void Tick();
@@ -121,6 +127,8 @@ private:
         WaveformDefinition m_defWritten;  // what the preset block just written holds
         WaveformDefinition m_defReadBack; // what the preset gave back
         bool m_bCrcFailed = false;        // its block failed the CRC twice
+        std::shared_ptr<const PresetWriteRequest> m_pWritten; // the samples sent
+        SampleComparison m_samples; // the sample pages read against those sent
     };
 
     // Start helpers shared by the public actions and the chained starts.
@@ -144,6 +152,7 @@ private:
     std::vector<OperationStep> PresetReadSteps(OperationStep decode) const;
     std::shared_ptr<COperation> SelectPresetOperation();
     std::shared_ptr<COperation> ReadBackOperation(std::shared_ptr<ReadBack> pReadBack);
+    std::shared_ptr<COperation> ReadSamplesOperation();
     std::shared_ptr<COperation> RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
                                                   std::uint16_t wValue);
     std::shared_ptr<COperation> ReadCalibrationOperation(std::function<void()> fnAfter);
@@ -171,7 +180,7 @@ private:
     void EndOperation();
     void EndSelect();
     void OpenCalibrationDialog();
-    void StartReadBack();
+    void StartReadBack(std::shared_ptr<const PresetWriteRequest> pWritten);
     void EndReadBack(const ReadBack& readBack);
     void ContinueBatch(DeviceOp ended);
     void ContinueExport();
@@ -191,6 +200,7 @@ private:
     std::shared_ptr<COperation> m_pOperation; // none while idle
     BatchState m_batch;
     BlockBuffer m_BlockBuffer;
+    std::vector<std::uint16_t> m_arSamplesRead; // what StartReadSamples read
     std::string m_strStatus;
     PortId m_chosenPort;
     PortId m_portInUse; // the port of the running operation, for the status texts

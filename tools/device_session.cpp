@@ -119,11 +119,33 @@ int CDeviceSession::ReadPreset(int nPreset)
     return Finish(nPreset == 0 ? m_sequencer.StartSelectNone() : m_sequencer.StartSelectPreset());
 }
 
+int CDeviceSession::ReadSamples(int nPreset)
+{
+    m_def.m_nPreset = nPreset;
+    return Finish(m_sequencer.StartReadSamples());
+}
+
+// A write stopped between its first and its last page leaves storage that holds neither the
+// old nor the new content; the operator must know which, so that a test does not go on with it.
+QString CDeviceSession::InterruptedText() const
+{
+    switch (m_sequencer.Operation()) {
+    case DeviceOp::writePreset:
+        return QString("interrupted: preset %1 is half written; write it again")
+            .arg(m_def.m_nPreset);
+    case DeviceOp::writeCalibration:
+        return "interrupted: the calibration is half written; write it again";
+    default:
+        return "interrupted";
+    }
+}
+
 int CDeviceSession::Interrupted()
 {
-    m_sequencer.Cancel(); // drops an export file that is not complete
+    const QString strText = InterruptedText(); // before Cancel forgets the operation
+    m_sequencer.Cancel();                      // drops an export file that is not complete
     m_master.Close();
-    PrintError("interrupted");
+    PrintError(strText);
     return CInterruptGuard::ExitStatus();
 }
 

@@ -53,6 +53,10 @@ public:
     // Definition(), as the main program's preset buttons do. The exit status as Finish.
     int ReadPreset(int nPreset);
 
+    // Reads the sample pages of preset nPreset (0 None, 1 ... 7) into Sequencer().SamplesRead(),
+    // the calibration into Calibration() first. The exit status as Finish.
+    int ReadSamples(int nPreset);
+
     // The About box's read, given up after five attempts. The exit status as Finish.
     int ReadFirmwareVersion(QString& strVersion);
 
@@ -67,6 +71,7 @@ private:
     void WaitForReply(int nFramesBefore);
     int FramesParsed() const;
     int Interrupted();
+    QString InterruptedText() const;
     int ExitStatus();
     OutcomeKind Classified(OutcomeKind kind);
     void OnTrace(const TraceEntry& entry);

@@ -2,7 +2,8 @@
 
 namespace {
 
-QString TextReport(const std::vector<FieldDifference>& differences, bool bPresetColumn)
+QString TextReport(const std::vector<FieldDifference>& differences, bool bPresetColumn,
+                   const QString& strNotes, std::size_t nUnlisted)
 {
     QString strText;
     for (const FieldDifference& difference : differences) {
@@ -12,8 +13,9 @@ QString TextReport(const std::vector<FieldDifference>& differences, bool bPreset
                                           difference.m_strB) +
                    '\n';
     }
-    const auto nCount = differences.size();
-    return strText + QString("%1 difference%2\n").arg(nCount).arg(nCount == 1 ? "" : "s");
+    const auto nCount = differences.size() + nUnlisted;
+    return strText + strNotes +
+           QString("%1 difference%2\n").arg(nCount).arg(nCount == 1 ? "" : "s");
 }
 
 // Keys are plain ASCII names and values numbers as the files write them, so nothing needs
@@ -49,8 +51,9 @@ std::optional<ReportFormat> ParseReportFormat(const QString& strText)
 }
 
 QString DifferenceReport(const std::vector<FieldDifference>& differences, ReportFormat format,
-                         bool bPresetColumn)
+                         bool bPresetColumn, const QString& strNotes, std::size_t nUnlisted)
 {
-    return format == ReportFormat::Json ? JsonReport(differences)
-                                        : TextReport(differences, bPresetColumn);
+    return format == ReportFormat::Json
+               ? JsonReport(differences)
+               : TextReport(differences, bPresetColumn, strNotes, nUnlisted);
 }

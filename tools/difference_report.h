@@ -18,8 +18,10 @@ enum class ReportFormat
 // "text" or "json"; nothing for another word.
 std::optional<ReportFormat> ParseReportFormat(const QString& strText);
 
-// Text: one line per difference, "key a b" (with "N " before it when bPresetColumn), then a
-// line with the count ("1 difference", "0 differences"). Json: a list of objects
+// Text: one line per difference, "key a b" (with "N " before it when bPresetColumn), the
+// lines of strNotes, then a line with the count ("1 difference", "0 differences"), which
+// includes nUnlisted differences that have no line of their own. Json: a list of objects
 // {"preset", "key", "a", "b"}, the values as numbers, the preset null for definition files.
 QString DifferenceReport(const std::vector<FieldDifference>& differences, ReportFormat format,
-                         bool bPresetColumn);
+                         bool bPresetColumn, const QString& strNotes = {},
+                         std::size_t nUnlisted = 0);

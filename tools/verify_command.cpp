@@ -2,6 +2,8 @@
 
 #include "device/operation_texts.h"
 #include "device/preset_read_back.h"
+#include "device/sample_compare.h"
+#include "device/transfer_request.h"
 #include "files/control_values.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
@@ -19,9 +21,12 @@ const DeviceCommandSpec kVerify = {
     "Selects preset N on the generator (0 is None, 1 ... 7) and reads it back as select does,\n"
     "so the generator is left with preset N selected, then compares it with the definition of\n"
     "FILE.ini as write would have stored it (angles in whole degrees, values in hundredths as\n"
-    "the preset holds them): a preset just written from the file always matches. Prints one\n"
-    "line per field that differs (the file's key, the file's value, the generator's value),\n"
-    "then the count.\n"
+    "the preset holds them): a preset just written from the file always matches. Then reads\n"
+    "the preset's sample pages and compares them with the samples write would have stored\n"
+    "(with the generator's calibration). Prints one line per field that differs (the file's\n"
+    "key, the file's value, the generator's value), the first sample words that differ\n"
+    "(\"sample CHANNEL instant T\", the word written, the word read) and how many do, then\n"
+    "the count.\n"
     "  --all            reads presets 1 ... 7 as export does (preset 7 is left selected) and\n"
     "                   compares each with its section of FILE.inx as import would have\n"
     "                   stored it; each line begins with the preset number\n"
@@ -37,15 +42,25 @@ const DeviceCommandSpec kVerify = {
 struct ExpectedPreset
 {
     int m_nPreset;
-    WaveformDefinition m_def;
+    WaveformDefinition m_def;      // as the preset block holds it
+    WaveformDefinition m_defWrite; // as write hands it on, to work out its samples
+};
+
+// What the samples of one preset showed.
+struct SampleOutcome
+{
+    int m_nPreset;
+    SampleComparison m_comparison;
 };
 
 // What `write` or an import stores from a loaded definition: the values the main dialog's
 // controls leave (whole-degree angles), then through the preset block and back. Values the
 // block cannot hold are refused, as the write would refuse them.
-bool AsWritten(WaveformDefinition& def, const QString& strWhat)
+bool AsWritten(ExpectedPreset& preset, const QString& strWhat)
 {
+    WaveformDefinition& def = preset.m_def;
     ReadBackThroughControls(def);
+    preset.m_defWrite = def;
     const std::vector<std::string> arProblems = PresetWriteProblems(def);
     if (!arProblems.empty()) {
         QString strText = "quarvexctl verify: " + strWhat + ": " + OperationTexts::kValuesDoNotFit;
@@ -77,17 +92,17 @@ bool LoadExpected(const QString& strFile, int nPreset, bool bAll, InputReading r
     }
     if (bAll) {
         for (WaveformDefinition& def : LoadExportSections(lines))
-            expected.push_back({def.m_nPreset, def});
+            expected.push_back({def.m_nPreset, def, def});
     } else {
         WaveformDefinition def;
         def.m_nPreset = nPreset;
         LoadDefinition(def, lines);
-        expected.push_back({nPreset, def});
+        expected.push_back({nPreset, def, def});
     }
     for (ExpectedPreset& preset : expected) {
         const QString strWhat =
             bAll ? QString("%1, section %2").arg(strFile).arg(preset.m_nPreset) : strFile;
-        if (!AsWritten(preset.m_def, strWhat))
+        if (!AsWritten(preset, strWhat))
             return false;
     }
     return true;
@@ -95,7 +110,7 @@ bool LoadExpected(const QString& strFile, int nPreset, bool bAll, InputReading r
 
 // Reads each preset and compares it; the exit status of a failed read, else 0, 3 or 4.
 int ReadAndCompare(const DeviceArguments& args, const std::vector<ExpectedPreset>& expected,
-                   std::vector<FieldDifference>& differences)
+                   std::vector<FieldDifference>& differences, std::vector<SampleOutcome>& samples)
 {
     CDeviceSession session(kVerify.m_szName, args.m_options);
     if (!session.ChoosePort())
@@ -110,10 +125,33 @@ int ReadAndCompare(const DeviceArguments& args, const std::vector<ExpectedPreset
         for (FieldDifference& difference :
              CompareDefinitions(preset.m_def, session.Definition(), preset.m_nPreset))
             differences.push_back(std::move(difference));
+        if (const int nSamplesExit = session.ReadSamples(preset.m_nPreset); nSamplesExit != kExitOk)
+            return nSamplesExit;
+        // The calibration is the generator's, read with the samples, as write applies it.
+        const PresetWriteRequest written =
+            MakePresetWriteRequest(preset.m_defWrite, session.Calibration());
+        SampleComparison comparison =
+            CompareSamples(written.m_arSamples, session.Sequencer().SamplesRead());
+        for (FieldDifference& difference : SampleDifferenceFields(comparison, preset.m_nPreset))
+            differences.push_back(std::move(difference));
+        if (comparison.m_nCount > 0)
+            samples.push_back({preset.m_nPreset, std::move(comparison)});
     }
     if (bCrcError)
         return kExitCrcError;
     return differences.empty() ? kExitOk : kExitDifferent;
+}
+
+// How many sample words differ in each preset; only the first few have a line.
+QString SampleSummary(const std::vector<SampleOutcome>& samples)
+{
+    QString strText;
+    for (const SampleOutcome& outcome : samples)
+        strText += QString("preset %1: %2 of its sample words differ, the first %3 listed\n")
+                       .arg(outcome.m_nPreset)
+                       .arg(outcome.m_comparison.m_nCount)
+                       .arg(outcome.m_comparison.m_listed.size());
+    return strText;
 }
 
 } // namespace
@@ -148,8 +186,16 @@ int RunVerifyCommand(const QStringList& arguments)
                       expected))
         return kExitUsage;
     std::vector<FieldDifference> differences;
-    const int nExit = ReadAndCompare(args, expected, differences);
-    if (nExit == kExitOk || nExit == kExitCrcError || nExit == kExitDifferent)
-        return PrintResult(kVerify.m_szName, DifferenceReport(differences, *format, bAll), nExit);
+    std::vector<SampleOutcome> samples;
+    const int nExit = ReadAndCompare(args, expected, differences, samples);
+    if (nExit == kExitOk || nExit == kExitCrcError || nExit == kExitDifferent) {
+        std::size_t nUnlisted = 0;
+        for (const SampleOutcome& outcome : samples)
+            nUnlisted += static_cast<std::size_t>(outcome.m_comparison.m_nCount) -
+                         outcome.m_comparison.m_listed.size();
+        return PrintResult(
+            kVerify.m_szName,
+            DifferenceReport(differences, *format, bAll, SampleSummary(samples), nUnlisted), nExit);
+    }
     return nExit;
 }

@@ -117,6 +117,16 @@ std::vector<std::string> ReadPreset2Requests()
            PageReads(18, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"};
 }
 
+// The read-back of "Verify after write" of preset 2: its block as its button reads it, then
+// the sample pages just written.
+std::vector<std::string> VerifyPreset2Requests()
+{
+    std::vector<std::string> requests = ReadPreset2Requests();
+    const std::vector<std::string> samples = PageReads(2, kSamplePages);
+    requests.insert(requests.end() - 1, samples.begin(), samples.end()); // before 0F05=0000
+    return requests;
+}
+
 class MainDialogTest : public ::testing::Test
 {
 protected:
@@ -1189,7 +1199,7 @@ TEST_F(MainDialogTest, VerifyAfterWriteReadsThePresetBackAndIsRemembered)
 
     Click(1012);
     ASSERT_TRUE(WaitIdle());
-    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests() + ReadPreset2Requests());
+    EXPECT_EQ(m_generator.DescribeLog(), WritePreset2Requests() + VerifyPreset2Requests());
     ASSERT_FALSE(m_statuses.isEmpty());
     EXPECT_EQ(m_statuses.last(), "Done - Verified");
     EXPECT_TRUE(m_statuses.contains("Verifying waveform data................"));
@@ -1233,6 +1243,37 @@ TEST_F(MainDialogTest, VerifyAfterWriteShowsAFieldChangedBehindTheProgramsBack)
                              "Transient I3 Harmonic 5 amplitude (m_fTransientScale604): "
                              "written 0.000000, read back 12.500000");
     EXPECT_EQ(m_pDlg->Definition().m_fV12Angle, 90) << "the editor keeps what it wrote";
+}
+
+TEST_F(MainDialogTest, VerifyAfterWriteShowsASampleWordChangedBehindTheProgramsBack)
+{
+    OpenOnGenerator();
+    Click(1018);
+    ASSERT_TRUE(WaitIdle());
+    Click(1213);
+    // Between the write and the read-back one word of the samples changes: I3 at instant 5.
+    constexpr std::size_t kChangedWord = 5 * 8 + chI3;
+    std::uint16_t wWritten = 0;
+    QObject::connect(m_pDlg.get(), &CMainDialog::StatusChanged, [&](const QString& status) {
+        if (status != "Verifying waveform data")
+            return;
+        BlockBuffer buffer;
+        FillAbsent(buffer);
+        const std::vector<std::uint16_t> words = StoredWords(2, kSamplePages * kPageWords);
+        std::copy(words.begin(), words.end(), buffer.begin());
+        wWritten = buffer[kChangedWord];
+        buffer[kChangedWord] ^= 0x0055;
+        StorePages(2, kSamplePages, buffer);
+    });
+
+    Click(1012);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_pDlg->Status(), "Done - Read back differs");
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(m_messages[0], QString("The preset read back differs from what was written:\n"
+                                     "sample I3 instant 5: written %1, read back %2")
+                                 .arg(wWritten)
+                                 .arg(wWritten ^ 0x0055));
 }
 
 TEST_F(MainDialogTest, VerifyAfterWriteOffSendsTheWriteAlone)

@@ -10,6 +10,7 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "sim/pty_server.h"
+#include "waveform/waveform_definition.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -17,10 +18,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
@@ -418,6 +421,39 @@ TEST_P(QuarvexctlSignal, StopsAnExportWithoutLeavingAFile)
     EXPECT_EQ(Run({"status"}).m_nExitCode, 0);
 }
 
+// A write stopped once its first sample page has gone out leaves the preset holding neither
+// file: the message names it, so that it is written again before anyone plays it.
+TEST_P(QuarvexctlSignal, AnInterruptedWriteNamesThePresetLeftHalfWritten)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    FaultPlan plan;
+    plan.m_nDelayMs = 20; // a write of preset 7 of several seconds
+    m_generator.SetFaults(plan);
+    QProcess process;
+    StartTool(process, {"--port", m_strPort, "write", "7", Path("in.ini")});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    const auto pageWritten = [this] {
+        for (const std::string& strRequest : m_generator.DescribeLog())
+            if (strRequest == "W 1000 x128")
+                return true;
+        return false;
+    };
+    QDeadlineTimer deadline(20000);
+    while (!pageWritten() && !deadline.hasExpired())
+        process.waitForFinished(5);
+    ASSERT_TRUE(pageWritten());
+    ASSERT_EQ(process.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(process.processId()), GetParam().m_nSignal);
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 128 + GetParam().m_nSignal);
+    EXPECT_TRUE(process.readAllStandardError().contains(
+        "quarvexctl write: interrupted: preset 7 is half written; write it again"));
+    const std::vector<std::string> log = m_generator.DescribeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "W 0F03=0006"), 0)
+        << "stopped before the preset was selected";
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, QuarvexctlSignal,
                          ::testing::Values(StopSignal{SIGINT, "CtrlC"}, StopSignal{SIGTERM, "Term"},
                                            StopSignal{SIGHUP, "HangUp"}),
@@ -434,19 +470,46 @@ WaveformDefinition RoundedDefinition()
     return def;
 }
 
+// A page register write and a data window read for each of nPages pages of an area.
+std::vector<std::string> PageReadRequests(int nArea, int nPages)
+{
+    std::vector<std::string> requests;
+    for (int k = 0; k < nPages; ++k) {
+        char szPage[16];
+        std::snprintf(szPage, sizeof szPage, "W 0F04=%04X", PageNumber(nArea, k));
+        requests.push_back(szPage);
+        requests.push_back("R 1000 x128");
+    }
+    return requests;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> first,
+                                   const std::vector<std::string>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
 // The requests of a preset read: transfer mode, selection, 17 block pages, transfer mode off.
 std::vector<std::string> PresetReadRequests(int nPreset)
 {
     const int nArea = PresetArea(nPreset);
-    std::vector<std::string> requests{"W 0F05=0001", "W 0F03=000" + std::to_string(nArea - 1)};
-    for (int k = 0; k < kPresetBlockPages; ++k) {
-        char szPage[16];
-        std::snprintf(szPage, sizeof szPage, "W 0F04=%04X", PageNumber(PresetBlockArea(nArea), k));
-        requests.push_back(szPage);
-        requests.push_back("R 1000 x128");
-    }
-    requests.push_back("W 0F05=0000");
-    return requests;
+    return std::vector<std::string>{"W 0F05=0001", "W 0F03=000" + std::to_string(nArea - 1)} +
+           PageReadRequests(PresetBlockArea(nArea), kPresetBlockPages) +
+           std::vector<std::string>{"W 0F05=0000"};
+}
+
+// The requests of verify for one preset: its block as a preset read reads it, the calibration
+// when the port was opened just now, then the sample pages a write sends.
+std::vector<std::string> VerifyRequests(int nPreset, bool bCalibration)
+{
+    const int nArea = PresetArea(nPreset);
+    return PresetReadRequests(nPreset) +
+           (bCalibration ? PageReadRequests(kCalibrationArea, kCalibrationBlockPages)
+                         : std::vector<std::string>{}) +
+           std::vector<std::string>{"W 0F05=0001"} +
+           PageReadRequests(nArea, SamplePageCount(nPreset)) +
+           std::vector<std::string>{"W 0F05=0000"};
 }
 
 TEST_F(QuarvexctlDevice, VerifyMatchesAPresetJustWrittenAndNamesAFieldChangedBehindItsBack)
@@ -458,7 +521,8 @@ TEST_F(QuarvexctlDevice, VerifyMatchesAPresetJustWrittenAndNamesAFieldChangedBeh
     const ToolRun same = Run({"verify", "2", Path("in.ini")});
     EXPECT_EQ(same.m_nExitCode, 0) << same.m_err.toStdString();
     EXPECT_EQ(same.m_out, "0 differences\n");
-    EXPECT_EQ(Log(), PresetReadRequests(2)) << "read back exactly as select reads it";
+    EXPECT_EQ(Log(), VerifyRequests(2, true))
+        << "the block read exactly as select reads it, then the samples";
     m_generator.WithModel([](CDeviceModel& model) {
         EXPECT_EQ(model.Register(kRegSelectedPreset), 1) << "preset 2 is left selected";
     });
@@ -500,14 +564,80 @@ TEST_F(QuarvexctlDevice, VerifyAllMatchesAnImportedFileAndGivesThePresetOfEachDi
     EXPECT_EQ(same.m_out, "0 differences\n");
     std::vector<std::string> reads;
     for (int n = 1; n <= kExportPresetCount; ++n)
-        for (const std::string& request : PresetReadRequests(n))
-            reads.push_back(request);
-    EXPECT_EQ(Log(), reads) << "read as export reads them";
+        reads = reads + VerifyRequests(n, n == 1);
+    EXPECT_EQ(Log(), reads) << "each block read as export reads it, then its samples";
 
     ChangeStoredWords(5, {{1035, 4}}); // the transient cycles
     const ToolRun differ = Run({"verify", "--all", Path("all.inx")});
     EXPECT_EQ(differ.m_nExitCode, 4) << differ.m_err.toStdString();
     EXPECT_EQ(differ.m_out, "5 m_nTransientCycles 9 4\n1 difference\n");
+}
+
+// A write of the inrush preset cut off after 48 of its 128 sample pages leaves its block
+// matching the new file while the later pages still hold the old file's samples: the block
+// alone cannot show it, the samples do.
+TEST_F(QuarvexctlDevice, VerifyFindsSamplePagesThatACutOffWriteLeftOld)
+{
+    // Every channel's fundamental other in both halves, so that every cycle of the sequence
+    // plays differently.
+    const WaveformDefinition before = OddDefinition();
+    WaveformDefinition after = before;
+    for (int c = 0; c < kChannelCount; ++c) {
+        after.m_fNormalScale[c][0] = 40 + 5 * c;
+        after.m_fTransientScale[c][0] = 60 - 5 * c;
+    }
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("before.ini")), before), frOk);
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("after.ini")), after), frOk);
+    const auto samplePages = [this] {
+        std::vector<PageWords> pages;
+        m_generator.WithModel([&](CDeviceModel& model) {
+            for (int k = 0; k < kInrushSamplePages; ++k)
+                pages.push_back(model.Page(PageNumber(7, k)));
+        });
+        return pages;
+    };
+    ASSERT_EQ(Run({"write", "7", Path("before.ini")}).m_nExitCode, 0);
+    const std::vector<PageWords> oldPages = samplePages();
+    ASSERT_EQ(Run({"write", "7", Path("after.ini")}).m_nExitCode, 0);
+    const std::vector<PageWords> newPages = samplePages();
+
+    const ToolRun whole = Run({"verify", "7", Path("after.ini")});
+    EXPECT_EQ(whole.m_nExitCode, 0) << whole.m_out.toStdString() << whole.m_err.toStdString();
+    EXPECT_EQ(whole.m_out, "0 differences\n");
+
+    constexpr int kPagesWritten = 48;
+    m_generator.WithModel([&](CDeviceModel& model) {
+        for (int k = kPagesWritten; k < kInrushSamplePages; ++k)
+            model.SetPage(PageNumber(7, k), oldPages[static_cast<std::size_t>(k)]);
+    });
+    int nDiffering = 0;
+    std::string strFirst;
+    for (int k = kPagesWritten; k < kInrushSamplePages; ++k)
+        for (int i = 0; i < kPageWords; ++i) {
+            const std::uint16_t wNew = newPages[static_cast<std::size_t>(k)][i];
+            const std::uint16_t wOld = oldPages[static_cast<std::size_t>(k)][i];
+            if (wNew == wOld)
+                continue;
+            if (nDiffering++ == 0) {
+                const int nWord = k * kPageWords + i;
+                strFirst = std::string("sample ") + kChannelNames[nWord % 8] + " instant " +
+                           std::to_string(nWord / 8) + " " + std::to_string(wNew) + " " +
+                           std::to_string(wOld) + "\n";
+            }
+        }
+    ASSERT_GT(nDiffering, 8) << "the two files must play differently after page 48";
+
+    const ToolRun cut = Run({"verify", "7", Path("after.ini")});
+    EXPECT_EQ(cut.m_nExitCode, 4) << cut.m_err.toStdString();
+    const QString strOut = QString::fromUtf8(cut.m_out);
+    EXPECT_TRUE(strOut.startsWith(QString::fromStdString(strFirst)))
+        << "no field differs, the first sample word does: " << strOut.toStdString();
+    EXPECT_EQ(strOut.count(QRegularExpression("^sample ", QRegularExpression::MultilineOption)), 8)
+        << "the first few listed";
+    EXPECT_TRUE(strOut.endsWith(
+        QString("preset 7: %1 of its sample words differ, the first 8 listed\n%1 differences\n")
+            .arg(nDiffering)))
+        << strOut.toStdString();
 }
 
 TEST_F(QuarvexctlDevice, VerifyOfABlockThatFailsItsCrcTwiceExitsWith3)
@@ -551,6 +681,37 @@ TEST_F(QuarvexctlDevice, VerifyRefusesWhatItCannotCompareBeforeSendingAnything)
         EXPECT_TRUE(run.m_out.isEmpty());
     }
     EXPECT_TRUE(Log().empty());
+}
+
+// A request the generator refuses with an exception reply ends the command at once, with the
+// code and its name and exit status 7; nothing is sent after the refused request.
+TEST_F(QuarvexctlDevice, AnExceptionReplyEndsTheCommandWithExit7)
+{
+    FaultPlan plan;
+    plan.m_byExceptionCode = 2;
+    struct RefusedCase
+    {
+        QStringList m_arArguments;
+        std::vector<std::string> m_arSent;
+    };
+    const std::vector<RefusedCase> cases = {
+        {{"trigger", "--cycles", "5"}, {"W 0F02=0005"}},
+        {{"version"}, {"R 0000 x8"}},
+        {{"status"}, {"R 0F00 x6"}},
+    };
+    int nSentBefore = 0; // the generator numbers requests across runs
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
+        m_generator.ClearLog();
+        plan.m_exception.m_setNumbers = {nSentBefore + 1};
+        m_generator.SetFaults(plan);
+        const ToolRun run = Run(c.m_arArguments);
+        nSentBefore += static_cast<int>(Log().size());
+        EXPECT_EQ(run.m_nExitCode, 7);
+        EXPECT_TRUE(run.m_err.contains("Exception reply 2 (illegal data address)"))
+            << run.m_err.toStdString();
+        EXPECT_EQ(Log(), c.m_arSent);
+    }
 }
 
 // The lines Save writes for the definition, each ending with strEnd.
@@ -782,34 +943,4 @@ TEST_F(QuarvexctlDevice, APortThatGoesAwayDuringAnOperationExitsWith8)
     EXPECT_FALSE(QFile::exists(Path("all.inx")));
 }
 
-// A request the generator refuses with an exception reply ends the command at once, with the
-// code and its name and exit status 7; nothing is sent after the refused request.
-TEST_F(QuarvexctlDevice, AnExceptionReplyEndsTheCommandWithExit7)
-{
-    FaultPlan plan;
-    plan.m_byExceptionCode = 2;
-    struct RefusedCase
-    {
-        QStringList m_arArguments;
-        std::vector<std::string> m_arSent;
-    };
-    const std::vector<RefusedCase> cases = {
-        {{"trigger", "--cycles", "5"}, {"W 0F02=0005"}},
-        {{"version"}, {"R 0000 x8"}},
-        {{"status"}, {"R 0F00 x6"}},
-    };
-    int nSentBefore = 0; // the generator numbers requests across runs
-    for (const RefusedCase& c : cases) {
-        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
-        m_generator.ClearLog();
-        plan.m_exception.m_setNumbers = {nSentBefore + 1};
-        m_generator.SetFaults(plan);
-        const ToolRun run = Run(c.m_arArguments);
-        nSentBefore += static_cast<int>(Log().size());
-        EXPECT_EQ(run.m_nExitCode, 7);
-        EXPECT_TRUE(run.m_err.contains("Exception reply 2 (illegal data address)"))
-            << run.m_err.toStdString();
-        EXPECT_EQ(Log(), c.m_arSent);
-    }
-}
 } // namespace
