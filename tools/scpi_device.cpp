@@ -282,6 +282,7 @@ InstrumentReply CScpiDevice::WritePreset(int nPreset, std::string_view fileBytes
     InstrumentReply failure;
     if (!LoadDefinitionBytes(fileBytes, nPreset, m_def, failure))
         return failure;
+    ReadBackThroughControls(m_def); // the values write and the main program send
     return Operate([this] { return m_sequencer.StartWriteWaveforms(); });
 }
 
@@ -371,6 +372,7 @@ InstrumentReply CScpiDevice::PresetReadings(int nPreset)
 InstrumentReply CScpiDevice::SetFrequency(double fHz)
 {
     m_def.m_fFrequency = fHz;
+    ReadBackThroughControls(m_def);
     return Operate([this] { return m_sequencer.StartSetFrequency(); }, scpi::kDataOutOfRange);
 }
 
@@ -416,6 +418,7 @@ InstrumentReply CScpiDevice::Trigger(int nCycles)
     if (status.m_nError != scpi::kNoError)
         return status;
     m_def.m_nTransientCycles = nCycles;
+    ReadBackThroughControls(m_def);
     return Operate([this] { return m_sequencer.StartTrigger(); }, scpi::kDataOutOfRange);
 }
 
