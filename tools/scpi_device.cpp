@@ -4,6 +4,8 @@
 #include "device/operation_texts.h"
 #include "device/preset_read_back.h"
 #include "device/register_map.h"
+#include "device/sample_compare.h"
+#include "device/transfer_request.h"
 #include "files/calibration_file.h"
 #include "files/control_values.h"
 #include "files/definition_compare.h"
@@ -344,12 +346,23 @@ InstrumentReply CScpiDevice::VerifyPreset(int nPreset, std::string_view fileByte
     if (!arProblems.empty())
         return InstrumentReply::Failure(scpi::kIllegalParameterValue,
                                         OperationTexts::kValuesDoNotFit + Joined(arProblems));
+    const WaveformDefinition toWrite = expected;
     expected = AsStoredInPresetBlock(expected);
     InstrumentReply reply = Select(nPreset);
-    if (reply.m_nError == scpi::kNoError || reply.m_strDetail == OperationTexts::kCrcError) {
-        reply.m_bAnswered = true;
-        reply.m_strData = std::to_string(CompareDefinitions(expected, m_def, nPreset).size());
-    }
+    if (reply.m_nError != scpi::kNoError && reply.m_strDetail != OperationTexts::kCrcError)
+        return reply;
+    std::size_t nDifferences = CompareDefinitions(expected, m_def, nPreset).size();
+    // A write cut off half way leaves the block new and sample pages old: the samples are
+    // compared with what writing the file would store, under the generator's own calibration.
+    m_def.m_nPreset = nPreset;
+    if (InstrumentReply samples = Operate([this] { return m_sequencer.StartReadSamples(); });
+        samples.m_nError != scpi::kNoError)
+        return samples;
+    const PresetWriteRequest written = MakePresetWriteRequest(toWrite, m_cal);
+    nDifferences += static_cast<std::size_t>(
+        CompareSamples(written.m_arSamples, m_sequencer.SamplesRead()).m_nCount);
+    reply.m_bAnswered = true;
+    reply.m_strData = std::to_string(nDifferences);
     return reply;
 }
 

@@ -258,6 +258,15 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     other.m_nTransientCycles = 3;
     ASSERT_EQ(SaveDefinitionFile(Path("other.ini").toStdString(), other), frOk);
     EXPECT_EQ(client.Query("PRES:VER? 2," + Block(ReadFile(Path("other.ini")))), "2");
+    // Two sample words changed behind the server's back: the block still matches, the
+    // samples do not, and each word counts.
+    m_generator.WithModel([](CDeviceModel& model) {
+        PageWords page = model.Page(PageNumber(2, 3));
+        page[5] ^= 0x0100;
+        page[77] ^= 0x0001;
+        model.SetPage(PageNumber(2, 3), page);
+    });
+    EXPECT_EQ(client.Query("PRES:VER? 2," + Block(m_odd)), "2");
 
     EXPECT_EQ(client.Query("FREQ 60.5;FREQ?"), "60.5");
     const int nRegister = m_generator.WithModel(
