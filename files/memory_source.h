@@ -4,11 +4,14 @@
 #include "files/byte_source.h"
 
 #include <span>
+#include <vector>
 
 class CMemorySource : public CByteSource
 {
 public:
     explicit CMemorySource(std::span<const std::uint8_t> bytes) : m_arBytes(bytes) {}
+    // The source only looks at the bytes: a temporary buffer would be gone before the first read.
+    explicit CMemorySource(std::vector<std::uint8_t>&&) = delete;
 
     std::size_t Read(std::uint8_t* pBuffer, std::size_t nSize) override;
 

@@ -62,7 +62,8 @@ TEST(TextReader, CrLfLfAndCrEachEndOneLine)
 TEST(TextReader, LongLinesComeInPiecesOfMaxLength)
 {
     const std::u16string text = std::u16string(2000, u'x') + u"\nnext";
-    CMemorySource source(Utf16Le(text));
+    const std::vector<std::uint8_t> bytes = Utf16Le(text);
+    CMemorySource source(bytes);
     CTextReader reader(source);
     std::u16string line;
     EXPECT_EQ(ReadTextLine(reader, line), TextLine::piece);
