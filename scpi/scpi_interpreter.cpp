@@ -383,8 +383,14 @@ const Command* FindCommand(const ProgramUnit& unit, std::vector<std::string>& ar
 
 std::string BlockOf(std::string_view bytes)
 {
+    // Built by appending: g++ 12 at -O3 warns falsely (-Wrestrict) on "#" + a temporary string.
     const std::string strLength = std::to_string(bytes.size());
-    return "#" + std::to_string(strLength.size()) + strLength + std::string(bytes);
+    std::string strBlock = "#";
+    strBlock.reserve(2 + strLength.size() + bytes.size());
+    strBlock += std::to_string(strLength.size());
+    strBlock += strLength;
+    strBlock += bytes;
+    return strBlock;
 }
 
 std::string CScpiInterpreter::Execute(std::string_view message)
