@@ -12,6 +12,7 @@
 #include "files/definition_file.h"
 #include "files/file_review.h"
 #include "files/memory_source.h"
+#include "files/number_text.h"
 #include "link/port_discovery.h"
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
@@ -25,7 +26,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
-#include <charconv>
 #include <span>
 
 using scpi::InstrumentReply;
@@ -93,14 +93,6 @@ std::string Joined(const std::vector<std::string>& arTexts)
     for (const std::string& strPart : arTexts)
         strText += (strText.empty() ? "" : "; ") + strPart;
     return strText;
-}
-
-// A frequency as the shortest text that reads back as the same value: 50, 50.0078125.
-std::string HertzText(double fHz)
-{
-    char szText[32];
-    const auto result = std::to_chars(szText, szText + sizeof szText, fHz);
-    return std::string(szText, result.ptr);
 }
 
 } // namespace
@@ -421,7 +413,7 @@ InstrumentReply CScpiDevice::Frequency()
     const std::optional<std::uint16_t> wValue = ReadRegister(kRegFrequency, failure);
     if (!wValue)
         return failure;
-    return InstrumentReply::Answer(HertzText(*wValue / 128.0));
+    return InstrumentReply::Answer(FormatShortest(*wValue / 128.0));
 }
 
 // The 16-cycle rule of presets 6 and 7 follows the preset the generator has selected.

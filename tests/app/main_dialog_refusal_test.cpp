@@ -52,7 +52,6 @@ struct RefusalCase
     const char* m_szName;
     int m_nEdit;                       // the field made unreadable
     const char* m_szText;              // what it holds
-    const char* m_szPrompt;            // what the operator is told
     int m_nButton;                     // the command
     const char* m_szFixed;             // the field made readable again
     std::vector<std::string> m_arSent; // what the command sends once the field is readable
@@ -141,24 +140,10 @@ TEST_P(MainDialogRefusal, PromptsAndSendsNothingUntilTheFieldIsFixed)
 INSTANTIATE_TEST_SUITE_P(
     Fields, MainDialogRefusal,
     ::testing::Values(
-        RefusalCase{
-            "SetWithFrequencyText", 1166, "abc", "Enter a number.", 1170, "50.5", {"W 0F00=1940"}},
-        RefusalCase{"TriggerWithDurationText",
-                    1168,
-                    "xyz",
-                    "Enter an integer.",
-                    1169,
-                    "7",
-                    {"W 0F02=0007"}},
-        RefusalCase{"TriggerWithFrequencyText",
-                    1166,
-                    "inf",
-                    "Enter a number.",
-                    1169,
-                    "60",
-                    {"W 0F02=0001"}},
-        RefusalCase{"PresetWithFrequencyText", 1166, "abc", "Enter a number.", 1019, "60",
-                    Preset3Read()}),
+        RefusalCase{"SetWithFrequencyText", 1166, "abc", 1170, "50.5", {"W 0F00=1940"}},
+        RefusalCase{"TriggerWithDurationText", 1168, "xyz", 1169, "7", {"W 0F02=0007"}},
+        RefusalCase{"TriggerWithFrequencyText", 1166, "inf", 1169, "60", {"W 0F02=0001"}},
+        RefusalCase{"PresetWithFrequencyText", 1166, "abc", 1019, "60", Preset3Read()}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 } // namespace
