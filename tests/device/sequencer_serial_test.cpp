@@ -61,6 +61,9 @@ protected:
             std::cerr << "frame trace:\n" << m_trace.Format() << "requests:\n";
             for (const std::string& strRequest : m_generator.DescribeLog())
                 std::cerr << "  " << strRequest << "\n";
+            std::cerr << "statuses:\n";
+            for (const std::string& strStatus : m_host.m_arStatuses)
+                std::cerr << "  " << strStatus << "\n";
         }
         m_pSequencer.reset();
         m_pMaster.reset();
@@ -165,9 +168,11 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
 {
     m_def.m_nPreset = 3;
     ASSERT_TRUE(m_pSequencer->StartWriteWaveforms());
+    // One reply a tick: Advance could run the whole write in one call on a fast pair of cores,
+    // and then nothing would be left to cut off.
     QDeadlineTimer deadline(10000);
     while (m_generator.RequestLog().size() < 20 && !deadline.hasExpired()) {
-        m_pSequencer->Advance();
+        m_pSequencer->Tick();
         m_pMaster->Transport().WaitForBytes(10);
     }
     m_server.Close();
