@@ -3,7 +3,10 @@
 // told: the status line or the message.
 #pragma once
 
+#include <memory>
 #include <string>
+
+struct ReadResult; // device/transfer_request.h
 
 enum class OutcomeKind
 {
@@ -28,4 +31,7 @@ struct Outcome
 {
     OutcomeKind m_kind = OutcomeKind::done;
     std::string m_strText;
+    // What a read brought back (device/transfer_request.h); none for every other request and
+    // for an operator action as a whole.
+    std::shared_ptr<const ReadResult> m_pRead = nullptr;
 };
