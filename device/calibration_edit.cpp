@@ -29,8 +29,7 @@ void CCalibrationEdit::RunDeferred()
 }
 
 // The read has ended (a block that failed its CRC twice has been told, and what it held is
-// shown); the dialog opens before the controls come back, so that its OK finds the sequencer
-// idle.
+// shown); the host opens its dialog on the outcome, before the controls come back.
 void CCalibrationEdit::OnRead(const Outcome& outcome)
 {
     if (!Succeeded(outcome)) {
@@ -41,19 +40,13 @@ void CCalibrationEdit::OnRead(const Outcome& outcome)
     CSequencerHost& host = m_sequencer.Host();
     m_sequencer.Engine().SetStatus(OperationTexts::kDone);
     host.ShowMembers();
-    m_sequencer.ReportDone();
-    OpenDialog();
-    host.EnableControls();
-    host.ShowMembers();
-}
-
-// A read asked for while the dialog is open waits for it to close. After Cancel it reads the
-// calibration again; after OK the write of the edited table is its answer, and it is dropped.
-// (The host drops a key press of its own that no tick has passed on yet.)
-void CCalibrationEdit::OpenDialog()
-{
+    // A read asked for while the dialog is open waits for it to close. After Cancel it reads
+    // the calibration again; after OK the write of the edited table is its answer, and it is
+    // dropped. (The host drops a key press of its own that no tick has passed on yet.)
     const bool bDeferredBefore = m_bDeferred;
-    m_sequencer.Host().OpenCalibrationDialog();
+    m_sequencer.ReportDone(outcome.m_pRead);
     if (m_sequencer.Operation() == DeviceOp::writeCalibration)
         m_bDeferred = bDeferredBefore;
+    host.EnableControls();
+    host.ShowMembers();
 }

@@ -1,5 +1,6 @@
-// F4 and the hidden "Calibrate": the calibration read from the generator, then shown to the
-// operator in the host's calibration dialog, whose OK starts the write of the edited table. The
+// F4 and the hidden "Calibrate": the calibration read from the generator, its outcome carrying
+// the table, which the host shows to the operator for editing (its OK starts the write of the
+// edited table). The
 // read never cuts an operation off: asked for while anything runs (or while a message box or
 // dialog of a step is open), it waits until the sequencer is idle.
 #pragma once
@@ -25,7 +26,6 @@ public:
 
 private:
     void OnRead(const Outcome& outcome);
-    void OpenDialog();
 
     COperationSequencer& m_sequencer;
     bool m_bDeferred = false;

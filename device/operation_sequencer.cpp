@@ -337,24 +337,22 @@ void COperationSequencer::EndAction(const Outcome& outcome)
         m_engine.SetStatus(outcome.m_strText);
         m_host.EnableControls();
         m_host.ShowMembers();
-        if (outcome.m_kind == OutcomeKind::readBackDiffers)
-            m_host.ShowReadBackDifferences(m_writeChain.Differences());
-        m_host.OperationEnded({outcome.m_kind, outcome.m_strText, nullptr});
+        m_host.OperationEnded(outcome);
         return;
     default:
         m_host.EnableControls();
         m_host.ShowMembers();
-        m_host.OperationEnded({outcome.m_kind, outcome.m_strText, nullptr});
+        m_host.OperationEnded(outcome);
         return;
     }
 }
 
-void COperationSequencer::ReportDone()
+void COperationSequencer::ReportDone(std::shared_ptr<const ReadResult> pRead)
 {
     if (m_engine.CrcErrorShown())
-        m_host.OperationEnded({OutcomeKind::crcError, OperationTexts::kCrcError, nullptr});
+        m_host.OperationEnded({OutcomeKind::crcError, OperationTexts::kCrcError, std::move(pRead)});
     else
-        m_host.OperationEnded({OutcomeKind::done, OperationTexts::kDone, nullptr});
+        m_host.OperationEnded({OutcomeKind::done, OperationTexts::kDone, std::move(pRead)});
 }
 
 // ---------------------------------------------------------------------------------------------

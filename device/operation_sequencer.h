@@ -48,8 +48,9 @@ public:
     bool StartWriteWaveforms();
     bool StartTrigger();
     bool StartSetFrequency();
-    // F4 released or "Calibrate": reads the calibration, then OpenCalibrationDialog. While
-    // anything runs it waits until the sequencer is idle, so that no block write is cut off.
+    // F4 released or "Calibrate": reads the calibration (CCalibrationEdit); its outcome carries
+    // the table for the host to show. While anything runs it waits until the sequencer is
+    // idle, so that no block write is cut off.
     void StartCalibrate();
     // The calibration dialog closed with OK.
     bool StartWriteCalibration();
@@ -121,8 +122,9 @@ public:
     // An action has ended with this outcome: the status line (done: "Done"; a read-back's
     // verdict: its own; a failure: as the engine left it), the controls back, the host told.
     void EndAction(const Outcome& outcome);
-    // "Done", unless a block read on the way failed its CRC twice ("CRC Error" was shown).
-    void ReportDone();
+    // "Done", unless a block read on the way failed its CRC twice ("CRC Error" was shown); with
+    // what was read when the host is to act on it.
+    void ReportDone(std::shared_ptr<const ReadResult> pRead = nullptr);
 
 private:
     bool BeginSelect(const char* szStatus);

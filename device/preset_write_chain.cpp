@@ -21,7 +21,6 @@ void CPresetWriteChain::Start(const Texts& texts, bool bVerify, EndedFn fnEnded)
     m_bCrcError = false;
     m_fnEnded = std::move(fnEnded);
     m_pWritten.reset();
-    m_differences.clear();
     if (!m_bCalibrationUnread) {
         WritePreset();
         return;
@@ -72,15 +71,17 @@ void CPresetWriteChain::OnReadBack(const Outcome& outcome)
     std::copy_n(m_pWritten->m_arBlockPages.begin(),
                 std::min(m_pWritten->m_arBlockPages.size(), pSent->size()), pSent->begin());
     const WaveformDefinition defWritten = DecodedFrom(*pSent, m_def);
-    m_differences = CompareDefinitions(defWritten, read.m_def, m_def.m_nPreset);
+    std::vector<FieldDifference> differences =
+        CompareDefinitions(defWritten, read.m_def, m_def.m_nPreset);
     for (FieldDifference& difference : SampleDifferenceFields(
              CompareSamples(m_pWritten->m_arSamples, read.m_arSamples), m_def.m_nPreset))
-        m_differences.push_back(std::move(difference));
-    Outcome verdict{OutcomeKind::verified, OperationTexts::kDoneVerified, nullptr};
-    if (!m_differences.empty())
-        verdict = {OutcomeKind::readBackDiffers, OperationTexts::kDoneDiffers, nullptr};
+        differences.push_back(std::move(difference));
+    Outcome verdict{OutcomeKind::verified, OperationTexts::kDoneVerified};
+    if (!differences.empty())
+        verdict = {OutcomeKind::readBackDiffers, OperationTexts::kDoneDiffers, nullptr,
+                   std::move(differences)};
     else if (read.m_bCrcFailed)
-        verdict = {OutcomeKind::notVerified, OperationTexts::kDoneNotVerified, nullptr};
+        verdict = {OutcomeKind::notVerified, OperationTexts::kDoneNotVerified};
     End(verdict);
 }
 
@@ -88,7 +89,7 @@ void CPresetWriteChain::End(const Outcome& outcome)
 {
     Outcome ended = outcome;
     if (ended.m_kind == OutcomeKind::done && m_bCrcError)
-        ended = {OutcomeKind::crcError, OperationTexts::kCrcError, outcome.m_pRead};
+        ended = {OutcomeKind::crcError, OperationTexts::kCrcError, outcome.m_pRead, {}};
     const EndedFn fnEnded = std::move(m_fnEnded);
     m_fnEnded = nullptr;
     if (fnEnded)

@@ -3,7 +3,8 @@
 // it), then the write request built from the definition and that calibration, then, with
 // "Verify after write", the read-back of the preset and its comparison with what was sent. Its
 // end is one outcome: that of the failed request, or done (crcError when a block read on the way
-// failed its CRC twice), or verified, readBackDiffers or notVerified.
+// failed its CRC twice), or verified, readBackDiffers (with the fields that differ) or
+// notVerified.
 #pragma once
 
 #include "device/outcome.h"
@@ -37,9 +38,6 @@ public:
     // values that do not fit (PresetWriteProblems).
     void Start(const Texts& texts, bool bVerify, EndedFn fnEnded);
 
-    // The fields that the read-back found different from what was written (its last run).
-    const std::vector<FieldDifference>& Differences() const { return m_differences; }
-
 private:
     void WritePreset();
     void OnWritten(const Outcome& outcome);
@@ -55,7 +53,6 @@ private:
     bool m_bCrcError = false; // a block read on the way failed its CRC twice
     EndedFn m_fnEnded;
     std::shared_ptr<const PresetWriteRequest> m_pWritten;
-    std::vector<FieldDifference> m_differences;
 };
 
 // A request that ended as it should (its CRC failures, if any, told and what was read kept).

@@ -139,6 +139,7 @@ std::vector<OperationStep> CTransferEngine::PresetReadSteps(int nPreset,
 std::shared_ptr<COperation> CTransferEngine::PresetReadOperation(const ReadRequest& request)
 {
     auto pResult = std::make_shared<ReadResult>();
+    pResult->m_target = request.m_target;
     std::vector<OperationStep> steps =
         PresetReadSteps(request.m_nPreset, pResult, request.m_defBase);
     int nPages = kPresetBlockPages;
@@ -157,6 +158,7 @@ std::shared_ptr<COperation> CTransferEngine::PresetReadOperation(const ReadReque
 std::shared_ptr<COperation> CTransferEngine::SampleReadOperation(const ReadRequest& request)
 {
     auto pResult = std::make_shared<ReadResult>();
+    pResult->m_target = ReadTarget::samples;
     const int nSamplePages = SamplePageCount(request.m_nPreset);
     return std::make_shared<COperation>(
         DeviceOp::readSamples, nSamplePages,
@@ -180,6 +182,7 @@ OperationStep CTransferEngine::KeepSamples(std::shared_ptr<ReadResult> pResult, 
 std::shared_ptr<COperation> CTransferEngine::CalibrationReadOperation(const ReadRequest& request)
 {
     auto pResult = std::make_shared<ReadResult>();
+    pResult->m_target = ReadTarget::calibration;
     pResult->m_cal = request.m_calBase;
     const CalibrationTable base = request.m_calBase;
     return std::make_shared<COperation>(
@@ -200,6 +203,7 @@ std::shared_ptr<COperation> CTransferEngine::CalibrationReadOperation(const Read
 std::shared_ptr<COperation> CTransferEngine::SelectedPresetReadOperation()
 {
     auto pResult = std::make_shared<ReadResult>();
+    pResult->m_target = ReadTarget::selectedPreset;
     return std::make_shared<COperation>(
         DeviceOp::queryStatus, 0,
         std::vector<OperationStep>{ReadRegisters(kRegFrequency, kStatusRegisterCount,

@@ -49,6 +49,7 @@ struct ReadRequest
 // What a read brought back; only the part its target names is filled in.
 struct ReadResult
 {
+    ReadTarget m_target = ReadTarget::preset;
     WaveformDefinition m_def;
     CalibrationTable m_cal;
     std::vector<std::uint16_t> m_arSamples;
