@@ -103,8 +103,7 @@ void COperationSequencer::OnPresetRead(const Outcome& outcome)
         EndAction(outcome);
         return;
     }
-    m_def = outcome.m_pRead->m_def;
-    m_host.RecomputeWaveforms();
+    TakeDefinition(outcome.m_pRead->m_def);
     m_engine.SetStatus(OperationTexts::kDone);
     m_host.EnableControls();
     m_host.FillHarmonicList();
@@ -319,6 +318,14 @@ void COperationSequencer::TakeCalibration(const CalibrationTable& cal)
 {
     m_cal = cal;
     m_bCalibrationUnread = false;
+}
+
+void COperationSequencer::TakeDefinition(const WaveformDefinition& def)
+{
+    m_def = def;
+    m_bTakingIn = true;
+    m_host.RecomputeWaveforms();
+    m_bTakingIn = false;
 }
 
 void COperationSequencer::EndAction(const Outcome& outcome)

@@ -96,7 +96,9 @@ public:
     DeviceOp Operation() const { return m_engine.Operation(); }
     BatchMode Batch() const { return m_batch.Mode(); }
     int BatchPreset() const { return m_batch.Preset(); }
-    bool IsBusy() const { return m_engine.IsRunning() || m_batch.IsActive(); }
+    // Also while a definition just read is taken into the editor's views: what they note then
+    // came from the generator, not from the operator.
+    bool IsBusy() const { return m_engine.IsRunning() || m_batch.IsActive() || m_bTakingIn; }
     bool IsCalibrateDeferred() const { return m_calibrationEdit.IsDeferred(); }
     const std::string& Status() const { return m_engine.Status(); }
     bool CalibrationUnread() const { return m_bCalibrationUnread; }
@@ -109,6 +111,8 @@ public:
     const CalibrationTable& Calibration() const { return m_cal; }
     // The calibration just read from the generator; it is no longer unread.
     void TakeCalibration(const CalibrationTable& cal);
+    // A definition just read from the generator becomes the editor's, and its views follow.
+    void TakeDefinition(const WaveformDefinition& def);
     // A tick is under way (a message box or dialog of a step may be open in it).
     bool IsInTick() const { return m_bInTimer; }
     // Every operator action starts here: false, told, without a timer.
@@ -146,6 +150,7 @@ private:
     std::vector<std::uint16_t> m_arSamplesRead; // what StartReadSamples read
     PortId m_chosenPort;
     bool m_bInTimer = false;
+    bool m_bTakingIn = false; // a definition read from the generator goes into the views
     bool m_bCalibrationUnread = true;
     bool m_bTickAvailable = true;
     bool m_bVerifyAfterWrite = false;

@@ -91,8 +91,7 @@ void CPresetBatch::OnPresetRead(const Outcome& outcome)
         return;
     }
     CSequencerHost& host = m_sequencer.Host();
-    m_sequencer.Definition() = outcome.m_pRead->m_def;
-    host.RecomputeWaveforms();
+    m_sequencer.TakeDefinition(outcome.m_pRead->m_def);
     m_sequencer.Engine().SetStatus(OperationTexts::kDone);
     host.EnableControls();
     host.FillHarmonicList();
