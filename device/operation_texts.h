@@ -1,4 +1,4 @@
-// What the sequencer tells the operator: the system's status texts (by string-table number
+// What the device layer tells the operator: the system's status texts (by string-table number
 // where they have one) and the texts of the checks that refuse an operation before it starts.
 #pragma once
 
