@@ -51,9 +51,16 @@ public:
 
 public slots:
     void accept() override;
+    // Keeps the window's size and place for the next time it opens.
+    void done(int result) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateControls();
+    void ArrangeControls(CDialogControls& controls);
+    void FitEditsToFont();
     void LoadControls();
 
     std::array<QString, kFieldCount> m_strValue;
