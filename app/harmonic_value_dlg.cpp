@@ -103,6 +103,13 @@ void CHarmonicValueDlg::ArrangeControls(CDialogControls& controls)
     RestoreTableTabOrder(controls);
 }
 
+// As compact as its contents allow (the edits' own hint is many characters wider than the
+// numbers they hold), and no smaller than the template's dialog.
+QSize CHarmonicValueDlg::sizeHint() const
+{
+    return minimumSizeHint().expandedTo(DialogUnitSize(431, 114));
+}
+
 void CHarmonicValueDlg::FitEditsToFont()
 {
     for (int c = 0; c < kChannelCount; ++c)

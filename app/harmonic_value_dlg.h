@@ -64,6 +64,7 @@ public:
     const ChannelValues& Phases() const { return m_fPhase; }
 
     void setVisible(bool visible) override;
+    QSize sizeHint() const override;
 
 public slots:
     void accept() override;

@@ -93,6 +93,13 @@ void CSubcycleDlg::ArrangeControls(CDialogControls& controls)
     RestoreTableTabOrder(controls);
 }
 
+// As compact as its contents allow (the edits' own hint is many characters wider than the
+// numbers they hold), and no smaller than the template's dialog.
+QSize CSubcycleDlg::sizeHint() const
+{
+    return minimumSizeHint().expandedTo(DialogUnitSize(236, 150));
+}
+
 void CSubcycleDlg::FitEditsToFont()
 {
     for (QLineEdit* edit : m_arEdits)

@@ -48,6 +48,7 @@ public:
     bool Channel(int channel) const { return m_nChannel[channel] != 0; }
 
     void setVisible(bool visible) override;
+    QSize sizeHint() const override;
 
 public slots:
     void accept() override;
