@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -168,6 +169,12 @@ bool Matches(const QWidget* widget, const ControlSpec& spec, bool laidOut)
            (IsDefaultButton(widget) == ((spec.options & kDefaultButton) != 0));
 }
 
+bool IsAlike(const ControlSpec& a, const ControlSpec& b)
+{
+    return ExpectedName(a) == ExpectedName(b) && a.kind == b.kind &&
+           std::strcmp(a.caption, b.caption) == 0 && a.options == b.options;
+}
+
 std::string Describe(const ControlSpec& spec)
 {
     return std::to_string(spec.id) + " \"" + spec.caption + "\"";
@@ -237,7 +244,14 @@ TEST_F(ControlTable, EveryEntryMakesExactlyOneControlWithItsNameKindCaptionAndPl
             const auto matching = std::count_if(children.begin(), children.end(), [&](QWidget* w) {
                 return Matches(w, spec, dialogCase.laidOut);
             });
-            EXPECT_EQ(matching, 1) << Describe(spec);
+            // Laid out, entries alike but for their place ("counts" beside each offset) are
+            // told apart by nothing else: as many controls as such entries.
+            const auto alike =
+                dialogCase.laidOut
+                    ? std::count_if(dialogCase.table.begin(), dialogCase.table.end(),
+                                    [&](const ControlSpec& other) { return IsAlike(other, spec); })
+                    : 1;
+            EXPECT_EQ(matching, alike) << Describe(spec);
             if (spec.id != 0) {
                 EXPECT_EQ(dialog->findChildren<QWidget*>(ControlName(spec.id)).size(), 1)
                     << Describe(spec);

@@ -5,6 +5,7 @@
 #include "modal_driver.h"
 
 #include "qstring_printer.h"
+#include "scratch_settings.h"
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,6 +18,9 @@
 #include <utility>
 
 namespace {
+
+// The dialogs remember their geometry when they close.
+const auto* const kSettings = UseScratchSettings();
 
 class HarmonicListFixture : public ::testing::Test
 {
