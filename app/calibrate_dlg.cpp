@@ -137,7 +137,8 @@ void CalibrateDlg::changeEvent(QEvent* event)
 
 void CalibrateDlg::done(int result)
 {
-    SaveWindowGeometry(*this, kGeometryKey);
+    if (m_bInitialised) // a dialog never shown has no place of its own to keep
+        SaveWindowGeometry(*this, kGeometryKey);
     QDialog::done(result);
 }
 

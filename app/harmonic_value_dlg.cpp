@@ -126,7 +126,8 @@ void CHarmonicValueDlg::changeEvent(QEvent* event)
 
 void CHarmonicValueDlg::done(int result)
 {
-    SaveWindowGeometry(*this, kGeometryKey);
+    if (m_bInitialised) // a dialog never shown has no place of its own to keep
+        SaveWindowGeometry(*this, kGeometryKey);
     QDialog::done(result);
 }
 

@@ -115,7 +115,8 @@ void CSubcycleDlg::changeEvent(QEvent* event)
 
 void CSubcycleDlg::done(int result)
 {
-    SaveWindowGeometry(*this, kGeometryKey);
+    if (m_bInitialised) // a dialog never shown has no place of its own to keep
+        SaveWindowGeometry(*this, kGeometryKey);
     QDialog::done(result);
 }
 

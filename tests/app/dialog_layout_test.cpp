@@ -17,6 +17,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -253,6 +254,22 @@ TEST_F(DialogLayout, EachDialogOpensAgainWhereItWasLeft)
         again->show();
         Settle();
         EXPECT_EQ(again->geometry(), left) << dialogCase.what;
+    }
+}
+
+// A dialog closed before it was ever shown has no size or place to keep: the next one opens at
+// the size its contents ask for.
+TEST_F(DialogLayout, ADialogNeverShownRemembersNothing)
+{
+    for (const DialogCase& dialogCase : Dialogs()) {
+        dialogCase.make()->reject();
+        EXPECT_TRUE(WindowSettings().allKeys().isEmpty()) << dialogCase.what;
+        const std::unique_ptr<QDialog> shown = dialogCase.make();
+        shown->show();
+        Settle();
+        EXPECT_EQ(shown->size(),
+                  OpeningSize(shown->sizeHint(), shown->screen()->availableGeometry().size()))
+            << dialogCase.what;
     }
 }
 
