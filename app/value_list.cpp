@@ -122,7 +122,7 @@ void CValueList::PlaceFrozenColumn()
     const int width = columnWidth(0);
     if (m_pFrozenColumn->columnWidth(0) != width)
         m_pFrozenColumn->setColumnWidth(0, width);
-    const int headerHeight = horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0;
+    const int headerHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
     m_pFrozenColumn->horizontalHeader()->setFixedHeight(headerHeight);
     m_pFrozenColumn->horizontalHeader()->setVisible(headerHeight > 0);
     m_pFrozenColumn->setGeometry(viewport()->x(), viewport()->y() - headerHeight,
