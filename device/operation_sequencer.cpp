@@ -357,7 +357,9 @@ void COperationSequencer::EndAction(const Outcome& outcome)
 void COperationSequencer::ReportDone(std::shared_ptr<const ReadResult> pRead)
 {
     if (m_engine.CrcErrorShown())
-        m_host.OperationEnded({OutcomeKind::crcError, OperationTexts::kCrcError, std::move(pRead)});
+        m_host.OperationEnded({OutcomeKind::crcError,
+                               OperationTexts::CrcErrorText(m_engine.CrcFailedBlocks()),
+                               std::move(pRead)});
     else
         m_host.OperationEnded({OutcomeKind::done, OperationTexts::kDone, std::move(pRead)});
 }

@@ -2,6 +2,7 @@
 // where they have one) and the texts of the checks that refuse an operation before it starts.
 #pragma once
 
+#include "device/register_map.h"
 #include "files/definition_compare.h"
 #include "link/modbus_codec.h"
 
@@ -48,6 +49,40 @@ inline constexpr const char* kExceptionReply = "Exception reply "; // + code + "
 inline std::string ExceptionReplyText(std::uint8_t byCode)
 {
     return kExceptionReply + std::to_string(byCode) + " (" + modbus::ExceptionName(byCode) + ")";
+}
+
+// A preset (0 None, 1 ... 7) in messages about what the generator holds: "preset 3",
+// "the preset None".
+inline std::string PresetName(int nPreset)
+{
+    return nPreset == 0 ? std::string("the preset None") : "preset " + std::to_string(nPreset);
+}
+
+// A block by its storage area, as the operator knows it: "the calibration", "preset 3",
+// "the preset None".
+inline std::string BlockName(int nArea)
+{
+    if (nArea == kCalibrationArea)
+        return "the calibration";
+    const int nPresetArea = nArea - kPresetBlockAreaBase;
+    if (nPresetArea >= 1 && nPresetArea <= kNonePresetArea)
+        return PresetName(nPresetArea == kNonePresetArea ? 0 : nPresetArea);
+    return "the block of area " + std::to_string(nArea);
+}
+
+// The end of an action that met a block failing its CRC twice: which blocks (BlockName), each
+// taken as it was read.
+inline std::string CrcErrorText(const std::vector<std::string>& blocks)
+{
+    std::string strText = kCrcError;
+    if (blocks.empty())
+        return strText;
+    strText += ": ";
+    for (std::size_t i = 0; i < blocks.size(); ++i)
+        strText += (i == 0 ? "" : i + 1 == blocks.size() ? " and " : ", ") + blocks[i];
+    strText += blocks.size() == 1 ? " failed its CRC twice when read back and was taken as read"
+                                  : " failed their CRC twice when read back and were taken as read";
+    return strText;
 }
 
 // The message that names the fields a read-back found different, one line each by its key.

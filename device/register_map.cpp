@@ -40,7 +40,7 @@ int PresetBlockArea(int area)
 
 std::uint16_t PageNumber(int area, int pageIndex)
 {
-    return LowWord(static_cast<std::int64_t>(area) * 256 + pageIndex);
+    return LowWord(static_cast<std::int64_t>(area) * kPagesPerArea + pageIndex);
 }
 
 int SamplePageCount(int preset)

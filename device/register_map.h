@@ -35,6 +35,7 @@ constexpr std::uint16_t kNoPresetSelected = 7;
 constexpr int kNonePresetArea = 8;
 constexpr int kPresetBlockAreaBase = 16;
 constexpr int kCalibrationArea = 31;
+constexpr int kPagesPerArea = 256; // page number = area x 256 + page
 
 constexpr int kSamplePages = 16;          // 2048 words
 constexpr int kInrushSamplePages = 128;   // 16384 words, preset 7

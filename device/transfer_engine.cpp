@@ -382,6 +382,11 @@ void CTransferEngine::CountCrc(COperation& operation, bool bFailed)
         return;
     m_bCrcError = true;
     m_bCrcErrorShown = true;
+    const std::string strBlock =
+        OperationTexts::BlockName(operation.m_transfer.m_nFirstPage / kPagesPerArea);
+    if (std::find(m_arCrcFailedBlocks.begin(), m_arCrcFailedBlocks.end(), strBlock) ==
+        m_arCrcFailedBlocks.end())
+        m_arCrcFailedBlocks.push_back(strBlock);
     m_host.MessageBox(OperationTexts::kCrcError);
 }
 

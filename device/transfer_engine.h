@@ -74,7 +74,13 @@ public:
     // A block read failed its CRC twice ("CRC Error" shown) since the last clear: the operator
     // action that met it ends with crcError.
     bool CrcErrorShown() const { return m_bCrcErrorShown; }
-    void ClearCrcErrorShown() { m_bCrcErrorShown = false; }
+    // The blocks that failed, in the operator's words ("the calibration", "preset 3"), each once.
+    const std::vector<std::string>& CrcFailedBlocks() const { return m_arCrcFailedBlocks; }
+    void ClearCrcErrorShown()
+    {
+        m_bCrcErrorShown = false;
+        m_arCrcFailedBlocks.clear();
+    }
     bool IsRunning() const { return m_pOperation != nullptr; }
     DeviceOp Operation() const { return m_pOperation ? m_pOperation->Kind() : DeviceOp::none; }
     const BlockBuffer& Buffer() const { return m_BlockBuffer; }
@@ -116,4 +122,5 @@ private:
     std::string m_strPortName;
     bool m_bCrcError = false; // the running request met a block that failed its CRC twice
     bool m_bCrcErrorShown = false;
+    std::vector<std::string> m_arCrcFailedBlocks;
 };

@@ -93,6 +93,11 @@ QString PresetCaption(int nPreset)
     return QString::number(nPreset);
 }
 
+QString PresetOnTheGenerator(int nPreset)
+{
+    return QString::fromStdString(OperationTexts::PresetName(nPreset));
+}
+
 // The commands that run one operation and print nothing of their own: the session on the
 // chosen port, the operation that fnStart starts on it, and its exit status.
 int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
@@ -166,6 +171,7 @@ int RunSelectCommand(const QStringList& arguments)
     CDeviceSession session(kSelect.m_szName, args.m_options);
     if (!session.ChoosePort())
         return kExitUsage;
+    session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " is selected");
     const int nExit = session.ReadPreset(*nPreset);
     if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
         return nExit;
@@ -210,6 +216,7 @@ int RunWriteCommand(const QStringList& arguments)
     def.m_nPreset = *nPreset;
     LoadDefinition(def, lines);
     ReadBackThroughControls(def); // the values the main program would send
+    session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
     return session.Finish(session.Sequencer().StartWriteWaveforms());
 }
 
@@ -302,6 +309,7 @@ int RunImportCommand(const QStringList& arguments)
                          reading.From(parser)))
         return kExitUsage;
     return RunOperation(kImport, args, [&](CDeviceSession& session) {
+        session.SetWhatIsDone("the presets of the file were written");
         return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]));
     });
 }

@@ -171,6 +171,10 @@ int CDeviceSession::ExitStatus()
     case OutcomeKind::portInUse:
         PrintError(QString::fromStdString(outcome->m_strText));
         break;
+    case OutcomeKind::crcError:
+        // The action went on with what was read: which block, and what the generator now holds.
+        PrintError(QString::fromStdString(outcome->m_strText) + "; " + m_strWhatIsDone + ".");
+        break;
     default:
         break;
     }

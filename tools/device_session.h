@@ -66,6 +66,10 @@ public:
     // cannot be written, not input refused.
     void SetFilesAreOutputs() { m_bFilesAreOutputs = true; }
 
+    // What the command has done on the generator once it ends ("preset 2 was written"), said
+    // after a CRC error so that the operator knows the state it left; by default nothing.
+    void SetWhatIsDone(const QString& strDone) { m_strWhatIsDone = strDone; }
+
 private:
     // Waits briefly for bytes unless the last step parsed a frame (another may be waiting).
     void WaitForReply(int nFramesBefore);
@@ -85,4 +89,5 @@ private:
     COperationSequencer m_sequencer;
     CTransferTiming m_timing;
     bool m_bFilesAreOutputs = false;
+    QString m_strWhatIsDone = "nothing on the generator was changed";
 };

@@ -396,8 +396,12 @@ TEST_P(GoldenRun, EndsWithItsOutcome)
     using enum OutcomeKind;
     const std::map<std::string, Outcome> kEnded = {
         {"write_preset_2_verified", {verified, "Done - Verified"}},
-        {"calibration_read_crc_error_twice", {crcError, "CRC Error"}},
-        {"select_preset_crc_error_twice", {crcError, "CRC Error"}},
+        {"calibration_read_crc_error_twice",
+         {crcError, "CRC Error: the calibration failed its CRC twice when read back and was taken "
+                    "as read"}},
+        {"select_preset_crc_error_twice",
+         {crcError, "CRC Error: preset 3 failed its CRC twice when read back and was taken as "
+                    "read"}},
         {"trigger_unanswered", {requestFailed, "Request failed"}},
         {"export_request_failed", {requestFailed, "Request failed"}},
         {"write_port_unplugged",

@@ -370,8 +370,28 @@ TEST_F(QuarvexctlDevice, ABlockThatFailsItsCrcTwiceExitsWith3AndIsStillSaved)
     m_generator.SetFaults(plan);
     const ToolRun run = Run({"select", "3", "-o", Path("three.ini")});
     EXPECT_EQ(run.m_nExitCode, 3);
-    EXPECT_TRUE(run.m_err.contains("CRC Error")) << run.m_err.toStdString();
+    EXPECT_TRUE(run.m_err.endsWith("CRC Error: preset 3 failed its CRC twice when read back and "
+                                   "was taken as read; preset 3 is selected.\n"))
+        << run.m_err.toStdString();
     EXPECT_TRUE(QFile::exists(Path("three.ini")));
+}
+
+// A write goes on with a calibration that failed its CRC twice: the message says the preset
+// was written, so that the operator knows to check it rather than believe nothing happened.
+TEST_F(QuarvexctlDevice, ACalibrationThatFailsItsCrcTwiceSaysThePresetWasWrittenWithIt)
+{
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    FaultPlan plan;
+    plan.m_nCorruptCrcArea = kCalibrationArea;
+    plan.m_nCorruptCrcReads = 2;
+    m_generator.SetFaults(plan);
+    const ToolRun run = Run({"write", "2", Path("in.ini")});
+    EXPECT_EQ(run.m_nExitCode, 3);
+    EXPECT_TRUE(run.m_err.endsWith("CRC Error: the calibration failed its CRC twice when read "
+                                   "back and was taken as read; preset 2 was written.\n"))
+        << run.m_err.toStdString();
+    const std::vector<std::string> log = m_generator.DescribeLog();
+    EXPECT_NE(std::find(log.begin(), log.end(), "W 0F01=0002"), log.end());
 }
 
 // The one device command test that takes real seconds: the About box's read, given up.
