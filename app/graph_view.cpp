@@ -69,6 +69,8 @@ void ShowWaveformStages(const WaveformDefinition& def, CGraphView& normal, CGrap
         transient.SetTimeBase(def.m_fFrequency);
         normal.Plot().SetStages({});
         transient.Plot().SetStages({});
+        normal.update(); // the time axis follows the frequency
+        transient.update();
         return;
     }
     normal.Plot().SetStages({

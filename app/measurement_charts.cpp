@@ -80,7 +80,7 @@ void CSpectrumChart::paintEvent(QPaintEvent*)
 
 CCyclePlot::CCyclePlot(QWidget* parent) : CWaveformGraph(parent)
 {
-    setMinimumSize(160, 120);
+    setMinimumSize(240, 160); // room for the axes and a readable curve
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 

@@ -347,15 +347,25 @@ void CWaveformGraph::ShowReadout(QPoint position)
 
 bool CWaveformGraph::event(QEvent* event)
 {
-    // Resting the mouse on the curves shows the readout; elsewhere the graph's own tooltip.
+    // Resting the mouse on the curves shows the readout; elsewhere what the graph is and how
+    // to work it.
     if (event->type() == QEvent::ToolTip) {
-        const QPoint position = static_cast<QHelpEvent*>(event)->pos();
-        if (!ReadoutAt(position).isEmpty()) {
-            ShowReadout(position);
-            return true;
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (!ReadoutAt(help->pos()).isEmpty()) {
+            ShowReadout(help->pos());
+        } else {
+            const QString own = toolTip().isEmpty() ? QString() : toolTip() + "\n";
+            QToolTip::showText(help->globalPos(), own + UsageText(), this);
         }
+        return true;
     }
     return QWidget::event(event);
+}
+
+QString CWaveformGraph::UsageText()
+{
+    return tr("Wheel: zoom the time; Ctrl+wheel: zoom the values; drag: move; Home or double "
+              "click: the whole graph; right click: Save Graph As...");
 }
 
 void CWaveformGraph::paintEvent(QPaintEvent*)

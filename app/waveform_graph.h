@@ -60,6 +60,9 @@ public:
     void SetSaveNameFn(SaveNameFn fn) { m_fnSaveName = std::move(fn); }
     void SaveGraphAs();
 
+    // How the mouse and keys work the graph, for its tooltip.
+    static QString UsageText();
+
     // Paints the whole widget's picture into any painter whose device is `size` large.
     void PaintGraph(QPainter& painter, QSize size);
 
