@@ -31,7 +31,7 @@ const std::array<SeriesStyle, kChannelCount> kDrawOrder{{
 
 constexpr int kLegendSlots = 8;
 const QColor kGridColour(222, 222, 222);
-const QColor kStageColours[2] = {QColor(255, 255, 255), QColor(236, 241, 250)};
+const QColor kStageColours[2] = {QColor(255, 255, 255), QColor(226, 234, 250)};
 const QColor kStageTextColour(90, 90, 110);
 
 // A span of at least `smallest` (or the whole one when that is smaller) inside lo ... hi.
@@ -182,6 +182,7 @@ void CGraphPlot::DrawGraph(QPainter& painter, QSize clientSize)
     for (const SeriesStyle& style : kDrawOrder)
         DrawSeries(painter, m_arPoints[style.channel], style.style, style.colour,
                    kChannelNames[style.channel], style.channel, clientSize);
+    DrawStageNames(painter, clientSize);
 }
 
 void CGraphPlot::DrawStages(QPainter& painter, QSize clientSize) const
@@ -190,7 +191,6 @@ void CGraphPlot::DrawStages(QPainter& painter, QSize clientSize) const
         return;
     painter.save();
     painter.setClipRect(QRect(QPoint(0, 0), clientSize), Qt::IntersectClip);
-    const QFontMetrics metrics = painter.fontMetrics();
     for (std::size_t i = 0; i < m_arStages.size(); ++i) {
         const GraphStage& stage = m_arStages[i];
         const int left = static_cast<int>(std::floor(XOfPoint(stage.m_nFirst, clientSize)));
@@ -201,9 +201,29 @@ void CGraphPlot::DrawStages(QPainter& painter, QSize clientSize) const
         painter.setPen(QPen(kStageTextColour, 1, Qt::DashLine));
         if (i > 0)
             painter.drawLine(left, 0, left, clientSize.height());
+    }
+    painter.restore();
+}
+
+// Over the curves, each on a white ground, so that dense cycles never hide a stage's name.
+void CGraphPlot::DrawStageNames(QPainter& painter, QSize clientSize) const
+{
+    painter.save();
+    painter.setClipRect(QRect(QPoint(0, 0), clientSize), Qt::IntersectClip);
+    const QFontMetrics metrics = painter.fontMetrics();
+    for (const GraphStage& stage : m_arStages) {
+        // A stage that begins left of a zoomed window keeps its name in view.
+        const int left =
+            std::max(0, static_cast<int>(std::floor(XOfPoint(stage.m_nFirst, clientSize))));
+        const int right =
+            static_cast<int>(std::floor(XOfPoint(stage.m_nFirst + stage.m_nCount, clientSize)));
+        const QString name = metrics.elidedText(stage.m_strName, Qt::ElideRight, right - left - 8);
+        if (name.isEmpty())
+            continue;
+        const QRect box(left + 2, 1, metrics.horizontalAdvance(name) + 4, metrics.height());
+        painter.fillRect(box, QColor(255, 255, 255));
         painter.setPen(kStageTextColour);
-        const QString name = metrics.elidedText(stage.m_strName, Qt::ElideRight, band.width() - 6);
-        painter.drawText(band.adjusted(3, 2, -3, 0), Qt::AlignLeft | Qt::AlignTop, name);
+        painter.drawText(box, Qt::AlignCenter, name);
     }
     painter.restore();
 }

@@ -87,6 +87,7 @@ public:
 
 private:
     void DrawStages(QPainter& painter, QSize clientSize) const;
+    void DrawStageNames(QPainter& painter, QSize clientSize) const;
     void DrawGrid(QPainter& painter, QSize clientSize) const;
     void DrawSeries(QPainter& painter, const std::vector<double>& series, Qt::PenStyle style,
                     const QColor& colour, const char* label, int slot, QSize clientSize);

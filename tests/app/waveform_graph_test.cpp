@@ -20,7 +20,7 @@
 namespace {
 
 const QColor kGrid(222, 222, 222);
-const QColor kStageBand(236, 241, 250);
+const QColor kStageBand(226, 234, 250);
 
 class WaveformGraphTest : public ::testing::Test
 {
