@@ -62,15 +62,13 @@ QString StageName(const char* name, int cycles)
 
 } // namespace
 
-void ShowWaveformStages(const WaveformDefinition& def, CGraphView& normal, CGraphView& transient)
+void PrepareWaveformViews(const WaveformDefinition& def, CGraphView& normal, CGraphView& transient)
 {
     normal.SetTimeBase(def.m_fFrequency);
     if (!IsInrushPreset(def.m_nPreset)) {
         transient.SetTimeBase(def.m_fFrequency);
         normal.Plot().SetStages({});
         transient.Plot().SetStages({});
-        normal.update(); // the time axis follows the frequency
-        transient.update();
         return;
     }
     normal.Plot().SetStages({
@@ -78,17 +76,23 @@ void ShowWaveformStages(const WaveformDefinition& def, CGraphView& normal, CGrap
         {kNormalPoints, kDecayingPoints, StageName("Decaying", kInrushDecayingCycles)},
         {kNormalPoints + kDecayingPoints, kSteadyPoints, StageName("Steady", kInrushSteadyCycles)},
     });
+    transient.SetTimeBase(def.m_fFrequency, kNormalPoints);
+    transient.Plot().SetStages({
+        {0, kDecayingPoints, StageName("Decaying", kInrushDecayingCycles)},
+        {kDecayingPoints, kSteadyPoints, StageName("Steady", kInrushSteadyCycles)},
+    });
+}
+
+void ShowInrushStages(const WaveformDefinition& def, const CGraphView& normal,
+                      CGraphView& transient)
+{
+    if (!IsInrushPreset(def.m_nPreset))
+        return;
     transient.ClearPoints();
     for (int c = 0; c < kChannelCount; ++c) {
         const std::vector<double>& sequence = normal.Plot().Points(c);
         for (std::size_t j = kNormalPoints; j < sequence.size(); ++j)
             transient.AddPoint(c, sequence[j]);
     }
-    transient.SetTimeBase(def.m_fFrequency, kNormalPoints);
-    transient.Plot().SetStages({
-        {0, kDecayingPoints, StageName("Decaying", kInrushDecayingCycles)},
-        {kDecayingPoints, kSteadyPoints, StageName("Steady", kInrushSteadyCycles)},
-    });
-    normal.Redraw();
     transient.Redraw();
 }

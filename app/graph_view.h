@@ -31,8 +31,11 @@ public:
     QSize minimumSizeHint() const override;
 };
 
-// After each recomputation: both views' time axes at the definition's frequency and, for the
-// inrush preset, its stages. The normal view holds the whole sequence with a band per stage;
-// the transient view, which the synthesis leaves empty for it, shows the stages after the
-// normal cycles (the twelve decaying and the two steady cycles) on the same time axis.
-void ShowWaveformStages(const WaveformDefinition& def, CGraphView& normal, CGraphView& transient);
+// Around each recomputation. Before it: both views' time axes at the definition's frequency
+// and, for the inrush preset, its stages, so that the synthesis draws them at once. The normal
+// view holds the whole sequence with a band per stage; the transient view, which the synthesis
+// leaves empty for it, shows the stages after the normal cycles (the twelve decaying and the
+// two steady cycles) on the same time axis: ShowInrushStages fills it after the synthesis.
+void PrepareWaveformViews(const WaveformDefinition& def, CGraphView& normal, CGraphView& transient);
+void ShowInrushStages(const WaveformDefinition& def, const CGraphView& normal,
+                      CGraphView& transient);

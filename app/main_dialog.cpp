@@ -347,8 +347,9 @@ void CMainDialog::FillHarmonicList()
 
 void CMainDialog::RecomputeWaveforms()
 {
+    PrepareWaveformViews(m_def, *m_pNormalView, *m_pTransientView);
     m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
-    ShowWaveformStages(m_def, *m_pNormalView, *m_pTransientView);
+    ShowInrushStages(m_def, *m_pNormalView, *m_pTransientView);
     m_pMeasurements->Follow(m_def, m_cal);
     ShowPlayedAngles();
     NoteDefinitionState();

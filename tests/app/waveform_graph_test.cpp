@@ -263,8 +263,9 @@ protected:
 
     void Recompute()
     {
+        PrepareWaveformViews(m_def, m_normal, m_transient);
         m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, m_normal, m_transient);
-        ShowWaveformStages(m_def, m_normal, m_transient);
+        ShowInrushStages(m_def, m_normal, m_transient);
     }
 
     static double Peak(const std::vector<double>& series, std::size_t first, std::size_t count)
