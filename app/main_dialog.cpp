@@ -112,6 +112,7 @@ void CMainDialog::OnInitDialog()
     FillPortCombo();
     FillHarmonicList();
     RestoreSplitterAndColumns();
+    OfferGraphSaving();
     m_cal.SetNeutral();
     RecomputeWaveforms();
     StartTickTimer();

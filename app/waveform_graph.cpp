@@ -76,10 +76,8 @@ QString ReadingText(double value, int channel)
 QString DefaultSaveName(QWidget* parent)
 {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(
-        parent, QObject::tr("Save Graph As"), QString(),
-        CWaveformGraph::CanSaveSvg() ? "PNG image (*.png);;SVG image (*.svg)" : "PNG image (*.png)",
-        &filter);
+    QString path = QFileDialog::getSaveFileName(parent, QObject::tr("Save Graph As"), QString(),
+                                                CWaveformGraph::FileFilter(), &filter);
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (!path.isEmpty() && suffix != "png" && suffix != "svg")
         path += filter.contains("svg") ? ".svg" : ".png";
@@ -279,6 +277,12 @@ bool CWaveformGraph::CanSaveSvg()
 #else
     return false;
 #endif
+}
+
+QString CWaveformGraph::FileFilter()
+{
+    return CanSaveSvg() ? QStringLiteral("PNG image (*.png);;SVG image (*.svg)")
+                        : QStringLiteral("PNG image (*.png)");
 }
 
 bool CWaveformGraph::SaveGraph(const QString& path, QString& error)

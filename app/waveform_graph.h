@@ -52,6 +52,8 @@ public:
     // reason in `error` when it cannot be.
     bool SaveGraph(const QString& path, QString& error);
     static bool CanSaveSvg();
+    // The file dialog's filter: PNG, and SVG when it can be written.
+    static QString FileFilter();
 
     // The context menu: "Save Graph As..." and "Show Whole Graph".
     QMenu* CreateContextMenu(QWidget* parent);
