@@ -174,16 +174,20 @@ std::vector<double> CWaveformGraph::DrawValueAxis(QPainter& painter, const QRect
         const int y =
             area.top() + static_cast<int>(std::floor(m_plot.YOfValue(value, area.size())));
         const QString text = FixedText(tick, decimals) + " " + unit;
+        // A label that would reach into the time labels' row keeps its tick only.
+        const bool labelled = y + textHeight / 2 <= area.bottom() + kTickLength;
         if (left) {
             painter.drawLine(area.left() - kTickLength - 1, y, area.left() - 1, y);
-            painter.drawText(
-                QRect(0, y - textHeight / 2, area.left() - kTickLength - 3, textHeight),
-                Qt::AlignRight | Qt::AlignVCenter, text);
+            if (labelled)
+                painter.drawText(
+                    QRect(0, y - textHeight / 2, area.left() - kTickLength - 3, textHeight),
+                    Qt::AlignRight | Qt::AlignVCenter, text);
         } else {
             painter.drawLine(area.right() + 1, y, area.right() + kTickLength, y);
-            painter.drawText(QRect(area.right() + kTickLength + 3, y - textHeight / 2,
-                                   width() + area.width(), textHeight),
-                             Qt::AlignLeft | Qt::AlignVCenter, text);
+            if (labelled)
+                painter.drawText(QRect(area.right() + kTickLength + 3, y - textHeight / 2,
+                                       width() + area.width(), textHeight),
+                                 Qt::AlignLeft | Qt::AlignVCenter, text);
         }
     }
     return gridValues;
