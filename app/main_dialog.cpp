@@ -10,6 +10,7 @@
 #include "app/read_back_report.h"
 #include "app/value_list.h"
 #include "device/operation_texts.h"
+#include "device/transfer_request.h"
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
 #include "link/system_adapter_source.h"
@@ -332,11 +333,17 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
     m_pProgress->setVisible(m_sequencer.IsBusy() && m_actionState == ActionState::running);
 }
 
-// Every kind of outcome ends the action; the status line or a message has said how.
-void CMainDialog::OperationEnded(const Outcome& /*outcome*/)
+// Every kind of outcome ends the action; the status line or a message has said how. The
+// fields a read-back found different are named, and a calibration read for editing opens the
+// calibration dialog.
+void CMainDialog::OperationEnded(const Outcome& outcome)
 {
     m_actionState = ActionState::ended;
     m_pProgress->hide();
+    if (!outcome.m_differences.empty())
+        ShowReadBackDifferences(outcome.m_differences);
+    if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration)
+        OpenCalibrationDialog();
 }
 
 void CMainDialog::FillHarmonicList()
@@ -356,7 +363,7 @@ void CMainDialog::RecomputeWaveforms()
     NoteDefinitionState();
 }
 
-// The sequencer has read the calibration: the dialog edits a copy, and OK writes it back.
+// The calibration has been read for editing: the dialog edits a copy, and OK writes it back.
 void CMainDialog::OpenCalibrationDialog()
 {
     CalibrationTable copy = m_cal;
