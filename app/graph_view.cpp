@@ -1,15 +1,13 @@
 #include "app/graph_view.h"
 
 #include "app/dialog_template.h"
-
-#include <QPainter>
+#include "waveform/sample_angle.h"
+#include "waveform/waveform_synthesizer.h"
 
 #include <algorithm>
 
-CGraphView::CGraphView(QWidget* parent) : QWidget(parent)
+CGraphView::CGraphView(QWidget* parent) : CWaveformGraph(parent)
 {
-    // The strip takes the dialog's background; the frame is painted whole on every paint.
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -20,17 +18,17 @@ QSize CGraphView::sizeHint() const
 
 QSize CGraphView::minimumSizeHint() const
 {
-    return DialogUnitSize(120, 60) + QSize(0, LegendStripHeight());
+    return DialogUnitSize(150, 70) + QSize(0, LegendStripHeight());
 }
 
 void CGraphView::ClearPoints()
 {
-    m_plot.ClearPoints();
+    Plot().ClearPoints();
 }
 
 void CGraphView::AddPoint(int channel, double value)
 {
-    m_plot.AddPoint(channel, value);
+    Plot().AddPoint(channel, value);
 }
 
 void CGraphView::Redraw()
@@ -51,14 +49,50 @@ QSize CGraphView::FrameSize() const
     return QSize(width(), std::max(0, height() - LegendStripHeight()));
 }
 
-int CGraphView::LegendStripHeight() const
+namespace {
+
+constexpr int kNormalPoints = kInrushNormalCycles * kSamplesPerCycle;
+constexpr int kDecayingPoints = kInrushDecayingCycles * kSamplesPerCycle;
+constexpr int kSteadyPoints = kInrushSteadyCycles * kSamplesPerCycle;
+
+QString StageName(const char* name, int cycles)
 {
-    return CGraphPlot::LegendHeight(fontMetrics());
+    return QString("%1 (%2 cycles)").arg(QString::fromLatin1(name)).arg(cycles);
 }
 
-void CGraphView::paintEvent(QPaintEvent*)
+} // namespace
+
+void PrepareWaveformViews(const WaveformDefinition& def, CGraphView& normal, CGraphView& transient)
 {
-    QPainter painter(this);
-    painter.fillRect(rect(), palette().window());
-    m_plot.DrawGraph(painter, FrameSize());
+    normal.SetTimeBase(def.m_fFrequency);
+    if (!IsInrushPreset(def.m_nPreset)) {
+        transient.SetTimeBase(def.m_fFrequency);
+        normal.Plot().SetStages({});
+        transient.Plot().SetStages({});
+        return;
+    }
+    normal.Plot().SetStages({
+        {0, kNormalPoints, StageName("Normal", kInrushNormalCycles)},
+        {kNormalPoints, kDecayingPoints, StageName("Decaying", kInrushDecayingCycles)},
+        {kNormalPoints + kDecayingPoints, kSteadyPoints, StageName("Steady", kInrushSteadyCycles)},
+    });
+    transient.SetTimeBase(def.m_fFrequency, kNormalPoints);
+    transient.Plot().SetStages({
+        {0, kDecayingPoints, StageName("Decaying", kInrushDecayingCycles)},
+        {kDecayingPoints, kSteadyPoints, StageName("Steady", kInrushSteadyCycles)},
+    });
+}
+
+void ShowInrushStages(const WaveformDefinition& def, const CGraphView& normal,
+                      CGraphView& transient)
+{
+    if (!IsInrushPreset(def.m_nPreset))
+        return;
+    transient.ClearPoints();
+    for (int c = 0; c < kChannelCount; ++c) {
+        const std::vector<double>& sequence = normal.Plot().Points(c);
+        for (std::size_t j = kNormalPoints; j < sequence.size(); ++j)
+            transient.AddPoint(c, sequence[j]);
+    }
+    transient.Redraw();
 }

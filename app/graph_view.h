@@ -1,14 +1,13 @@
-// One waveform graph of the main dialog: the curves in the frame the dialog gives it and the
-// legend in a strip directly below that frame. The synthesis fills it through
-// CGraphPointSink; the view only stores points and draws them with CGraphPlot.
+// One waveform graph of the main dialog: the axes and curves in the frame the dialog gives it
+// and the time labels and legend in a strip directly below that frame. The synthesis fills it
+// through CGraphPointSink; the view stores the points and draws them as CWaveformGraph does.
 #pragma once
 
-#include "qtshared/graph_plot.h"
+#include "app/waveform_graph.h"
 #include "waveform/graph_point_sink.h"
+#include "waveform/waveform_definition.h"
 
-#include <QWidget>
-
-class CGraphView : public QWidget, public CGraphPointSink
+class CGraphView : public CWaveformGraph, public CGraphPointSink
 {
     Q_OBJECT
 
@@ -20,22 +19,23 @@ public:
     // Repaints at once when shown.
     void Redraw() override;
 
-    // Covers the graph frame (in parent coordinates) and the legend strip below it.
+    // Covers the graph frame (in parent coordinates) and the strip below it.
     void AttachToFrame(const QRect& frame);
-    // The curves' area: the widget less the legend strip at its bottom.
+    // The frame: the widget less the strip at its bottom.
     QSize FrameSize() const;
-    int LegendStripHeight() const;
-
-    const CGraphPlot& Plot() const { return m_plot; }
+    int LegendStripHeight() const { return BottomStripHeight(); }
 
     // Laid out, the view takes what its layout gives it: a graph of the template's frame to
     // begin with, and never so small that the curves cannot be told apart.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    CGraphPlot m_plot;
 };
+
+// Around each recomputation. Before it: both views' time axes at the definition's frequency
+// and, for the inrush preset, its stages, so that the synthesis draws them at once. The normal
+// view holds the whole sequence with a band per stage; the transient view, which the synthesis
+// leaves empty for it, shows the stages after the normal cycles (the twelve decaying and the
+// two steady cycles) on the same time axis: ShowInrushStages fills it after the synthesis.
+void PrepareWaveformViews(const WaveformDefinition& def, CGraphView& normal, CGraphView& transient);
+void ShowInrushStages(const WaveformDefinition& def, const CGraphView& normal,
+                      CGraphView& transient);

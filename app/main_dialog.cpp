@@ -113,6 +113,7 @@ void CMainDialog::OnInitDialog()
     FillPortCombo();
     FillHarmonicList();
     RestoreSplitterAndColumns();
+    OfferGraphSaving();
     m_cal.SetNeutral();
     RecomputeWaveforms();
     StartTickTimer();
@@ -354,7 +355,9 @@ void CMainDialog::FillHarmonicList()
 
 void CMainDialog::RecomputeWaveforms()
 {
+    PrepareWaveformViews(m_def, *m_pNormalView, *m_pTransientView);
     m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
+    ShowInrushStages(m_def, *m_pNormalView, *m_pTransientView);
     m_pMeasurements->Follow(m_def, m_cal);
     ShowPlayedAngles();
     NoteDefinitionState();

@@ -280,6 +280,7 @@ private:
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
     QString LastFileFolder() const;
     static QString NoteChosenFile(const QString& path);
+    void OfferGraphSaving();
     void OnHarmonicDoubleClick(bool transient, int row);
     bool ConfirmImportResets(const QString& path);
     bool RefuseExportFile(const CLineList& lines);

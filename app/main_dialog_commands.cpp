@@ -1,6 +1,7 @@
 // What the main dialog's buttons, radios, boxes and lists start. Device operations go to the
 // sequencer, which stores the controls, opens the port, sets the status and disables the
 // controls; the editing commands work on the definition and show it again.
+#include "app/graph_view.h"
 #include "app/harmonic_list.h"
 #include "app/main_dialog.h"
 #include "app/subcycle_command.h"
@@ -161,6 +162,21 @@ QString CMainDialog::LastFileFolder() const
                              .value(QStringLiteral("Files/LastFolder"))
                              .toString();
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : DefinitionFolder();
+}
+
+// "Save Graph As..." on either graph asks through the dialog's own file prompt, in the folder
+// last used, like every other file the dialog writes.
+void CMainDialog::OfferGraphSaving()
+{
+    for (CGraphView* view : {m_pNormalView, m_pTransientView}) {
+        view->SetSaveNameFn([this](QWidget*) {
+            FileDialogRequest request;
+            request.m_strFilter = CWaveformGraph::FileFilter();
+            request.m_strDefaultSuffix = QStringLiteral("png");
+            request.m_strFolder = LastFileFolder();
+            return NoteChosenFile(m_prompts.fnSaveFile(this, request));
+        });
+    }
 }
 
 QString CMainDialog::NoteChosenFile(const QString& path)

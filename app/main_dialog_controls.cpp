@@ -397,8 +397,10 @@ void CMainDialog::SetToolTips()
         {IDC_TRANSIENT_LIST, "The transient waveform's harmonics: amplitude in percent of full "
                              "scale / phase in degrees of the fundamental (a positive phase "
                              "delays). Enter, F2 or a double click edits a row."},
-        {IDC_NORMAL_GRAPH, "One cycle of the normal waveform as the generator plays it."},
-        {IDC_TRANSIENT_GRAPH, "The transient waveform as the generator plays it."},
+        {IDC_NORMAL_GRAPH, "One cycle of the normal waveform as the generator plays it (for the "
+                           "inrush preset its whole sequence)."},
+        {IDC_TRANSIENT_GRAPH, "The transient waveform as the generator plays it (for the inrush "
+                              "preset the cycles after the normal ones)."},
         {IDC_SUBCYCLE, "Edits the subcycle burst of the transient waveform."},
     };
     for (const auto& tip : tips)

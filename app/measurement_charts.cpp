@@ -78,24 +78,18 @@ void CSpectrumChart::paintEvent(QPaintEvent*)
     }
 }
 
-CCyclePlot::CCyclePlot(QWidget* parent) : QWidget(parent)
+CCyclePlot::CCyclePlot(QWidget* parent) : CWaveformGraph(parent)
 {
-    setMinimumSize(160, 120);
+    setMinimumSize(240, 160); // room for the axes and a readable curve
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void CCyclePlot::SetSamples(const CycleSamples& samples)
+void CCyclePlot::SetSamples(const CycleSamples& samples, double frequency)
 {
-    m_plot.ClearPoints();
+    Plot().ClearPoints();
     for (int c = 0; c < kChannelCount; ++c)
         for (const double value : samples[c])
-            m_plot.AddPoint(c, value);
+            Plot().AddPoint(c, value);
+    SetTimeBase(frequency);
     update();
-}
-
-void CCyclePlot::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    const int legend = CGraphPlot::LegendHeight(painter.fontMetrics());
-    m_plot.DrawGraph(painter, QSize(width(), std::max(1, height() - legend)));
 }

@@ -1,10 +1,11 @@
 // The two drawings of the Measurements window: the harmonic spectrum of one channel as bars
 // with each harmonic's rms and phase written beside its bar, and the waveforms of one cycle,
-// drawn like the main window's graphs but as large as the window lets them be.
+// drawn like the main window's graphs (axes, zoom, readout, saving) but as large as the
+// window lets them be.
 #pragma once
 
+#include "app/waveform_graph.h"
 #include "measure/waveform_measurement.h"
-#include "qtshared/graph_plot.h"
 
 #include <QWidget>
 
@@ -30,17 +31,11 @@ private:
     std::vector<int> m_arHarmonics;
 };
 
-class CCyclePlot : public QWidget
+class CCyclePlot : public CWaveformGraph
 {
 public:
     explicit CCyclePlot(QWidget* parent = nullptr);
 
-    void SetSamples(const CycleSamples& samples);
-    const CGraphPlot& Plot() const { return m_plot; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    CGraphPlot m_plot;
+    // The cycle's samples, built for the fundamental `frequency` (the time axis).
+    void SetSamples(const CycleSamples& samples, double frequency);
 };

@@ -238,7 +238,7 @@ void CMeasurementsDlg::ShowMeasurement(const WaveformMeasurement& measurement)
     m_measurement = measurement;
     for (std::size_t i = 0; i < measurement.m_arCycles.size(); ++i) {
         FillTables(measurement.m_arCycles[i], m_arTables[i]);
-        m_arPlots[i]->SetSamples(measurement.m_arCycles[i].m_arSamples);
+        m_arPlots[i]->SetSamples(measurement.m_arCycles[i].m_arSamples, measurement.m_fFrequency);
     }
     ShowSpectrum();
 }

@@ -232,6 +232,7 @@ WaveformMeasurement CWaveformMeter::Measure(const WaveformDefinition& def,
 
     WaveformMeasurement measurement;
     measurement.m_nPreset = def.m_nPreset;
+    measurement.m_fFrequency = def.m_fFrequency;
     const auto add = [&](const char* name, const CPointCollector& view, int viewCycle,
                          int blockCycle) {
         measurement.m_arCycles.push_back(

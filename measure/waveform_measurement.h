@@ -72,6 +72,7 @@ struct CycleReading
 struct WaveformMeasurement
 {
     int m_nPreset = -1;
+    double m_fFrequency = 0.0; // Hz, the fundamental the cycles were built for
     std::vector<CycleReading> m_arCycles;
 
     // Channels with clipped samples in any cycle, in channel order.

@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int kInrushNormalCycles = 2;
-constexpr int kInrushDecayingCycles = 12;
-constexpr int kInrushSteadyCycles = 2;
 constexpr double kInrushTimeStep = 0.01; // seconds of envelope per instant
 constexpr std::size_t kWordsPerCycle = kSamplesPerCycle * kChannelCount;
 

@@ -14,6 +14,12 @@
 #include <array>
 #include <cstdint>
 
+// The inrush sequence of preset 7, in cycles: two normal, twelve whose currents decay, two
+// steady at the final envelope.
+constexpr int kInrushNormalCycles = 2;
+constexpr int kInrushDecayingCycles = 12;
+constexpr int kInrushSteadyCycles = 2;
+
 class CWaveformSynthesizer
 {
 public:

@@ -6,6 +6,7 @@
 #include "app/main_dialog.h"
 #include "link/port_discovery.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -55,11 +56,14 @@ void StartUp(benchmark::State& state)
 }
 BENCHMARK(StartUp)->Unit(benchmark::kMillisecond);
 
-// Alternates two texts so that every keystroke changes the definition.
+// Alternates two texts so that every keystroke changes the definition. With the inrush
+// preset chosen the synthesis runs sixteen cycles and both graphs draw the sequence.
 void Keystroke(benchmark::State& state)
 {
     CNoAdapterSource source;
     auto dialog = OpenWindow(source);
+    if (state.range(0) == 7)
+        FindControl<QAbstractButton>(dialog.get(), CMainDialog::IDC_PRESET_7)->click();
     auto* edit = FindControl<QLineEdit>(dialog.get(), CMainDialog::IDC_V12_ANGLE);
     edit->setFocus();
     edit->setText(QStringLiteral("12"));
@@ -70,7 +74,7 @@ void Keystroke(benchmark::State& state)
         even = !even;
     }
 }
-BENCHMARK(Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(Keystroke)->Arg(0)->Arg(7)->ArgName("preset")->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -42,14 +42,24 @@ TEST_F(GraphViewFixture, CoversTheFrameAndALegendStripBelowIt)
     EXPECT_GT(m_view->LegendStripHeight(), 5);
 }
 
-TEST_F(GraphViewFixture, EmptyViewShowsTheZeroLineOnlyAndNoLegend)
+TEST_F(GraphViewFixture, TheCurvesLieInsideTheFrameBesideTheAxes)
+{
+    const QRect area = m_view->PlotArea();
+    EXPECT_GT(area.left(), 10) << "volt labels";
+    EXPECT_LT(area.right(), m_frame.width() - 10) << "ampere labels";
+    EXPECT_LE(area.bottom(), m_frame.height());
+}
+
+TEST_F(GraphViewFixture, EmptyViewShowsTheZeroLineAndNoLegend)
 {
     const QImage image = m_view->grab().toImage();
-    const QRect frame(QPoint(0, 0), m_frame.size());
-    const QRect strip(0, frame.height(), frame.width(), m_view->LegendStripHeight());
-    EXPECT_EQ(Count(image, frame, Qt::white), frame.width() * (frame.height() - 1));
-    EXPECT_EQ(Count(image, QRect(0, 60, 400, 1), Qt::black), 400);
-    EXPECT_EQ(Count(image, strip, kWindow), strip.width() * strip.height());
+    const QRect area = m_view->PlotArea();
+    EXPECT_EQ(Count(image, QRect(area.left(), area.top() + area.height() / 2, area.width(), 1),
+                    Qt::black),
+              area.width());
+    const QRect below(0, area.bottom() + 1, m_view->width(), m_view->height() - area.bottom() - 1);
+    for (const QColor colour : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)})
+        EXPECT_EQ(Count(image, below, colour), 0);
 }
 
 TEST_F(GraphViewFixture, DrawsWhatTheSynthesisSends)
@@ -62,13 +72,16 @@ TEST_F(GraphViewFixture, DrawsWhatTheSynthesisSends)
     sink.Redraw();
     const QImage image = m_view->grab().toImage();
 
-    const int slotWidth = 400 / 8;
-    const QRect strip(0, 121, 400, m_view->LegendStripHeight());
-    EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::blue));    // first point on the top row
-    EXPECT_EQ(image.pixelColor(50, 120), QColor(Qt::blue)); // second on the bottom row
-    EXPECT_GT(Count(image, strip.adjusted(2 * slotWidth, 0, 0, 0), Qt::blue), 10); // "V3" slot
-    EXPECT_EQ(Count(image, QRect(0, 121, 2 * slotWidth, strip.height()), kWindow),
-              2 * slotWidth * strip.height());
+    const QRect area = m_view->PlotArea();
+    const int step = area.width() / 8;
+    EXPECT_EQ(image.pixelColor(area.topLeft()), QColor(Qt::blue)); // first point on the top row
+    EXPECT_EQ(image.pixelColor(area.left() + step, area.bottom()), QColor(Qt::blue)); // second
+    // The legend: "V3" in the third of eight slots under the curves, nothing in the first two.
+    const QRect below(area.left(), area.bottom() + 1, area.width(),
+                      m_view->height() - area.bottom() - 1);
+    EXPECT_GT(Count(image, below.adjusted(2 * step, 0, 0, 0), Qt::blue), 10);
+    EXPECT_EQ(Count(image, QRect(below.left(), below.top(), 2 * step, below.height()), Qt::blue),
+              0);
     EXPECT_EQ(m_view->Plot().Points(chV3).size(), 8u);
 }
 

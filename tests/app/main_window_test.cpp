@@ -17,8 +17,10 @@
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -552,6 +554,32 @@ TEST_F(MainWindow, FileDialogsOpenInTheLastFolderUsed)
     EXPECT_EQ(m_folders[0], QDir(m_home.path()).filePath("Documents/Quarvex"));
     EXPECT_EQ(m_folders[1], folder);
     EXPECT_EQ(m_folders[2], folder);
+}
+
+// "Save Graph As..." asks through the same prompt, in the last folder, and writes the picture
+// there; the next file dialog opens where the graph went.
+TEST_F(MainWindow, AGraphIsSavedWhereTheOperatorLastChoseAFile)
+{
+    ASSERT_TRUE(QDir(m_home.path()).mkpath("graphs"));
+    const QString folder = m_home.filePath("graphs");
+    Open(QSize(1400, 800));
+    m_strFileAnswer = folder + "/normal.png";
+    auto* graph = Control<CGraphView>(CMainDialog::IDC_TRANSIENT_GRAPH);
+    std::unique_ptr<QMenu> menu(graph->CreateContextMenu(nullptr));
+    const QList<QAction*> actions = menu->actions();
+    const auto save = std::find_if(actions.begin(), actions.end(), [](const QAction* action) {
+        return action->text() == "Save Graph As...";
+    });
+    ASSERT_NE(save, actions.end());
+    (*save)->trigger();
+    EXPECT_EQ(m_fileDialogs, QStringList{"save"});
+    EXPECT_EQ(m_folders.value(0), QDir(m_home.path()).filePath("Documents/Quarvex"));
+    const QImage saved(folder + "/normal.png");
+    EXPECT_EQ(saved.size(), graph->size());
+
+    m_strFileAnswer.clear();
+    Control<QPushButton>(CMainDialog::IDC_LOAD)->click();
+    EXPECT_EQ(m_folders.value(1), folder);
 }
 
 } // namespace
