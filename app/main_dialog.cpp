@@ -52,7 +52,9 @@ std::unique_ptr<CModBusMaster> MakeMaster()
 
 CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
-      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus, m_def, m_cal)
+      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus, m_def, m_cal),
+      m_log(m_options.operationLogPath.isEmpty() ? COperationLog::DefaultPath()
+                                                 : m_options.operationLogPath)
 {
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Quarvex"));
@@ -121,6 +123,7 @@ void CMainDialog::OnInitDialog()
         return;
     }
     StoreControls();
+    NoteAction("Start-up read");
     m_sequencer.StartUpRead();
     DisableAllControls();
     if (!m_sequencer.IsBusy())
@@ -202,6 +205,7 @@ void CMainDialog::OnTimer()
         m_bF4Down = true;
     } else if (m_bF4Down) {
         m_bF4Down = false;
+        NoteAction("Read calibration");
         m_sequencer.StartCalibrate();
     }
     m_sequencer.Tick();
@@ -331,11 +335,16 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
     m_pProgress->setVisible(m_sequencer.IsBusy() && m_actionState == ActionState::running);
 }
 
-// Every kind of outcome ends the action; the status line or a message has said how.
-void CMainDialog::OperationEnded(const Outcome& /*outcome*/)
+// Every kind of outcome ends the action; the status line or a message has said how, and the
+// log keeps it.
+void CMainDialog::OperationEnded(const Outcome& outcome)
 {
     m_actionState = ActionState::ended;
     m_pProgress->hide();
+    if (outcome.m_kind == OutcomeKind::requestFailed ||
+        outcome.m_kind == OutcomeKind::exceptionReply)
+        SetStatusText(FailureStatus(outcome));
+    LogOutcome(outcome);
 }
 
 void CMainDialog::FillHarmonicList()
@@ -360,6 +369,8 @@ void CMainDialog::OpenCalibrationDialog()
     if (!m_prompts.fnCalibrationDialog(this, copy))
         return;
     m_cal = copy;
+    // Set here, not queued: the read that opened the dialog has ended and logged itself.
+    m_strAction = QStringLiteral("Write calibration");
     // The write answers F4 too: a press that no tick has passed on, or whose release the
     // watch is still weighing, is dropped (a key still held counts again from the next tick).
     if (!m_sequencer.StartWriteCalibration())

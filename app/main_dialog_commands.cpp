@@ -5,6 +5,7 @@
 #include "app/main_dialog.h"
 #include "app/subcycle_command.h"
 #include "app/value_list.h"
+#include "device/operation_texts.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "files/file_review.h"
@@ -59,20 +60,26 @@ QString ImportResetQuestion(const DefinitionCount& count)
 // sent: going on would send what the field held before, or to the preset selected before.
 void CMainDialog::OnWriteWaveforms()
 {
-    if (StoreControls())
-        m_sequencer.StartWriteWaveforms();
+    if (!StoreControls())
+        return;
+    NoteAction("Write waveforms", m_strDefinitionFile);
+    m_sequencer.StartWriteWaveforms();
 }
 
 void CMainDialog::OnTrigger()
 {
-    if (StoreControls())
-        m_sequencer.StartTrigger();
+    if (!StoreControls())
+        return;
+    NoteAction("Trigger");
+    m_sequencer.StartTrigger();
 }
 
 void CMainDialog::OnSet()
 {
-    if (StoreControls())
-        m_sequencer.StartSetFrequency();
+    if (!StoreControls())
+        return;
+    NoteAction("Set frequency");
+    m_sequencer.StartSetFrequency();
 }
 
 // The radio is already checked when this runs, so the store takes its position as the preset.
@@ -84,6 +91,7 @@ void CMainDialog::OnPresetClicked(int position)
     }
     if (!StoreControls())
         return;
+    NoteAction("Select preset");
     if (position == 0)
         m_sequencer.StartSelectNone();
     else
@@ -95,6 +103,7 @@ void CMainDialog::OnPresetClicked(int position)
 // until it has ended.
 void CMainDialog::OnCalibrate()
 {
+    NoteAction("Read calibration");
     m_sequencer.StartCalibrate();
 }
 
@@ -180,9 +189,11 @@ void CMainDialog::OnSave()
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
     if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        LogFileOperation("Save", path, {OutcomeKind::fileError, FileResultMessage(result)});
         return;
     }
     NoteDefinitionFile(path);
+    LogFileOperation("Save", path, {OutcomeKind::done, OperationTexts::kDone});
 }
 
 // The controls are not stored first: the file replaces what they hold.
@@ -191,12 +202,17 @@ void CMainDialog::OnLoad()
     if (!ConfirmReplacingEdits())
         return;
     const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("ini")));
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        LoadDefinitionFrom(path);
+}
+
+void CMainDialog::LoadDefinitionFrom(const QString& path)
+{
     CLineList lines;
     const FileResult result = ReadDefinitionFile(NativePath(path), lines);
     if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        LogFileOperation("Load", path, {OutcomeKind::fileError, FileResultMessage(result)});
         return;
     }
     if (RefuseExportFile(lines))
@@ -209,6 +225,7 @@ void CMainDialog::OnLoad()
         !review.IsClean())
         MessageBox("The file was loaded, but it is not complete or not sound. " + review.Summary());
     NoteDefinitionFile(path);
+    LogFileOperation("Load", path, {OutcomeKind::done, OperationTexts::kDone});
 }
 
 // An export file holds the definitions of several presets one after another; Load would take
@@ -230,8 +247,10 @@ bool CMainDialog::RefuseExportFile(const CLineList& lines)
 void CMainDialog::OnExport()
 {
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
-    if (!path.isEmpty())
-        m_sequencer.StartExport(NativePath(path));
+    if (path.isEmpty())
+        return;
+    NoteAction("Export", path);
+    m_sequencer.StartExport(NativePath(path));
 }
 
 void CMainDialog::OnImport()
@@ -239,8 +258,10 @@ void CMainDialog::OnImport()
     if (!ConfirmReplacingEdits())
         return;
     const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("inx")));
-    if (!path.isEmpty() && ConfirmImportResets(path))
-        m_sequencer.StartImport(NativePath(path));
+    if (path.isEmpty() || !ConfirmImportResets(path))
+        return;
+    NoteAction("Import", path);
+    m_sequencer.StartImport(NativePath(path));
 }
 
 // Presets the file holds no values for are reset on the generator by the import, which an
