@@ -29,6 +29,7 @@ class CF4KeyWatch;
 class CLineList;
 class CGraphView;
 class CMeasurementsLink;
+class COperationLogPanel;
 class CValueList;
 class QAbstractButton;
 class QAction;
@@ -44,7 +45,6 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QSplitter;
-class QTableWidget;
 class QUndoStack;
 
 // How the dialog finds its ports.
@@ -174,8 +174,7 @@ public:
     // The log of operations, its panel (hidden until Ctrl+L or its button shows it) and the
     // panel's table, newest row last.
     const COperationLog& OperationLog() const { return m_log; }
-    QWidget* OperationLogPanel() const { return m_pLogPanel; }
-    QTableWidget* OperationLogTable() const { return m_pLogTable; }
+    COperationLogPanel* OperationLogPanel() const { return m_pLogPanel; }
     // The "Recent files" button's menu, filled each time it opens.
     QMenu* RecentFilesMenu() const { return m_pRecentMenu; }
     // Loads a recent file as Load does; a file that is gone is offered for removal instead.
@@ -302,7 +301,6 @@ private:
     // The operation log and its panel (main_dialog_log.cpp).
     QWidget* CreateLogPanel();
     void ShowLogPanel(bool bShow);
-    void ShowLogLine(const QString& line);
     // The operator action about to start, for its line in the log; while another one runs (F4
     // waits for it) it is the next one.
     void NoteAction(const char* szAction, const QString& file = QString());
@@ -379,9 +377,7 @@ private:
     CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
 
     COperationLog m_log;
-    QWidget* m_pLogPanel = nullptr;
-    QTableWidget* m_pLogTable = nullptr;
-    QLabel* m_pLogPlace = nullptr; // where the file is, or why it could not be written
+    COperationLogPanel* m_pLogPanel = nullptr;
     QPushButton* m_pLogButton = nullptr;
     QAction* m_pLogAction = nullptr;
     QMenu* m_pRecentMenu = nullptr;

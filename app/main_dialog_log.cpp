@@ -1,6 +1,7 @@
 // The operation log panel and its file, the status line of a failure, and the recent files:
 // what the operator looks up after the fact, or opens again.
 #include "app/main_dialog.h"
+#include "app/operation_log_panel.h"
 #include "app/recent_files.h"
 #include "device/operation_texts.h"
 #include "link/modbus_request.h"
@@ -8,45 +9,14 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
-#include <QHeaderView>
-#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableWidget>
-#include <QVBoxLayout>
-
-namespace {
-
-const QStringList kLogColumns = {"Time", "Operation", "Port",     "Preset",
-                                 "File", "Outcome",   "Verified", "Message"};
-// The panel shows the end of the file as it opens: enough for a day's work.
-constexpr int kLogLinesShown = 500;
-
-} // namespace
 
 QWidget* CMainDialog::CreateLogPanel()
 {
-    m_pLogPanel = new QWidget;
-    m_pLogPanel->setObjectName(QStringLiteral("operationLogPanel"));
-    auto* layout = new QVBoxLayout(m_pLogPanel);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pLogPlace = new QLabel;
-    m_pLogPlace->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_pLogPlace->setText(
-        QStringLiteral("Operation log, kept in %1").arg(QDir::toNativeSeparators(m_log.Path())));
-    m_pLogTable = new QTableWidget(0, static_cast<int>(kLogColumns.size()));
-    m_pLogTable->setObjectName(QStringLiteral("operationLog"));
-    m_pLogTable->setHorizontalHeaderLabels(kLogColumns);
-    m_pLogTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_pLogTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_pLogTable->verticalHeader()->hide();
-    m_pLogTable->horizontalHeader()->setStretchLastSection(true);
-    m_pLogTable->setMinimumHeight(m_pLogTable->verticalHeader()->defaultSectionSize() * 6);
-    layout->addWidget(m_pLogPlace);
-    layout->addWidget(m_pLogTable);
-    for (const QString& line : m_log.Tail(kLogLinesShown))
-        ShowLogLine(line);
+    m_pLogPanel = new COperationLogPanel(m_log);
     m_pLogPanel->hide();
 
     m_pLogButton = m_controls.Get<QPushButton>(IDC_OPERATION_LOG);
@@ -71,20 +41,7 @@ void CMainDialog::ShowLogPanel(bool bShow)
     m_pLogButton->setChecked(bShow);
     m_pLogAction->setChecked(bShow);
     if (bShow)
-        m_pLogTable->scrollToBottom();
-}
-
-void CMainDialog::ShowLogLine(const QString& line)
-{
-    const QStringList fields = COperationLog::Fields(line);
-    const int row = m_pLogTable->rowCount();
-    m_pLogTable->insertRow(row);
-    for (int column = 0; column < m_pLogTable->columnCount() && column < fields.size(); ++column) {
-        auto* item = new QTableWidgetItem(fields[column]);
-        item->setToolTip(fields[column]);
-        m_pLogTable->setItem(row, column, item);
-    }
-    m_pLogTable->scrollToBottom();
+        m_pLogPanel->Table()->scrollToBottom();
 }
 
 void CMainDialog::NoteAction(const char* szAction, const QString& file)
@@ -154,9 +111,10 @@ void CMainDialog::LogFileOperation(const char* szAction, const QString& path,
 void CMainDialog::AddToLog(const OperationRecord& record)
 {
     if (!m_log.Append(record))
-        m_pLogPlace->setText(QStringLiteral("The operation log could not be written to %1: %2")
-                                 .arg(QDir::toNativeSeparators(m_log.Path()), m_log.LastError()));
-    ShowLogLine(COperationLog::Line(record));
+        m_pLogPanel->ShowProblem(
+            QStringLiteral("The operation log could not be written to %1: %2")
+                .arg(QDir::toNativeSeparators(m_log.Path()), m_log.LastError()));
+    m_pLogPanel->AddLine(COperationLog::Line(record));
 }
 
 void CMainDialog::CreateRecentFilesMenu()
@@ -168,7 +126,8 @@ void CMainDialog::CreateRecentFilesMenu()
     button->setToolTip(QStringLiteral("Loads one of the definition files loaded or saved last."));
     connect(m_pRecentMenu, &QMenu::aboutToShow, this, &CMainDialog::FillRecentFilesMenu);
     // The same list on the window's context menu, reached with the keyboard's menu key.
-    auto* contextMenu = new QMenu(QStringLiteral("Recent &files"), this);
+    // Owned by the button's menu: the dialog's own children are the template's controls.
+    auto* contextMenu = new QMenu(QStringLiteral("Recent &files"), m_pRecentMenu);
     connect(contextMenu, &QMenu::aboutToShow, this, [this, contextMenu] {
         FillRecentFilesMenu();
         contextMenu->clear();

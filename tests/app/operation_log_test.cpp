@@ -4,6 +4,7 @@
 #include "app/dialog_template.h"
 #include "app/main_dialog.h"
 #include "app/operation_log.h"
+#include "app/operation_log_panel.h"
 #include "app/recent_files.h"
 #include "files/definition_file.h"
 #include "no_adapters.h"
@@ -216,8 +217,9 @@ protected:
         prompts.fnCalibrationDialog = [](QWidget*, CalibrationTable&) { return false; };
         m_pDlg->SetPrompts(prompts);
         m_pDlg->show();
-        if (withGenerator)
+        if (withGenerator) {
             EXPECT_TRUE(WaitIdle());
+        }
         return *m_pDlg;
     }
 
@@ -238,7 +240,7 @@ protected:
 
     QStringList PanelRow(int row) const
     {
-        const QTableWidget* table = m_pDlg->OperationLogTable();
+        const QTableWidget* table = m_pDlg->OperationLogPanel()->Table();
         QStringList cells;
         for (int column = 0; column < table->columnCount(); ++column)
             cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
@@ -292,13 +294,13 @@ TEST_F(OperationLogDialogTest, EveryWriteIsLoggedWithPortPresetFileAndVerificati
                            QDir::toNativeSeparators(m_strFileAnswer), "verified", "yes", ""}));
 
     // The panel shows the same lines, newest last; a new window reads them from the file.
-    const QTableWidget* table = m_pDlg->OperationLogTable();
+    const QTableWidget* table = m_pDlg->OperationLogPanel()->Table();
     ASSERT_GE(table->rowCount(), 4);
     EXPECT_EQ(PanelRow(table->rowCount() - 1), LastLogged());
     const int rows = table->rowCount();
     m_pDlg.reset();
     Open(false);
-    EXPECT_EQ(m_pDlg->OperationLogTable()->rowCount(), rows);
+    EXPECT_EQ(m_pDlg->OperationLogPanel()->Table()->rowCount(), rows);
     EXPECT_EQ(PanelRow(rows - 1).mid(1, 6),
               (QStringList{"Write waveforms", Port(), "2",
                            QDir::toNativeSeparators(m_strFileAnswer), "verified", "yes"}));

@@ -176,7 +176,8 @@ TEST(ReadingsTable, JsonWithItsSourceIsAnalyzesJsonWithTwoKeysAhead)
                              "\"2026-03-04T09:30:05Z\",\n ";
     ASSERT_EQ(sourced.substr(0, head.size()), head);
     EXPECT_EQ("{" + sourced.substr(head.size()), plain);
-    EXPECT_EQ(MeasurementJson(m, {"", "t"}).substr(0, 30), "{\"definition\": null, \"time\": ");
+    EXPECT_EQ(MeasurementJson(m, {"", "t"}).substr(0, 32),
+              "{\"definition\": null, \"time\": \"t\"");
 }
 
 } // namespace
