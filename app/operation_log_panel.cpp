@@ -38,6 +38,16 @@ COperationLogPanel::COperationLogPanel(const COperationLog& log, QWidget* parent
     layout->addWidget(m_pTable);
     for (const QString& line : log.Tail(kLinesShown))
         AddLine(line);
+    m_bFilled = true;
+    FitColumns();
+}
+
+// Each column as wide as its widest text, so the time and the port are never cut; the message
+// takes what is left.
+void COperationLogPanel::FitColumns()
+{
+    m_pTable->resizeColumnsToContents();
+    m_pTable->horizontalHeader()->setStretchLastSection(true);
 }
 
 void COperationLogPanel::AddLine(const QString& line)
@@ -51,6 +61,8 @@ void COperationLogPanel::AddLine(const QString& line)
         m_pTable->setItem(row, column, item);
     }
     m_pTable->scrollToBottom();
+    if (m_bFilled)
+        FitColumns();
 }
 
 void COperationLogPanel::ShowProblem(const QString& text)

@@ -24,6 +24,9 @@ public:
     QTableWidget* Table() const { return m_pTable; }
 
 private:
+    void FitColumns();
+
     QLabel* m_pPlace = nullptr;
+    bool m_bFilled = false; // the file's lines are in: fit the columns after each new one
     QTableWidget* m_pTable = nullptr;
 };
