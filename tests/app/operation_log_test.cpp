@@ -214,7 +214,9 @@ protected:
             m_questions << question;
             return m_bConfirmAnswer;
         };
-        prompts.fnCalibrationDialog = [](QWidget*, CalibrationTable&) { return false; };
+        prompts.fnCalibrationDialog = [this](QWidget*, CalibrationTable&) {
+            return m_bCalibrationOk;
+        };
         m_pDlg->SetPrompts(prompts);
         m_pDlg->show();
         if (withGenerator) {
@@ -257,6 +259,7 @@ protected:
     QStringList m_messages;
     QStringList m_questions;
     bool m_bConfirmAnswer = false;
+    bool m_bCalibrationOk = false; // the calibration dialog's answer
     QString m_strFileAnswer;
 };
 
@@ -344,6 +347,22 @@ TEST_F(OperationLogDialogTest, AnUnansweredRequestSaysNoReplyCameFromThePort)
     EXPECT_EQ(LastLogged().mid(1, 2), (QStringList{"Set frequency", Port()}));
     EXPECT_EQ(LastLogged().value(5), "request failed");
     EXPECT_EQ(LastLogged().value(7), m_pDlg->Status());
+}
+
+// The calibration read that opens the dialog and the write its OK starts are two lines.
+TEST_F(OperationLogDialogTest, CalibrationReadAndWriteAreLoggedEach)
+{
+    Open(true);
+    const int before = m_pDlg->OperationLogPanel()->Table()->rowCount();
+    m_bCalibrationOk = true;
+    Click(CMainDialog::IDC_CALIBRATE);
+    ASSERT_TRUE(WaitIdle());
+    const QTableWidget* table = m_pDlg->OperationLogPanel()->Table();
+    ASSERT_EQ(table->rowCount(), before + 2);
+    EXPECT_EQ(PanelRow(before).mid(1, 2), (QStringList{"Read calibration", Port()}));
+    EXPECT_EQ(PanelRow(before).value(5), "done");
+    EXPECT_EQ(PanelRow(before + 1).mid(1, 2), (QStringList{"Write calibration", Port()}));
+    EXPECT_EQ(PanelRow(before + 1).value(5), "done");
 }
 
 TEST_F(OperationLogDialogTest, ThePanelIsHiddenUntilCtrlLOrItsButton)
