@@ -181,8 +181,18 @@ QStringList COperationLog::Tail(int nLines) const
     QFile file(m_strPath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    if (lines.size() > nLines)
-        lines = lines.mid(lines.size() - nLines);
-    return lines;
+    // Only the end of the file is read: it may be a megabyte, and the window waits for this.
+    // Lines longer than the guess widen the window until it holds enough of them.
+    for (qint64 window = static_cast<qint64>(nLines) * kTailBytesPerLine;; window *= 4) {
+        const bool partial = file.size() > window;
+        file.seek(partial ? file.size() - window : 0);
+        QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+        if (partial && !lines.isEmpty())
+            lines.removeFirst(); // begun in the middle
+        if (partial && lines.size() < nLines)
+            continue;
+        if (lines.size() > nLines)
+            lines = lines.mid(lines.size() - nLines);
+        return lines;
+    }
 }

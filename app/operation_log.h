@@ -28,6 +28,8 @@ public:
     // next line, so the log never takes more than twice this.
     static constexpr qint64 kRotateBytes = 1024 * 1024;
     static constexpr int kFieldCount = 8;
+    // What Tail reads per line asked for: a line is rarely a quarter of it.
+    static constexpr qint64 kTailBytesPerLine = 1024;
 
     explicit COperationLog(QString path = DefaultPath());
 

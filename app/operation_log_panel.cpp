@@ -36,10 +36,14 @@ COperationLogPanel::COperationLogPanel(const COperationLog& log, QWidget* parent
     m_pTable->setMinimumHeight(m_pTable->verticalHeader()->defaultSectionSize() * kRowsInView);
     layout->addWidget(m_pPlace);
     layout->addWidget(m_pTable);
-    for (const QString& line : log.Tail(kLinesShown))
-        AddLine(line);
-    m_bFilled = true;
+    AddLines(log.Tail(kLinesShown));
+}
+
+// The columns are fitted when they are seen, not while the window starts.
+void COperationLogPanel::showEvent(QShowEvent* event)
+{
     FitColumns();
+    QWidget::showEvent(event);
 }
 
 // Each column as wide as its widest text, so the time and the port are never cut; the message
@@ -52,16 +56,25 @@ void COperationLogPanel::FitColumns()
 
 void COperationLogPanel::AddLine(const QString& line)
 {
-    const QStringList fields = COperationLog::Fields(line);
-    const int row = m_pTable->rowCount();
-    m_pTable->insertRow(row);
-    for (int column = 0; column < m_pTable->columnCount() && column < fields.size(); ++column) {
-        auto* item = new QTableWidgetItem(fields[column]);
-        item->setToolTip(fields[column]); // a long message or path whole
-        m_pTable->setItem(row, column, item);
+    AddLines({line});
+}
+
+// Rows made at once and one scroll: the window waits for the file's 500 lines as it starts.
+void COperationLogPanel::AddLines(const QStringList& lines)
+{
+    int row = m_pTable->rowCount();
+    m_pTable->setRowCount(row + static_cast<int>(lines.size()));
+    for (const QString& line : lines) {
+        const QStringList fields = COperationLog::Fields(line);
+        for (int column = 0; column < m_pTable->columnCount() && column < fields.size(); ++column) {
+            auto* item = new QTableWidgetItem(fields[column]);
+            item->setToolTip(fields[column]); // a long message or path whole
+            m_pTable->setItem(row, column, item);
+        }
+        ++row;
     }
     m_pTable->scrollToBottom();
-    if (m_bFilled)
+    if (isVisible())
         FitColumns();
 }
 

@@ -23,10 +23,13 @@ public:
 
     QTableWidget* Table() const { return m_pTable; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void AddLines(const QStringList& lines);
     void FitColumns();
 
     QLabel* m_pPlace = nullptr;
-    bool m_bFilled = false; // the file's lines are in: fit the columns after each new one
     QTableWidget* m_pTable = nullptr;
 };

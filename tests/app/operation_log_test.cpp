@@ -134,6 +134,35 @@ TEST(OperationLog, AFullFileIsRenamedSoTheLogStaysBounded)
     EXPECT_FALSE(QFile::exists(log.Path() + ".2"));
 }
 
+// The panel shows the end of the file, read from its end: whole lines only, however long.
+TEST(OperationLog, TailGivesTheLastWholeLines)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    COperationLog log(dir.filePath("operations.log"));
+    OperationRecord record;
+    record.m_time = At(11, 0);
+    record.m_strAction = "Write waveforms";
+    for (int i = 0; i < 40; ++i) {
+        // Every fifth message far longer than a usual line.
+        const int length = i % 5 == 0 ? 5000 : 10;
+        record.m_outcome = {OutcomeKind::valuesRefused,
+                            std::to_string(i) + ":" +
+                                std::string(static_cast<std::size_t>(length), 'm')};
+        ASSERT_TRUE(log.Append(record));
+    }
+    for (const int wanted : {1, 3, 7, 40, 100}) {
+        const QStringList lines = log.Tail(wanted);
+        ASSERT_EQ(lines.size(), std::min(wanted, 40)) << wanted;
+        for (int i = 0; i < lines.size(); ++i) {
+            const QStringList fields = COperationLog::Fields(lines[i]);
+            ASSERT_EQ(fields.size(), COperationLog::kFieldCount) << wanted << " line " << i;
+            EXPECT_TRUE(fields[7].startsWith(QString::number(40 - lines.size() + i) + ":"))
+                << wanted << " line " << i;
+        }
+    }
+}
+
 TEST(OperationLog, AFileThatCannotBeWrittenSaysWhy)
 {
     QTemporaryDir dir;
