@@ -3,6 +3,7 @@
 #include "app/app_icon.h"
 #include "app/dialog_template.h"
 #include "app/string_table.h"
+#include "device/operation_texts.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -90,9 +91,19 @@ void CAboutDlg::OnTimer()
         return;
     // The master may have handed the reply over since the last look: Step only looks then.
     m_read->Step();
-    if (!m_read->IsRead())
+    if (m_read->WasRefused()) {
+        // A refusal is final (busy is resent by the link): the box says so rather than keep
+        // asking the operator to connect a generator that is connected.
+        ShowVersionText(OperationTexts::ExceptionReplyText(m_read->ExceptionCode()));
         return;
-    m_strVersion = QString::fromStdString(m_read->VersionText());
+    }
+    if (m_read->IsRead())
+        ShowVersionText(m_read->VersionText());
+}
+
+void CAboutDlg::ShowVersionText(const std::string& strText)
+{
+    m_strVersion = QString::fromStdString(strText);
     m_pVersionLabel->setText(m_strVersion);
     m_read.reset(); // read once
 }

@@ -47,6 +47,7 @@ public slots:
 private:
     void CreateControls();
     void OnInitDialog();
+    void ShowVersionText(const std::string& strText);
 
     QString m_strVersion;
     std::optional<CFirmwareVersionRead> m_read; // none without a master, nor once read

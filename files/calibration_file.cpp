@@ -387,9 +387,7 @@ bool LoadCalibrationText(std::string_view text, CalibrationTable& cal, std::stri
 bool LoadCalibration(const std::filesystem::path& path, CalibrationTable& cal, std::string& error,
                      FileCompleteness completeness)
 {
-    std::error_code ec;
-    const FileHandle pFile =
-        std::filesystem::is_directory(path, ec) ? FileHandle() : OpenFile(path, "rb");
+    const FileHandle pFile = OpenFileToRead(path);
     if (!pFile) {
         error = FileResultMessage(frCannotCreate);
         return false;

@@ -125,10 +125,7 @@ FileResult ReadDefinitionText(CByteSource& source, CLineList& lines)
 
 FileResult ReadDefinitionFile(const std::filesystem::path& path, CLineList& lines)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return frCannotCreate;
-    const FileHandle pFile = OpenFile(path, "rb");
+    const FileHandle pFile = OpenFileToRead(path);
     if (!pFile)
         return frCannotCreate;
     CFileSource source(pFile.get());

@@ -11,3 +11,11 @@ FileHandle OpenFile(const std::filesystem::path& path, const char* pszMode)
     return FileHandle(std::fopen(path.c_str(), pszMode));
 #endif
 }
+
+FileHandle OpenFileToRead(const std::filesystem::path& path)
+{
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return {};
+    return OpenFile(path, "rb");
+}

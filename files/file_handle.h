@@ -15,3 +15,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 
 // fopen with the given mode ("rb", "r+b", "wbx"); empty on failure.
 FileHandle OpenFile(const std::filesystem::path& path, const char* pszMode);
+
+// A file opened to be read: empty for a folder too, which fopen would open on some systems and
+// which every reader must refuse as it refuses a file that cannot be opened.
+FileHandle OpenFileToRead(const std::filesystem::path& path);

@@ -304,10 +304,7 @@ FileReview Review(CByteSource& source, bool bExport, FileCompleteness completene
 FileResult ReviewFile(const std::filesystem::path& path, bool bExport,
                       FileCompleteness completeness, FileReview& review)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return frCannotCreate;
-    const FileHandle pFile = OpenFile(path, "rb");
+    const FileHandle pFile = OpenFileToRead(path);
     if (!pFile)
         return frCannotCreate;
     CFileSource source(pFile.get());

@@ -128,4 +128,33 @@ TEST_F(AboutSimFixture, ResendsAboutEverySecondToAGeneratorThatNeverAnswers)
     EXPECT_EQ(m_dlg.VersionText(), kConnectText);
 }
 
+// A refusal is final: the box names it instead of asking for a generator that is there, and
+// asks no more.
+TEST_F(AboutSimFixture, NamesARefusalOfTheReadAndStopsAsking)
+{
+    FaultPlan plan;
+    plan.m_exception.m_nEvery = 1;
+    plan.m_byExceptionCode = 2;
+    m_generator.SetFaults(plan);
+    OpenPort();
+    m_master.SetClock([this] { return m_dwNowMs; });
+    m_dlg.SetModbus(&m_master);
+    const std::uint32_t start = m_dwNowMs;
+    m_dlg.OnTimer(); // sends the read
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] {
+            m_master.Poll();
+            m_dlg.OnTimer();
+            return m_dlg.VersionText() != kConnectText;
+        },
+        kDeadlineMs));
+    EXPECT_EQ(m_dlg.VersionText(), "Exception reply 2 (illegal data address)");
+    for (m_dwNowMs = start; m_dwNowMs <= start + 3002; ++m_dwNowMs) {
+        m_master.Poll();
+        m_dlg.OnTimer();
+    }
+    EXPECT_EQ(SentAt().size(), 1u);
+    EXPECT_EQ(m_generator.DescribeLog(), std::vector<std::string>{"R 0000 x8"});
+}
+
 } // namespace
