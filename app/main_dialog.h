@@ -295,7 +295,7 @@ private:
     static QString NoteChosenFile(const QString& path);
     void OnHarmonicDoubleClick(bool transient, int row);
     bool ConfirmImportResets(const QString& path);
-    bool RefuseExportFile(const CLineList& lines);
+    bool RefuseExportFile(const CLineList& lines, const QString& path);
     void LoadDefinitionFrom(const QString& path);
 
     // The operation log and its panel (main_dialog_log.cpp).

@@ -215,7 +215,7 @@ void CMainDialog::LoadDefinitionFrom(const QString& path)
         LogFileOperation("Load", path, {OutcomeKind::fileError, FileResultMessage(result)});
         return;
     }
-    if (RefuseExportFile(lines))
+    if (RefuseExportFile(lines, path))
         return;
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
@@ -230,16 +230,19 @@ void CMainDialog::LoadDefinitionFrom(const QString& path)
 
 // An export file holds the definitions of several presets one after another; Load would take
 // the first of them without a word, so it is refused with what to do instead.
-bool CMainDialog::RefuseExportFile(const CLineList& lines)
+bool CMainDialog::RefuseExportFile(const CLineList& lines, const QString& path)
 {
     const DefinitionCount count = CountDefinitions(lines);
     if (count.m_nInPart < 2)
         return false;
-    MessageBox(QStringLiteral("This is an export file with the definitions of %1 presets; Load "
-                              "takes a file of one definition (.ini). Use Import to send an "
-                              "export file to the generator.")
-                   .arg(count.m_nInPart)
-                   .toStdString());
+    const std::string message =
+        QStringLiteral("This is an export file with the definitions of %1 presets; Load "
+                       "takes a file of one definition (.ini). Use Import to send an "
+                       "export file to the generator.")
+            .arg(count.m_nInPart)
+            .toStdString();
+    MessageBox(message);
+    LogFileOperation("Load", path, {OutcomeKind::fileError, message});
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "app/main_dialog.h"
 #include "app/measurements_link.h"
 #include "app/recent_files.h"
+#include "device/operation_texts.h"
 #include "files/definition_compare.h"
 #include "files/definition_file.h"
 #include "qtshared/native_path.h"
@@ -197,9 +198,12 @@ void CMainDialog::OnSaveToCurrentFile()
     const FileResult result = SaveDefinitionFile(NativePath(m_strDefinitionFile), m_def);
     if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        LogFileOperation("Save", m_strDefinitionFile,
+                         {OutcomeKind::fileError, FileResultMessage(result)});
         return;
     }
     NoteDefinitionFile(m_strDefinitionFile);
+    LogFileOperation("Save", m_strDefinitionFile, {OutcomeKind::done, OperationTexts::kDone});
 }
 
 void CMainDialog::reject()

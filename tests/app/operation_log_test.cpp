@@ -7,6 +7,7 @@
 #include "app/operation_log_panel.h"
 #include "app/recent_files.h"
 #include "files/definition_file.h"
+#include "files/export_file.h"
 #include "no_adapters.h"
 #include "qstring_printer.h"
 #include "sim/pty_server.h"
@@ -376,6 +377,40 @@ TEST_F(OperationLogDialogTest, AnUnansweredRequestSaysNoReplyCameFromThePort)
     EXPECT_EQ(LastLogged().mid(1, 2), (QStringList{"Set frequency", Port()}));
     EXPECT_EQ(LastLogged().value(5), "request failed");
     EXPECT_EQ(LastLogged().value(7), m_pDlg->Status());
+}
+
+// Save by Ctrl+S, and a file Load refuses, are lines too: the refusal with its message.
+TEST_F(OperationLogDialogTest, SavesAndRefusedLoadsAreLogged)
+{
+    Open(false);
+    m_strFileAnswer = m_home.filePath("kept.ini");
+    Click(CMainDialog::IDC_SAVE);
+    Edit(CMainDialog::IDC_V12_ANGLE)->setText("110");
+    QApplication::setActiveWindow(m_pDlg.get());
+    m_strFileAnswer.clear(); // Ctrl+S asks nothing once the definition has its file
+    QTest::keyClick(m_pDlg.get(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_FALSE(m_pDlg->IsDefinitionModified());
+    EXPECT_EQ(LastLogged().mid(1, 5),
+              (QStringList{"Save", "", "", QDir::toNativeSeparators(m_home.filePath("kept.ini")),
+                           "done"}));
+    EXPECT_EQ(COperationLog(COperationLog::DefaultPath()).Tail(10).size(), 2);
+
+    std::u16string text;
+    for (int preset = 1; preset <= 2; ++preset)
+        AppendExportSection(text, preset, WaveformDefinition());
+    std::vector<std::uint8_t> bytes{0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    QFile file(m_home.filePath("two.inx"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    file.close();
+    m_strFileAnswer = file.fileName();
+    Click(CMainDialog::IDC_LOAD);
+    ASSERT_EQ(m_messages.size(), 1);
+    EXPECT_EQ(
+        LastLogged().mid(1, 6),
+        (QStringList{"Load", "", "", QDir::toNativeSeparators(file.fileName()), "file error", ""}));
+    EXPECT_EQ(LastLogged().value(7), m_messages[0]);
 }
 
 // The calibration read that opens the dialog and the write its OK starts are two lines.
