@@ -6,22 +6,30 @@
 #include "app/number_text_qt.h"
 #include "app/string_table.h"
 #include "app/value_list.h"
+#include "app/window_geometry.h"
 #include "device/calibration_block.h"
 
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
 using K = ControlKind;
 
 constexpr int kMaxNamedProblems = 12;
+const char* const kGeometryKey = "Window/CalibrateGeometry";
 
 // The template of dialog 132 in creation and tab order: the calibration list in its group, a
 // row per channel offset (its name, its edit 1200 ... 1207 and the unit, 18 units apart),
 // Reset Cal Data, OK and Cancel.
 const ControlSpec kControls[] = {
-    {0, K::kGroup, "Amplitude and Phase Calibration", 7, 7, 514, 283},
+    {0, K::kGroup, "Amplitude and Phase Calibration", 7, 7, 514, 283, ControlRole::kUntouched,
+     kNoOption, "calibrationGroup"},
     {CalibrateDlg::IDC_LIST, K::kList, "", 14, 20, 500, 263},
     {0, K::kStatic, "V1 Offset", 530, 20, 45, 13},
     {1200, K::kEdit, "", 577, 20, 50, 13},
@@ -74,8 +82,64 @@ CalibrateDlg::CalibrateDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Calibrate"));
-    setFixedSize(DialogUnitSize(677, 297));
     CreateControls();
+}
+
+// The list in its group takes what the window gains; the offsets, Reset Cal Data and OK and
+// Cancel stand in a column on its right.
+void CalibrateDlg::ArrangeControls(CDialogControls& controls)
+{
+    auto* group = controls.Get<QGroupBox>("calibrationGroup");
+    auto* groupLayout = new QVBoxLayout(group);
+    groupLayout->addWidget(m_pList);
+
+    auto* offsets = new QGridLayout;
+    for (int c = 0; c < kChannelCount; ++c) {
+        offsets->addWidget(controls.Beside(m_arOffsetEdits[c], -1), c, 0);
+        offsets->addWidget(m_arOffsetEdits[c], c, 1);
+        offsets->addWidget(controls.Beside(m_arOffsetEdits[c], 1), c, 2);
+    }
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(controls.Get<QPushButton>(1));
+    buttons->addWidget(controls.Get<QPushButton>(2));
+
+    auto* column = new QVBoxLayout;
+    column->addLayout(offsets);
+    column->addSpacing(DialogUnitSize(0, 18).height());
+    column->addWidget(controls.Get<QPushButton>(IDC_RESET_CAL_DATA), 0, Qt::AlignLeft);
+    column->addStretch(1);
+    column->addLayout(buttons);
+
+    auto* root = new QHBoxLayout(this);
+    root->addWidget(group, 1);
+    root->addLayout(column);
+    RestoreTableTabOrder(controls);
+}
+
+// Wide enough for every channel of the list, and as tall as the template's dialog at least.
+QSize CalibrateDlg::sizeHint() const
+{
+    return QDialog::sizeHint().expandedTo(DialogUnitSize(677, 297));
+}
+
+void CalibrateDlg::FitEditsToFont()
+{
+    for (QLineEdit* edit : m_arOffsetEdits)
+        edit->setMinimumWidth(EditWidthFor(*edit, QStringLiteral("-000000")));
+}
+
+void CalibrateDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        FitEditsToFont();
+    QDialog::changeEvent(event);
+}
+
+void CalibrateDlg::done(int result)
+{
+    if (m_bInitialised) // a dialog never shown has no place of its own to keep
+        SaveWindowGeometry(*this, kGeometryKey);
+    QDialog::done(result);
 }
 
 void CalibrateDlg::CreateControls()
@@ -87,6 +151,7 @@ void CalibrateDlg::CreateControls()
     auto* reset = controls.Get<QPushButton>(IDC_RESET_CAL_DATA);
     auto* ok = controls.Get<QPushButton>(1);
     auto* cancel = controls.Get<QPushButton>(2);
+    ArrangeControls(controls);
     controls.RequireWhole();
 
     SetUpCalibrationList(*m_pList);
@@ -109,7 +174,8 @@ void CalibrateDlg::OnInitDialog()
 {
     FillCalibrationList(*m_pList, m_cal);
     LoadOffsets();
-    FitLabelsToText(this);
+    FitEditsToFont();
+    RestoreWindowGeometry(*this, kGeometryKey);
 }
 
 void CalibrateDlg::LoadOffsets()
@@ -124,7 +190,6 @@ void CalibrateDlg::OnResetCalData()
     SetDefaultCalibration(m_cal);
     FillCalibrationList(*m_pList, m_cal);
     LoadOffsets();
-    FitLabelsToText(this);
 }
 
 void CalibrateDlg::OnListDoubleClick(int row)

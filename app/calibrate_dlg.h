@@ -42,9 +42,15 @@ public:
     void SetMessageBox(MessageBoxFn fnMessageBox) { m_fnMessageBox = std::move(fnMessageBox); }
 
     void setVisible(bool visible) override;
+    QSize sizeHint() const override;
 
 public slots:
     void accept() override;
+    // Keeps the window's size and place for the next time it opens.
+    void done(int result) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private slots:
     void OnResetCalData();
@@ -52,6 +58,8 @@ private slots:
 
 private:
     void CreateControls();
+    void ArrangeControls(CDialogControls& controls);
+    void FitEditsToFont();
     void OnInitDialog();
     void LoadOffsets();
     bool StoreOffsets(CalibrationTable& cal);

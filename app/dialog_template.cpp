@@ -163,6 +163,19 @@ QWidget* CDialogControls::Find(const char* name) const
     return nullptr;
 }
 
+QWidget* CDialogControls::Beside(const QWidget* control, int step) const
+{
+    for (std::size_t i = 0; i < m_arEntries.size(); ++i) {
+        if (m_arEntries[i].pWidget != control)
+            continue;
+        const auto index = static_cast<std::ptrdiff_t>(i) + step;
+        if (index < 0 || index >= static_cast<std::ptrdiff_t>(m_arEntries.size()))
+            return nullptr;
+        return m_arEntries[static_cast<std::size_t>(index)].pWidget;
+    }
+    return nullptr;
+}
+
 void CDialogControls::NoteProblem(const QString& problem)
 {
     m_problems << problem;
@@ -214,6 +227,18 @@ QString ControlName(int id)
     return QString::number(id);
 }
 
+void RestoreTableTabOrder(const CDialogControls& controls)
+{
+    QWidget* previous = nullptr;
+    for (const CDialogControls::Entry& entry : controls.Entries()) {
+        if (entry.pWidget->focusPolicy() == Qt::NoFocus)
+            continue; // Qt leaves such a widget out of the order
+        if (previous != nullptr)
+            QWidget::setTabOrder(previous, entry.pWidget);
+        previous = entry.pWidget;
+    }
+}
+
 void FitLabelsToText(QWidget* dialog)
 {
     for (QLabel* label : dialog->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -224,6 +249,14 @@ void FitLabelsToText(QWidget* dialog)
         if (needed > label->width())
             label->setGeometry(WidenedLabelRect(*label, needed, dialog->width()));
     }
+}
+
+int EditWidthFor(const QLineEdit& edit, const QString& sample)
+{
+    // Qt's own hint is 17 "x" wide plus the frame: keep the frame, fit the text.
+    const QFontMetrics metrics = edit.fontMetrics();
+    const int frame = edit.sizeHint().width() - 17 * metrics.horizontalAdvance(u'x');
+    return metrics.horizontalAdvance(sample) + std::max(frame, 12);
 }
 
 int ColumnWidthFor(const QFontMetrics& metrics, const QString& widestText)

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QComboBox;
+class QLineEdit;
 
 // Dialog units of an 8-point dialog font at 96 dpi: 4 x-units are 6 pixels, 8 y-units 13.
 QRect DialogUnitRect(int x, int y, int width, int height);
@@ -103,6 +104,9 @@ public:
     }
 
     const std::vector<Entry>& Entries() const { return m_arEntries; }
+    // The control made `step` entries after this one in the table (before it when negative),
+    // e.g. an edit's caption and unit; null beyond the table's ends.
+    QWidget* Beside(const QWidget* control, int step) const;
     void NoteProblem(const QString& problem);
     // The faults of the table and of every Get so far; empty when the dialog is whole.
     const QStringList& Problems() const { return m_problems; }
@@ -138,11 +142,19 @@ QStringList ControlTableProblems(std::span<const ControlSpec> table);
 CDialogControls CreateTableControls(QWidget* dialog, std::span<const ControlSpec> table,
                                     ComboBoxFactory makeComboBox = nullptr);
 
+// Layouts move the controls into their frames, which changes the order Tab walks: this sets
+// the order of the controls that take the focus to the table's again.
+void RestoreTableTabOrder(const CDialogControls& controls);
+
 // The templates' widths are made for an 8-point font of 6 pixels a character; the fonts of
 // other systems are wider. Widens every single-line label of the dialog whose text does not
 // fit, keeping the edge its alignment holds it by (right-aligned grow to the left, centred
 // ones both ways) and staying inside the dialog. Run once the texts are set.
 void FitLabelsToText(QWidget* dialog);
+
+// The width of an edit that shows the sample text whole in its font, with the frame and margins
+// the style draws around it.
+int EditWidthFor(const QLineEdit& edit, const QString& sample);
 
 // The pixel width of a column whose widest text is the given one: the text starts 2 pixels
 // into the column and a few pixels stay free after it. Every digit of the text is measured

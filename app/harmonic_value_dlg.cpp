@@ -4,16 +4,25 @@
 #include "app/field_mark.h"
 #include "app/number_text_qt.h"
 #include "app/string_table.h"
+#include "app/window_geometry.h"
 
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
 using K = ControlKind;
+
+const char* const kGeometryKey = "Window/HarmonicValueGeometry";
+// The widest text an edit shows: a phase a preset holds, a calibration scaler.
+const char* const kWidestEditText = "-000.000";
 
 // The template of dialog 130 in creation and tab order: a column per channel, 40 units apart,
 // with its name, its amplitude edit and its phase edit. The labels are 2 units higher and 4
@@ -62,8 +71,64 @@ CHarmonicValueDlg::CHarmonicValueDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Harmonic Amplitude and Phase"));
-    setFixedSize(DialogUnitSize(431, 114));
     CreateControls();
+}
+
+// A column per channel under its name, the amplitudes above the phases with their captions on
+// the left and their ranges on the right, OK and Cancel centred below.
+void CHarmonicValueDlg::ArrangeControls(CDialogControls& controls)
+{
+    auto* grid = new QGridLayout;
+    grid->addWidget(m_pAmplitudeLabel, 1, 0);
+    grid->addWidget(m_pPhaseLabel, 2, 0);
+    for (int c = 0; c < kChannelCount; ++c) {
+        grid->addWidget(controls.Beside(m_pAmplitudeLabel, c - kChannelCount), 0, c + 1);
+        grid->addWidget(m_arAmplitudeEdits[c], 1, c + 1);
+        grid->addWidget(m_arPhaseEdits[c], 2, c + 1);
+        grid->setColumnStretch(c + 1, 1);
+    }
+    grid->addWidget(m_pAmplitudeHint, 1, kChannelCount + 1);
+    grid->addWidget(m_pPhaseHint, 2, kChannelCount + 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_pOkButton);
+    buttons->addWidget(controls.Get<QPushButton>(2));
+    buttons->addStretch(1);
+
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(grid);
+    root->addStretch(1);
+    root->addLayout(buttons);
+    RestoreTableTabOrder(controls);
+}
+
+// As compact as its contents allow (the edits' own hint is many characters wider than the
+// numbers they hold), and no smaller than the template's dialog.
+QSize CHarmonicValueDlg::sizeHint() const
+{
+    return minimumSizeHint().expandedTo(DialogUnitSize(431, 114));
+}
+
+void CHarmonicValueDlg::FitEditsToFont()
+{
+    for (int c = 0; c < kChannelCount; ++c)
+        for (QLineEdit* edit : {m_arAmplitudeEdits[c], m_arPhaseEdits[c]})
+            edit->setMinimumWidth(EditWidthFor(*edit, QString::fromLatin1(kWidestEditText)));
+}
+
+void CHarmonicValueDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        FitEditsToFont();
+    QDialog::changeEvent(event);
+}
+
+void CHarmonicValueDlg::done(int result)
+{
+    if (m_bInitialised) // a dialog never shown has no place of its own to keep
+        SaveWindowGeometry(*this, kGeometryKey);
+    QDialog::done(result);
 }
 
 void CHarmonicValueDlg::CreateControls()
@@ -79,6 +144,7 @@ void CHarmonicValueDlg::CreateControls()
     m_pPhaseHint = controls.Get<QLabel>(IDC_PHASE_HINT);
     m_pOkButton = controls.Get<QPushButton>(1);
     auto* cancel = controls.Get<QPushButton>(2);
+    ArrangeControls(controls);
     controls.RequireWhole();
     connect(m_pOkButton, &QPushButton::clicked, this, &CHarmonicValueDlg::accept);
     for (int c = 0; c < kChannelCount; ++c) {
@@ -123,7 +189,8 @@ void CHarmonicValueDlg::OnInitDialog()
         m_arAmplitudeEdits[c]->setText(m_strAmplitude[c]);
         m_arPhaseEdits[c]->setText(m_strPhase[c]);
     }
-    FitLabelsToText(this);
+    FitEditsToFont();
+    RestoreWindowGeometry(*this, kGeometryKey);
 }
 
 QString CHarmonicValueDlg::EditProblem(const QLineEdit* edit) const

@@ -64,15 +64,23 @@ public:
     const ChannelValues& Phases() const { return m_fPhase; }
 
     void setVisible(bool visible) override;
+    QSize sizeHint() const override;
 
 public slots:
     void accept() override;
+    // Keeps the window's size and place for the next time it opens.
+    void done(int result) override;
 
     // Why the edit's text would be refused; empty when it is taken.
     QString EditProblem(const QLineEdit* edit) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void CreateControls();
+    void ArrangeControls(CDialogControls& controls);
+    void FitEditsToFont();
     void OnInitDialog();
     void CheckEdits();
 

@@ -7,6 +7,7 @@
 #include "app/main_dialog.h"
 #include "app/measurements_link.h"
 #include "app/value_list.h"
+#include "app/window_geometry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,9 +49,7 @@ QHBoxLayout* Row(std::initializer_list<QWidget*> widgets, bool stretchAfter = fa
 // An edit for a short number: as wide as the sample text needs in its font, never wider.
 void FitEditTo(QLineEdit* edit, const QString& sample)
 {
-    // Qt's own hint is 17 "x" wide plus the frame: keep the frame, fit the text.
-    const int frame = edit->sizeHint().width() - 17 * edit->fontMetrics().horizontalAdvance(u'x');
-    edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(sample) + std::max(frame, 12));
+    edit->setFixedWidth(EditWidthFor(*edit, sample));
 }
 
 // Buttons side by side share their row: as wide as their captions need, not the style's
@@ -70,11 +69,6 @@ void ReserveWidth(QLabel* label, const QString& widest)
 {
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest) + 2 * label->margin() +
                            2 * label->frameWidth());
-}
-
-QSettings WindowSettings()
-{
-    return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
 }
 
 } // namespace
@@ -243,18 +237,10 @@ void CMainDialog::ArrangeControls()
     m_pProgress->setMaximumWidth(DialogUnitSize(111, 0).width());
 }
 
-// The table's order is the tab order; the layouts moved the controls into their frames, so
-// the order of the controls that take the focus is set again.
+// The table's order is the tab order; the layouts moved the controls into their frames.
 void CMainDialog::RestoreTabOrder()
 {
-    QWidget* previous = nullptr;
-    for (const CDialogControls::Entry& entry : m_controls.Entries()) {
-        if (entry.pWidget->focusPolicy() == Qt::NoFocus)
-            continue; // Qt leaves such a widget out of the order
-        if (previous != nullptr)
-            setTabOrder(previous, entry.pWidget);
-        previous = entry.pWidget;
-    }
+    RestoreTableTabOrder(m_controls);
 }
 
 // The size the window opens at the first time: what its contents ask for, inside the screen.
@@ -263,11 +249,10 @@ void CMainDialog::FitToScreen()
     const QScreen* screen = this->screen();
     if (screen == nullptr)
         return;
-    const QRect available = screen->availableGeometry();
     QSize wanted = sizeHint().expandedTo(minimumSizeHint());
     if (auto* scroll = findChild<QScrollArea*>(QStringLiteral("body")))
         wanted = wanted.expandedTo(scroll->widget()->sizeHint() + QSize(16, 40));
-    resize(wanted.boundedTo(available.size() * 95 / 100));
+    resize(OpeningSize(wanted, screen->availableGeometry().size()));
 }
 
 void CMainDialog::RestoreWindowGeometry()

@@ -1,14 +1,21 @@
 #include "app/subcycle_dlg.h"
 
 #include "app/dialog_template.h"
+#include "app/window_geometry.h"
 
 #include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
 using K = ControlKind;
+
+const char* const kGeometryKey = "Window/SubcycleGeometry";
 
 // The template of dialog 134 in creation and tab order: a row per number (its name, its edit
 // 1213 ... 1217 and its unit, 18 units apart), the channel boxes 1179 ... 1186 of the burst,
@@ -52,8 +59,65 @@ CSubcycleDlg::CSubcycleDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Subcycle Transient"));
-    setFixedSize(DialogUnitSize(236, 150));
     CreateControls();
+}
+
+// A row per number (its name, its edit, its unit), the channel boxes in a row below, OK and
+// Cancel at the bottom.
+void CSubcycleDlg::ArrangeControls(CDialogControls& controls)
+{
+    auto* fields = new QGridLayout;
+    for (int field = 0; field < kFieldCount; ++field) {
+        fields->addWidget(controls.Beside(m_arEdits[field], -1), field, 0);
+        fields->addWidget(m_arEdits[field], field, 1);
+        fields->addWidget(controls.Beside(m_arEdits[field], 1), field, 2);
+    }
+    fields->setColumnStretch(2, 1);
+
+    auto* boxes = new QHBoxLayout;
+    for (QCheckBox* box : m_arChannelBoxes)
+        boxes->addWidget(box);
+    boxes->addStretch(1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(controls.Get<QPushButton>(1));
+    buttons->addWidget(controls.Get<QPushButton>(2));
+    buttons->addStretch(1);
+
+    auto* root = new QVBoxLayout(this);
+    root->addLayout(fields);
+    root->addLayout(boxes);
+    root->addStretch(1);
+    root->addLayout(buttons);
+    RestoreTableTabOrder(controls);
+}
+
+// As compact as its contents allow (the edits' own hint is many characters wider than the
+// numbers they hold), and no smaller than the template's dialog.
+QSize CSubcycleDlg::sizeHint() const
+{
+    return minimumSizeHint().expandedTo(DialogUnitSize(236, 150));
+}
+
+void CSubcycleDlg::FitEditsToFont()
+{
+    for (QLineEdit* edit : m_arEdits)
+        edit->setMinimumWidth(EditWidthFor(*edit, QStringLiteral("0000.000")));
+}
+
+void CSubcycleDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        FitEditsToFont();
+    QDialog::changeEvent(event);
+}
+
+void CSubcycleDlg::done(int result)
+{
+    if (m_bInitialised) // a dialog never shown has no place of its own to keep
+        SaveWindowGeometry(*this, kGeometryKey);
+    QDialog::done(result);
 }
 
 void CSubcycleDlg::CreateControls()
@@ -65,6 +129,7 @@ void CSubcycleDlg::CreateControls()
         m_arChannelBoxes[c] = controls.Get<QCheckBox>(kFirstChannelBoxId + c);
     auto* ok = controls.Get<QPushButton>(1);
     auto* cancel = controls.Get<QPushButton>(2);
+    ArrangeControls(controls);
     controls.RequireWhole();
     connect(ok, &QPushButton::clicked, this, &CSubcycleDlg::accept);
     connect(cancel, &QPushButton::clicked, this, &CSubcycleDlg::reject);
@@ -75,7 +140,8 @@ void CSubcycleDlg::setVisible(bool visible)
     if (visible && !m_bInitialised) {
         m_bInitialised = true;
         LoadControls();
-        FitLabelsToText(this);
+        FitEditsToFont();
+        RestoreWindowGeometry(*this, kGeometryKey);
     }
     QDialog::setVisible(visible);
 }

@@ -48,12 +48,20 @@ public:
     bool Channel(int channel) const { return m_nChannel[channel] != 0; }
 
     void setVisible(bool visible) override;
+    QSize sizeHint() const override;
 
 public slots:
     void accept() override;
+    // Keeps the window's size and place for the next time it opens.
+    void done(int result) override;
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void CreateControls();
+    void ArrangeControls(CDialogControls& controls);
+    void FitEditsToFont();
     void LoadControls();
 
     std::array<QString, kFieldCount> m_strValue;

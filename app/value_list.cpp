@@ -32,9 +32,125 @@ CValueList::CValueList(QWidget* parent) : QTableWidget(parent)
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    // Pixel steps: a column scrolled by whole columns could stop hidden under the frozen one.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    SetUpFrozenColumn();
     MakeFonts();
     connect(this, &QTableWidget::cellDoubleClicked, this,
             [this](int row, int) { emit RowDoubleClicked(row); });
+}
+
+// The frozen view goes first: it refers to the list's model and selection, which the list's
+// own destruction removes.
+CValueList::~CValueList()
+{
+    delete m_pFrozenColumn;
+}
+
+// A second view over the same model, showing only column 0, laid over the list's left edge
+// (the usual frozen-column arrangement of Qt's item views).
+void CValueList::SetUpFrozenColumn()
+{
+    m_pFrozenColumn = new QTableView(this);
+    m_pFrozenColumn->setObjectName(QStringLiteral("frozenColumn"));
+    m_pFrozenColumn->setModel(model());
+    m_pFrozenColumn->setSelectionModel(selectionModel());
+    m_pFrozenColumn->setItemDelegate(itemDelegate());
+    m_pFrozenColumn->setSelectionMode(selectionMode());
+    m_pFrozenColumn->setSelectionBehavior(selectionBehavior());
+    m_pFrozenColumn->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pFrozenColumn->setWordWrap(false);
+    // A click on it gives the focus to the list (its parent): one tab stop for both.
+    m_pFrozenColumn->setFocusPolicy(Qt::NoFocus);
+    m_pFrozenColumn->setFrameShape(QFrame::NoFrame);
+    m_pFrozenColumn->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pFrozenColumn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_pFrozenColumn->setVerticalScrollMode(verticalScrollMode());
+    m_pFrozenColumn->verticalHeader()->hide();
+    m_pFrozenColumn->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* header = m_pFrozenColumn->horizontalHeader();
+    header->setSectionsClickable(false);
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    viewport()->stackUnder(m_pFrozenColumn);
+
+    // Both views scroll their rows together; a column width set on either holds for both.
+    connect(m_pFrozenColumn->verticalScrollBar(), &QAbstractSlider::valueChanged,
+            verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged,
+            m_pFrozenColumn->verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(m_pFrozenColumn->verticalScrollBar(), &QAbstractSlider::rangeChanged, this, [this] {
+        m_pFrozenColumn->verticalScrollBar()->setValue(verticalScrollBar()->value());
+    });
+    connect(header, &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (column == 0)
+            setColumnWidth(0, width);
+    });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == 0)
+            PlaceFrozenColumn();
+    });
+    // A restored header state changes the widths without reporting each: its only signal is
+    // the sort indicator's, on which the scrolling, the frozen column and the rows follow.
+    connect(horizontalHeader(), &QHeaderView::sortIndicatorChanged, this, [this] {
+        updateGeometries();
+        viewport()->update();
+    });
+    connect(model(), &QAbstractItemModel::columnsInserted, this,
+            &CValueList::ShowOnlyFirstColumnFrozen);
+    connect(model(), &QAbstractItemModel::columnsRemoved, this,
+            &CValueList::ShowOnlyFirstColumnFrozen);
+    connect(m_pFrozenColumn, &QAbstractItemView::doubleClicked, this,
+            [this](const QModelIndex& index) { emit RowDoubleClicked(index.row()); });
+    m_pFrozenColumn->hide(); // until the list has a column
+}
+
+void CValueList::ShowOnlyFirstColumnFrozen()
+{
+    for (int column = 0; column < columnCount(); ++column)
+        m_pFrozenColumn->setColumnHidden(column, column != 0);
+    m_pFrozenColumn->setVisible(columnCount() > 0);
+    PlaceFrozenColumn();
+}
+
+// Over column 0 from the top of the header to the bottom of the rows, whatever the list's
+// horizontal scrolling; its rows line up with the list's.
+void CValueList::PlaceFrozenColumn()
+{
+    if (m_pFrozenColumn == nullptr || columnCount() == 0)
+        return; // not made yet (the view lays itself out while it is being set up), or empty
+    const int width = columnWidth(0);
+    if (m_pFrozenColumn->columnWidth(0) != width)
+        m_pFrozenColumn->setColumnWidth(0, width);
+    const int headerHeight = horizontalHeader()->isHidden() ? 0 : horizontalHeader()->height();
+    m_pFrozenColumn->horizontalHeader()->setFixedHeight(headerHeight);
+    m_pFrozenColumn->horizontalHeader()->setVisible(headerHeight > 0);
+    m_pFrozenColumn->setGeometry(viewport()->x(), viewport()->y() - headerHeight,
+                                 std::min(width, viewport()->width()),
+                                 viewport()->height() + headerHeight);
+    m_pFrozenColumn->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void CValueList::updateGeometries()
+{
+    QTableWidget::updateGeometries();
+    PlaceFrozenColumn();
+}
+
+void CValueList::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    QScrollBar* bar = horizontalScrollBar();
+    const int before = bar->value();
+    QTableWidget::scrollTo(index, hint);
+    if (!index.isValid() || columnCount() == 0)
+        return;
+    if (index.column() == 0) {
+        bar->setValue(before);
+        return;
+    }
+    const int hidden = columnWidth(0) - columnViewportPosition(index.column());
+    if (hidden > 0)
+        bar->setValue(bar->value() - hidden);
 }
 
 QSize CValueList::sizeHint() const
@@ -147,4 +263,6 @@ void CValueList::MakeFonts()
     m_fontNormal = font();
     m_fontNormal.setWeight(QFont::Normal);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    if (m_pFrozenColumn != nullptr)
+        m_pFrozenColumn->verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
 }

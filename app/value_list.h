@@ -1,5 +1,7 @@
 // A report list that draws its rows itself and shows each cell in a bold or a normal font
-// by a per-cell flag: the harmonic lists of the main dialog and the calibration list.
+// by a per-cell flag: the harmonic lists of the main dialog and the calibration list. Its
+// first column (the row labels) stays in place while the others scroll sideways, so a row
+// keeps its name in a narrow window.
 #pragma once
 
 #include <QFont>
@@ -13,6 +15,9 @@ class CValueList : public QTableWidget
 
 public:
     explicit CValueList(QWidget* parent = nullptr);
+    ~CValueList() override;
+    CValueList(const CValueList&) = delete;
+    CValueList& operator=(const CValueList&) = delete;
 
     // Adds a column of the given pixel width; returns its position.
     int InsertColumn(int position, const QString& heading, Qt::Alignment alignment, int width);
@@ -37,6 +42,14 @@ public:
     // scrolls sideways when given less.
     QSize sizeHint() const override;
 
+    // The view that shows column 0 over the list's left edge: it shares the list's rows,
+    // selection and vertical scrolling and takes no focus, so the list stays one tab stop.
+    QTableView* FrozenColumn() const { return m_pFrozenColumn; }
+
+    // Keeps a cell the list scrolls to clear of the frozen column; column 0 itself is always
+    // in view, so going to it scrolls only up or down.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     // A double click on a cell of this row, or Enter or F2 on the current row: the row is
     // opened for editing.
@@ -45,12 +58,17 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void MakeFonts();
+    void SetUpFrozenColumn();
+    void ShowOnlyFirstColumnFrozen();
+    void PlaceFrozenColumn();
 
     int m_nColumns = 0;
     std::vector<std::vector<unsigned char>> m_arCellFlags; // [row][column], grows only
     QFont m_fontBold;
     QFont m_fontNormal;
+    QTableView* m_pFrozenColumn = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "modal_driver.h"
 
 #include "qstring_printer.h"
+#include "scratch_settings.h"
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -16,6 +17,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The dialogs remember their geometry when they close.
+const auto* const kSettings = UseScratchSettings();
 
 QLineEdit* OffsetEdit(QWidget* dialog, int channel)
 {

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -170,6 +171,12 @@ bool Matches(const QWidget* widget, const ControlSpec& spec, bool laidOut)
            (IsDefaultButton(widget) == ((spec.options & kDefaultButton) != 0));
 }
 
+bool IsAlike(const ControlSpec& a, const ControlSpec& b)
+{
+    return ExpectedName(a) == ExpectedName(b) && a.kind == b.kind &&
+           std::strcmp(a.caption, b.caption) == 0 && a.options == b.options;
+}
+
 std::string Describe(const ControlSpec& spec)
 {
     return std::to_string(spec.id) + " \"" + spec.caption + "\"";
@@ -222,11 +229,11 @@ protected:
              true,
              {"operationLogPanel"}},
             {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
-             CHarmonicValueDlg::ControlTable()},
+             CHarmonicValueDlg::ControlTable(), true},
             {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },
-             CSubcycleDlg::ControlTable()},
+             CSubcycleDlg::ControlTable(), true},
             {"calibration dialog", [] { return std::make_unique<CalibrateDlg>(); },
-             CalibrateDlg::ControlTable()},
+             CalibrateDlg::ControlTable(), true},
             {"about box", [] { return std::make_unique<CAboutDlg>(); }, CAboutDlg::ControlTable()},
         };
     }
@@ -242,7 +249,14 @@ TEST_F(ControlTable, EveryEntryMakesExactlyOneControlWithItsNameKindCaptionAndPl
             const auto matching = std::count_if(children.begin(), children.end(), [&](QWidget* w) {
                 return Matches(w, spec, dialogCase.laidOut);
             });
-            EXPECT_EQ(matching, 1) << Describe(spec);
+            // Laid out, entries alike but for their place ("counts" beside each offset) are
+            // told apart by nothing else: as many controls as such entries.
+            const auto alike =
+                dialogCase.laidOut
+                    ? std::count_if(dialogCase.table.begin(), dialogCase.table.end(),
+                                    [&](const ControlSpec& other) { return IsAlike(other, spec); })
+                    : 1;
+            EXPECT_EQ(matching, alike) << Describe(spec);
             if (spec.id != 0) {
                 EXPECT_EQ(dialog->findChildren<QWidget*>(ControlName(spec.id)).size(), 1)
                     << Describe(spec);
@@ -445,36 +459,45 @@ TEST_F(ControlTable, TheMainDialogShowsTheDescribedControls)
     ExpectCaptions(dialog, Seen::kLabel, {"Port", "Hz", "Full scale", "V rms", "A rms"});
 }
 
-// The value dialog's description gives every place: edits 40 units apart from x = 45 in rows
-// at y = 31 and 51, the buttons below; the tab order is the description's order.
+// The value dialog as its description arranges it: a column per channel, V1 to IN from left to
+// right, each amplitude edit above its phase edit, OK and Cancel side by side below them; the
+// tab order is the description's order.
 TEST_F(ControlTable, TheValueDialogShowsItsControlsWhereTheyAreDescribed)
 {
     CHarmonicValueDlg dialog;
+    dialog.show();
     std::vector<SeenControl> controls = {
         {1202, Seen::kLabel, "Amplitude"}, {1198, Seen::kLabel, "Phase"},
         {1201, Seen::kLabel, "(0-100%)"},  {1199, Seen::kLabel, "(degrees)"},
         {1, Seen::kDefaultButton, "OK"},   {2, Seen::kButton, "Cancel"},
     };
     const int amplitudeIds[] = {1189, 1004, 1005, 1006, 1007, 1008, 1009, 1010};
+    const auto place = [&](int id) { return FindControl<QWidget>(&dialog, id)->geometry(); };
     std::vector<int> tabOrder;
     for (int c = 0; c < 8; ++c) {
         controls.push_back({amplitudeIds[c], Seen::kEdit, nullptr});
         controls.push_back({1190 + c, Seen::kEdit, nullptr});
-        EXPECT_EQ(FindControl<QWidget>(&dialog, amplitudeIds[c])->geometry(),
-                  DialogUnitRect(45 + 40 * c, 31, 30, 13))
-            << c;
-        EXPECT_EQ(FindControl<QWidget>(&dialog, 1190 + c)->geometry(),
-                  DialogUnitRect(45 + 40 * c, 51, 30, 13))
-            << c;
+        const QRect amplitude = place(amplitudeIds[c]);
+        const QRect phase = place(1190 + c);
+        EXPECT_EQ(phase.left(), amplitude.left()) << c;
+        EXPECT_GT(phase.top(), amplitude.bottom()) << c;
+        EXPECT_TRUE(amplitude.contains(amplitude.left(), place(1202).center().y())) << c;
+        EXPECT_TRUE(phase.contains(phase.left(), place(1198).center().y())) << c;
+        EXPECT_LT(place(1202).right(), amplitude.left()) << c;
+        EXPECT_GT(place(1201).left(), amplitude.right()) << c;
+        EXPECT_GT(place(1).top(), phase.bottom()) << c;
+        if (c > 0) {
+            EXPECT_GT(amplitude.left(), place(amplitudeIds[c - 1]).right()) << c;
+        }
         tabOrder.push_back(amplitudeIds[c]);
     }
+    EXPECT_LT(place(1).right(), place(2).left());
+    EXPECT_EQ(place(1).top(), place(2).top());
     for (int c = 0; c < 8; ++c)
         tabOrder.push_back(1190 + c);
     tabOrder.insert(tabOrder.end(), {1, 2});
     ExpectSeen(dialog, controls);
     ExpectCaptions(dialog, Seen::kLabel, {"V1", "V2", "V3", "VN", "I1", "I2", "I3", "IN"});
-    EXPECT_EQ(FindControl<QWidget>(&dialog, 1)->geometry(), DialogUnitRect(152, 89, 50, 14));
-    EXPECT_EQ(FindControl<QWidget>(&dialog, 2)->geometry(), DialogUnitRect(206, 89, 50, 14));
 
     QStringList focusChain;
     for (QWidget* w = dialog.nextInFocusChain(); w != &dialog; w = w->nextInFocusChain())

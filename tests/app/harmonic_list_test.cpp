@@ -5,14 +5,22 @@
 #include "modal_driver.h"
 
 #include "qstring_printer.h"
+#include "scratch_settings.h"
+#include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <utility>
 
 namespace {
+
+// The dialogs remember their geometry when they close.
+const auto* const kSettings = UseScratchSettings();
 
 class HarmonicListFixture : public ::testing::Test
 {
@@ -178,6 +186,109 @@ TEST_F(HarmonicListFixture, BusyOrNoRowOpensNothing)
     EXPECT_FALSE(DoubleClick(64));
     EXPECT_FALSE(driver.Ran());
     EXPECT_EQ(m_nRecomputes, 0);
+}
+
+// A narrow list scrolled to its right end: what the operator sees at the list's left edge, in
+// the row of a given cell, is that row's label in the frozen column.
+class NarrowHarmonicList : public HarmonicListFixture
+{
+protected:
+    void SetUp() override
+    {
+        Fill();
+        m_list.resize(320, 260);
+        m_list.show();
+        QApplication::setActiveWindow(&m_list);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&m_list));
+    }
+
+    QTableView* Frozen() const { return m_list.FrozenColumn(); }
+
+    // The text shown at the list's left edge, a few pixels in, at the height of the row.
+    QString LabelAtLeftEdge(int row) const
+    {
+        const QRect cell = m_list.visualRect(m_list.model()->index(row, 1));
+        const QPoint point = m_list.viewport()->mapTo(&m_list, QPoint(5, cell.center().y()));
+        QWidget* shown = m_list.childAt(point);
+        if (shown == nullptr || shown != Frozen()->viewport())
+            return QStringLiteral("<not the frozen column>");
+        const QModelIndex index = Frozen()->indexAt(shown->mapFrom(&m_list, point));
+        return index.column() == 0 ? index.data().toString() : QStringLiteral("<other column>");
+    }
+
+    // The current cell lies whole in view, clear of the frozen column.
+    void ExpectCurrentCellClear(const char* what) const
+    {
+        const int column = m_list.currentColumn();
+        const int left = m_list.columnViewportPosition(column);
+        EXPECT_GE(left, m_list.columnWidth(0)) << what << ", column " << column;
+        EXPECT_LE(left + m_list.columnWidth(column), m_list.viewport()->width())
+            << what << ", column " << column;
+    }
+};
+
+TEST_F(NarrowHarmonicList, TheHarmonicColumnStaysInViewWhileTheChannelsScrollSideways)
+{
+    ASSERT_NE(Frozen(), nullptr);
+    EXPECT_EQ(LabelAtLeftEdge(0), "Fundamental") << "before any scrolling";
+
+    m_list.setFocus();
+    m_list.setCurrentCell(30, 8); // IN of the 31st harmonic: far right and down
+    QCoreApplication::processEvents();
+    EXPECT_GT(m_list.horizontalScrollBar()->value(), 0);
+    EXPECT_GT(m_list.verticalScrollBar()->value(), 0);
+    ExpectCurrentCellClear("IN");
+    EXPECT_EQ(LabelAtLeftEdge(30), "Harmonic 31");
+    const int top = m_list.rowAt(0);
+    EXPECT_EQ(LabelAtLeftEdge(top), HarmonicRowLabel(top));
+    // The frozen rows line up with the list's.
+    EXPECT_EQ(Frozen()->rowViewportPosition(30), m_list.rowViewportPosition(30));
+
+    // Back to V1 key by key: each channel comes out from under the frozen column.
+    for (int column = 7; column >= 1; --column) {
+        QTest::keyClick(&m_list, Qt::Key_Left);
+        ASSERT_EQ(m_list.currentColumn(), column);
+        ExpectCurrentCellClear("Left");
+        EXPECT_EQ(LabelAtLeftEdge(30), "Harmonic 31");
+    }
+    QTest::keyClick(&m_list, Qt::Key_Down);
+    EXPECT_EQ(LabelAtLeftEdge(31), "Harmonic 32");
+}
+
+TEST_F(NarrowHarmonicList, TheFrozenColumnFollowsTheLabelColumnsWidth)
+{
+    m_list.setColumnWidth(0, 150);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frozen()->width(), 150);
+    EXPECT_EQ(Frozen()->columnWidth(0), 150);
+
+    // A remembered header state is restored as a whole.
+    const QByteArray state = m_list.horizontalHeader()->saveState();
+    m_list.setColumnWidth(0, 90);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frozen()->width(), 90);
+    m_list.horizontalHeader()->restoreState(state);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Frozen()->width(), 150);
+
+    // Dragging the frozen header's edge widens the list's own column.
+    Frozen()->horizontalHeader()->resizeSection(0, 120);
+    EXPECT_EQ(m_list.columnWidth(0), 120);
+}
+
+// The frozen column is part of the list for the mouse: a click selects the row and gives the
+// list the focus, a double click opens the row; the keyboard still sees one tab stop.
+TEST_F(NarrowHarmonicList, ClicksOnTheFrozenColumnWorkTheListsRows)
+{
+    EXPECT_EQ(Frozen()->focusPolicy(), Qt::NoFocus);
+    QSignalSpy opened(&m_list, &CValueList::RowDoubleClicked);
+    const QPoint label = Frozen()->visualRect(m_list.model()->index(5, 0)).center();
+    QTest::mouseClick(Frozen()->viewport(), Qt::LeftButton, {}, label);
+    EXPECT_EQ(m_list.currentRow(), 5);
+    EXPECT_TRUE(m_list.hasFocus());
+    QTest::mouseDClick(Frozen()->viewport(), Qt::LeftButton, {}, label);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toInt(), 5);
 }
 
 } // namespace

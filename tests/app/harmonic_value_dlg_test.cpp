@@ -2,6 +2,7 @@
 #include "app/harmonic_value_dlg.h"
 
 #include "qstring_printer.h"
+#include "scratch_settings.h"
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -10,6 +11,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The dialogs remember their geometry when they close.
+const auto* const kSettings = UseScratchSettings();
 
 // 0.125 and 0.375 are exact binary ties: shown as printf rounds them, to even.
 const ChannelValues kAmplitudes{12.3456, 0.125, 100.0, -5.5, 1.0, 2.0004, 3.0, 99.999};

@@ -9,6 +9,7 @@
 #include "modal_driver.h"
 #include "offline_main_dialog.h"
 #include "qstring_printer.h"
+#include "window_checks.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -105,18 +106,6 @@ protected:
 const QString kReplaceQuestion =
     "The waveform definition has changes that are not saved. Discard them?";
 
-// The columns 0 ("Harmonic N") to 8 ("IN") that lie whole inside the list's visible part.
-int WholeColumnsShown(const CValueList& list)
-{
-    int shown = 0;
-    for (int column = 0; column < list.columnCount(); ++column) {
-        const int left = list.columnViewportPosition(column);
-        if (left >= 0 && left + list.columnWidth(column) <= list.viewport()->width())
-            ++shown;
-    }
-    return shown;
-}
-
 TEST_F(MainWindow, ResizesAndMaximisesAndTheGraphsAndListsTakeWhatItGains)
 {
     CMainDialog& dlg = Open(QSize(1280, 720));
@@ -150,6 +139,29 @@ TEST_F(MainWindow, AtFullHdWidthBothListsShowAllEightChannelsWithTheirLabels)
     }
 }
 
+// Narrower, the lists scroll sideways; each row's "Harmonic N" stays in view at the left edge
+// while the last channels are shown.
+TEST_F(MainWindow, AtANarrowWidthTheHarmonicColumnStaysWhileTheChannelsScroll)
+{
+    Open(QSize(1280, 720));
+    for (int id : {CMainDialog::IDC_NORMAL_LIST, CMainDialog::IDC_TRANSIENT_LIST}) {
+        auto* list = Control<CValueList>(id);
+        QScrollBar* bar = list->horizontalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << id << ": the list is not narrower than its columns";
+        bar->setValue(bar->maximum());
+        Settle();
+        const int right = list->columnViewportPosition(8) + list->columnWidth(8);
+        EXPECT_LE(right, list->viewport()->width()) << id << ": IN in view";
+        const int y = list->visualRect(list->model()->index(2, 1)).center().y();
+        const QPoint edge = list->viewport()->mapTo(list, QPoint(5, y));
+        QWidget* shown = list->childAt(edge);
+        ASSERT_EQ(shown, list->FrozenColumn()->viewport()) << id;
+        EXPECT_EQ(list->FrozenColumn()->indexAt(shown->mapFrom(list, edge)).data().toString(),
+                  "Harmonic 3")
+            << id;
+    }
+}
+
 // A 1920x1200 screen at a scale factor of 2 offers 960x600; the window fits it, the status
 // line stays in view, and the body scrolls to every control.
 TEST_F(MainWindow, OnASmallScreenTheStatusLineStaysAndTheBodyScrollsToEveryControl)
@@ -171,24 +183,6 @@ TEST_F(MainWindow, OnASmallScreenTheStatusLineStaysAndTheBodyScrollsToEveryContr
         const QRect place(control->mapTo(body->viewport(), QPoint(0, 0)), control->size());
         EXPECT_TRUE(body->viewport()->rect().intersects(place)) << id;
     }
-}
-
-// The width a control's caption needs: its text, less the mnemonic's "&", and the frame or
-// indicator the style draws around it.
-int CaptionWidth(const QWidget* widget)
-{
-    const auto text = [widget](const QString& caption) {
-        return widget->fontMetrics().horizontalAdvance(QString(caption).remove(u'&'));
-    };
-    if (const auto* button = qobject_cast<const QPushButton*>(widget))
-        return text(button->text()) + 4;
-    if (const auto* group = qobject_cast<const QGroupBox*>(widget))
-        return text(group->title()) + 4;
-    if (qobject_cast<const QAbstractButton*>(widget) != nullptr)
-        return widget->minimumSizeHint().width(); // the box or circle and its text
-    if (const auto* label = qobject_cast<const QLabel*>(widget))
-        return label->text().isEmpty() ? 0 : label->minimumSizeHint().width();
-    return 0;
 }
 
 // A font half as large again as the 8-point one (what a 144 dpi screen without scaling

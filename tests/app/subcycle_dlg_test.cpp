@@ -4,6 +4,7 @@
 #include "modal_driver.h"
 
 #include "qstring_printer.h"
+#include "scratch_settings.h"
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,6 +13,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// The dialogs remember their geometry when they close.
+const auto* const kSettings = UseScratchSettings();
 
 QLineEdit* Edit(QWidget* dialog, int id)
 {

@@ -1,0 +1,29 @@
+#include "app/window_geometry.h"
+
+#include <QScreen>
+#include <QWidget>
+
+QSettings WindowSettings()
+{
+    return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
+}
+
+QSize OpeningSize(QSize wanted, QSize available)
+{
+    return wanted.boundedTo(available * 95 / 100);
+}
+
+void RestoreWindowGeometry(QWidget& window, const char* key)
+{
+    if (window.restoreGeometry(WindowSettings().value(key).toByteArray()))
+        return;
+    const QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
+    const QScreen* screen = window.screen();
+    window.resize(screen != nullptr ? OpeningSize(wanted, screen->availableGeometry().size())
+                                    : wanted);
+}
+
+void SaveWindowGeometry(const QWidget& window, const char* key)
+{
+    WindowSettings().setValue(key, window.saveGeometry());
+}

@@ -1,0 +1,27 @@
+// Keeps what a test's dialogs remember (their window sizes and places) out of the user's own
+// settings: while the test program runs, QSettings reads and writes in a folder of its own.
+#pragma once
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+class CScratchSettings : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_folder.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_folder.path());
+    }
+
+private:
+    QTemporaryDir m_folder;
+};
+
+// Registers the scratch settings for the whole test program; use once per program, at
+// namespace scope: `const auto* const kSettings = UseScratchSettings();`
+inline ::testing::Environment* UseScratchSettings()
+{
+    return ::testing::AddGlobalTestEnvironment(new CScratchSettings);
+}
