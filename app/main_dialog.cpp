@@ -10,6 +10,7 @@
 #include "app/read_back_report.h"
 #include "app/value_list.h"
 #include "device/operation_texts.h"
+#include "device/transfer_request.h"
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
 #include "link/system_adapter_source.h"
@@ -336,7 +337,9 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 }
 
 // Every kind of outcome ends the action; the status line or a message has said how, and the
-// log keeps it.
+// log keeps it. The fields a read-back found different are named, and a calibration read for
+// editing opens the calibration dialog (after its own line in the log: the write its OK starts
+// is an action of its own).
 void CMainDialog::OperationEnded(const Outcome& outcome)
 {
     m_actionState = ActionState::ended;
@@ -345,6 +348,10 @@ void CMainDialog::OperationEnded(const Outcome& outcome)
         outcome.m_kind == OutcomeKind::exceptionReply)
         SetStatusText(FailureStatus(outcome));
     LogOutcome(outcome);
+    if (!outcome.m_differences.empty())
+        ShowReadBackDifferences(outcome.m_differences);
+    if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration)
+        OpenCalibrationDialog();
 }
 
 void CMainDialog::FillHarmonicList()
@@ -362,7 +369,7 @@ void CMainDialog::RecomputeWaveforms()
     NoteDefinitionState();
 }
 
-// The sequencer has read the calibration: the dialog edits a copy, and OK writes it back.
+// The calibration has been read for editing: the dialog edits a copy, and OK writes it back.
 void CMainDialog::OpenCalibrationDialog()
 {
     CalibrationTable copy = m_cal;

@@ -132,14 +132,12 @@ public:
     void ShowStatus(const std::string& strStatus) override;
     void ShowMembers() override { LoadControls(); }
     void FillHarmonicList() override;
-    void OpenCalibrationDialog() override;
     void MessageBox(const std::string& strText) override;
     // The port the combo box shows; an invalid PortId when none is.
     PortId ChosenPort() const;
     void RecomputeWaveforms() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
     void OperationEnded(const Outcome& outcome) override;
-    void ShowReadBackDifferences(const std::vector<FieldDifference>& differences) override;
 
     // Whether F4 is down now, or has been pressed since the last call (a tap between two
     // calls counts once).
@@ -219,6 +217,11 @@ private slots:
     void OnSaveToCurrentFile();
 
 private:
+    // The reactions to an outcome: the calibration read for editing, the fields a read-back
+    // found different.
+    void OpenCalibrationDialog();
+    void ShowReadBackDifferences(const std::vector<FieldDifference>& differences);
+
     // Controls (main_dialog_controls.cpp).
     void CreateControls();
     void BindControls();

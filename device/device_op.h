@@ -1,4 +1,4 @@
-// The names of what the operation sequencer is doing and of the two seven-preset transfers.
+// The names of what the transfer engine is doing and of the two seven-preset transfers.
 #pragma once
 
 enum class DeviceOp

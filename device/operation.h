@@ -1,7 +1,7 @@
-// An operation of the sequencer as a short list of steps built from a few primitives: write a
+// A request of the transfer engine as a short list of steps built from a few primitives: write a
 // register, read registers, transfer a block of pages in or out, decode and check a block, call
-// a small action, end. The list says what is sent and in which order; COperationSequencer runs
-// it one step a tick and owns the request in flight. Each operation keeps its own progress
+// a small action, end. The list says what is sent and in which order; CTransferEngine runs it
+// one step a tick and owns the request frame in flight. Each operation keeps its own progress
 // (step, pages, CRC mismatches) in its COperation object.
 #pragma once
 

@@ -1,27 +1,24 @@
-// Carries out every exchange with the generator. An operator action builds an operation, a short
-// list of steps (device/operation.h); each tick then lets the Modbus master take in what has
-// arrived (one frame at most) and runs one step: send one request, or look at the request in
-// flight (which resends itself after 1000 ms and gives up after the fifth attempt). It owns no
+// The operator's actions on the generator, each a request or a short chain of them handed to the
+// transfer engine (device/transfer_engine.h): a preset button, Write Waveforms
+// (CPresetWriteChain), Trigger, Set, the calibration read and its dialog (CCalibrationEdit),
+// export and import (CPresetBatch), the start-up read. It opens the chosen port when an action
+// needs it, refuses what cannot be sent, and tells the host how each action ended. It owns no
 // timer and no port: the host ticks it and lends it the master, the definition and the
 // calibration.
 #pragma once
 
-#include "device/block_buffer.h"
+#include "device/calibration_edit.h"
 #include "device/device_op.h"
-#include "device/operation.h"
-#include "device/sample_compare.h"
+#include "device/preset_batch.h"
+#include "device/preset_write_chain.h"
 #include "device/sequencer_host.h"
-#include "device/transfer_request.h"
-#include "files/export_file.h"
-#include "files/line_list.h"
+#include "device/transfer_engine.h"
 #include "link/modbus_master.h"
-#include "link/modbus_request.h"
 #include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,8 +48,9 @@ public:
     bool StartWriteWaveforms();
     bool StartTrigger();
     bool StartSetFrequency();
-    // F4 released or "Calibrate": reads the calibration, then OpenCalibrationDialog. While
-    // anything runs it waits until the sequencer is idle, so that no block write is cut off.
+    // F4 released or "Calibrate": reads the calibration (CCalibrationEdit); its outcome carries
+    // the table for the host to show. While anything runs it waits until the sequencer is
+    // idle, so that no block write is cut off.
     void StartCalibrate();
     // The calibration dialog closed with OK.
     bool StartWriteCalibration();
@@ -95,119 +93,65 @@ public:
     // calibration counts as unread. False, with no port open, when none can be opened.
     bool EnsurePortOpen();
 
-    DeviceOp Operation() const { return m_pOperation ? m_pOperation->Kind() : DeviceOp::none; }
-    BatchMode Batch() const { return m_batch.m_mode; }
-    int BatchPreset() const { return m_batch.m_nPreset; }
-    bool IsBusy() const { return m_pOperation != nullptr || m_batch.m_mode != BatchMode::none; }
-    bool IsCalibrateDeferred() const { return m_bCalibrateDeferred; }
-    const std::string& Status() const { return m_strStatus; }
+    DeviceOp Operation() const { return m_engine.Operation(); }
+    BatchMode Batch() const { return m_batch.Mode(); }
+    int BatchPreset() const { return m_batch.Preset(); }
+    // Also while a definition just read is taken into the editor's views: what they note then
+    // came from the generator, not from the operator.
+    bool IsBusy() const { return m_engine.IsRunning() || m_batch.IsActive() || m_bTakingIn; }
+    bool IsCalibrateDeferred() const { return m_calibrationEdit.IsDeferred(); }
+    const std::string& Status() const { return m_engine.Status(); }
     bool CalibrationUnread() const { return m_bCalibrationUnread; }
-    const BlockBuffer& Buffer() const { return m_BlockBuffer; }
+    const BlockBuffer& Buffer() const { return m_engine.Buffer(); }
+
+    // What the chains of requests (CPresetBatch, CCalibrationEdit) use.
+    CTransferEngine& Engine() { return m_engine; }
+    CSequencerHost& Host() { return m_host; }
+    WaveformDefinition& Definition() { return m_def; }
+    const CalibrationTable& Calibration() const { return m_cal; }
+    // The calibration just read from the generator; it is no longer unread.
+    void TakeCalibration(const CalibrationTable& cal);
+    // A definition just read from the generator becomes the editor's, and its views follow.
+    void TakeDefinition(const WaveformDefinition& def);
+    // A tick is under way (a message box or dialog of a step may be open in it).
+    bool IsInTick() const { return m_bInTimer; }
+    // Every operator action starts here: false, told, without a timer.
+    bool PrepareStart();
+    // Makes the chosen port the open one; when it cannot, the action ends (an export or import
+    // too), the status line names the port and the reason, and the host is told.
+    bool OpenPortForStart();
+    // A refused start: the message box, the outcome, and an export or import stops there.
+    bool Refuse(const std::string& strText, OutcomeKind kind);
+    bool RefuseProblems(const std::vector<std::string>& arProblems);
+    // An action has ended with this outcome: the status line (done: "Done"; a read-back's
+    // verdict: its own; a failure: as the engine left it), the controls back, the host told.
+    void EndAction(const Outcome& outcome);
+    // "Done", unless a block read on the way failed its CRC twice ("CRC Error" was shown); with
+    // what was read when the host is to act on it.
+    void ReportDone(std::shared_ptr<const ReadResult> pRead = nullptr);
 
 private:
-    // An export or import of all seven presets: which, how far, and its progress.
-    struct BatchState
-    {
-        enum class Stage
-        {
-            readPreset,
-            writePreset // import: the section is being written
-        };
-        BatchMode m_mode = BatchMode::none;
-        Stage m_stage = Stage::readPreset;
-        int m_nPreset = 1;
-        int m_nPagesDone = 0; // of the operations of the batch that have ended
-        int m_nPagesTotal = 0;
-        CLineList m_arImportLines;
-        CExportFile m_fileExport;
-    };
-    // What the read-back of "Verify after write" compares.
-    struct ReadBack
-    {
-        WaveformDefinition m_defWritten;  // what the preset block just written holds
-        WaveformDefinition m_defReadBack; // what the preset gave back
-        bool m_bCrcFailed = false;        // its block failed the CRC twice
-        std::shared_ptr<const PresetWriteRequest> m_pWritten; // the samples sent
-        SampleComparison m_samples; // the sample pages read against those sent
-    };
-
-    // Start helpers shared by the public actions and the chained starts.
     bool BeginSelect(const char* szStatus);
-    bool BeginWriteWaveforms();
-    bool BeginCalibrate();
-    void StartWritePreset();
-    bool PrepareStart();
-    bool Refuse(const std::string& strText, OutcomeKind kind);
-    void BeginBatch(BatchMode mode);
-    std::string OperationStatus(const char* szStatus) const;
-    bool RefuseProblems(const std::vector<std::string>& arProblems);
-    bool OpenPortForStart();
+    void OnPresetRead(const Outcome& outcome);
+    void OnStartUpCalibrationRead(const Outcome& outcome);
+    void OnSelectedPresetRead(const Outcome& outcome, bool bReadPresetAfter);
+    void ReadSamples();
     bool HasPresetArea() const;
-
-    // The operations, each a list of steps.
-    void BeginOperation(std::shared_ptr<COperation> pOperation);
-    void FollowWith(std::shared_ptr<COperation> pNext);
-    std::shared_ptr<COperation>
-    WritePresetOperation(std::shared_ptr<const PresetWriteRequest> pRequest);
-    std::vector<OperationStep> PresetReadSteps(OperationStep decode) const;
-    std::shared_ptr<COperation> SelectPresetOperation();
-    std::shared_ptr<COperation> ReadBackOperation(std::shared_ptr<ReadBack> pReadBack);
-    std::shared_ptr<COperation> ReadSamplesOperation();
-    std::shared_ptr<COperation> RegisterOperation(DeviceOp kind, std::uint16_t wRegister,
-                                                  std::uint16_t wValue);
-    std::shared_ptr<COperation> ReadCalibrationOperation(std::function<void()> fnAfter);
-    std::shared_ptr<COperation> WriteCalibrationOperation();
-    std::shared_ptr<COperation> QueryStatusOperation(bool bSelectAfterStatus);
-
-    // Running them: one step a tick; true when the steps moved on (sent, advanced or ended).
-    bool Step();
-    bool RunStep(COperation& operation);
-    bool RunWrite(COperation& operation, const WriteRegisterStep& step);
-    bool RunRead(COperation& operation, const ReadRegistersStep& step);
-    bool RunTransfer(COperation& operation, const TransferPagesStep& step);
-    bool RunDecode(COperation& operation, const DecodeStep& step);
-    void SendPageRegister(COperation& operation);
-    void SendPage(COperation& operation, TransferDirection direction);
-    bool CheckRequest();
-    void LoadBuffer(const std::vector<std::uint16_t>& arWords);
-    void CountCrc(COperation& operation, bool bFailed);
-    void ShowProgress();
-
-    // Ends of operations.
-    void Done();
-    void Fail(const std::string& strStatus, OutcomeKind kind);
-    void ReportDone();
-    void EndOperation();
-    void EndSelect();
-    void OpenCalibrationDialog();
-    void StartReadBack(std::shared_ptr<const PresetWriteRequest> pWritten);
-    void EndReadBack(const ReadBack& readBack);
-    void ContinueBatch(DeviceOp ended);
-    void ContinueExport();
-    void ContinueImport(DeviceOp ended);
-    void NextBatchPreset();
-    void StopBatch(const std::string& strStatus);
-    void AbortBatch();
-    void EndOnClosedPort();
-    void RunDeferredCalibrate();
-    void SetStatus(const std::string& strStatus);
+    void RunTick();
 
     CSequencerHost& m_host;
     CModBusMaster& m_modbus;
     WaveformDefinition& m_def;
     CalibrationTable& m_cal;
-    CModbusRequest m_request;                 // the one request in flight
-    std::shared_ptr<COperation> m_pOperation; // none while idle
-    BatchState m_batch;
-    BlockBuffer m_BlockBuffer;
+    CTransferEngine m_engine;
+    CPresetWriteChain m_writeChain;
+    CPresetBatch m_batch;
+    CCalibrationEdit m_calibrationEdit;
     std::vector<std::uint16_t> m_arSamplesRead; // what StartReadSamples read
-    std::string m_strStatus;
     PortId m_chosenPort;
-    PortId m_portInUse; // the port of the running operation, for the status texts
     bool m_bInTimer = false;
+    bool m_bTakingIn = false; // a definition read from the generator goes into the views
     bool m_bCalibrationUnread = true;
-    bool m_bCalibrateDeferred = false; // F4 or Calibrate came while something ran
     bool m_bTickAvailable = true;
     bool m_bVerifyAfterWrite = false;
-    bool m_bCrcErrorShown = false; // by the operator action under way
 };

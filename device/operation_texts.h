@@ -1,11 +1,13 @@
-// What the sequencer tells the operator: the system's status texts (by string-table number
+// What the device layer tells the operator: the system's status texts (by string-table number
 // where they have one) and the texts of the checks that refuse an operation before it starts.
 #pragma once
 
+#include "files/definition_compare.h"
 #include "link/modbus_codec.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace OperationTexts {
 
@@ -46,6 +48,16 @@ inline constexpr const char* kExceptionReply = "Exception reply "; // + code + "
 inline std::string ExceptionReplyText(std::uint8_t byCode)
 {
     return kExceptionReply + std::to_string(byCode) + " (" + modbus::ExceptionName(byCode) + ")";
+}
+
+// The message that names the fields a read-back found different, one line each by its key.
+inline std::string ReadBackDifferencesMessage(const std::vector<FieldDifference>& differences)
+{
+    std::string strText = kReadBackDiffers;
+    for (const FieldDifference& difference : differences)
+        strText += "\n" + difference.m_strKey + ": written " + difference.m_strA + ", read back " +
+                   difference.m_strB;
+    return strText;
 }
 
 } // namespace OperationTexts

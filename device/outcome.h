@@ -3,7 +3,13 @@
 // told: the status line or the message.
 #pragma once
 
+#include "files/definition_compare.h"
+
+#include <memory>
 #include <string>
+#include <vector>
+
+struct ReadResult; // device/transfer_request.h
 
 enum class OutcomeKind
 {
@@ -28,4 +34,12 @@ struct Outcome
 {
     OutcomeKind m_kind = OutcomeKind::done;
     std::string m_strText;
+    // What a read brought back (device/transfer_request.h); none for every other request and
+    // for an operator action as a whole.
+    // The calibration read that F4 or "Calibrate" asked for carries the table read: the host
+    // shows it for editing (on OK it copies the table back and calls StartWriteCalibration).
+    std::shared_ptr<const ReadResult> m_pRead = nullptr;
+    // readBackDiffers: the fields read back that differ from what was written (m_strA the
+    // written value, m_strB the one read back).
+    std::vector<FieldDifference> m_differences = {};
 };

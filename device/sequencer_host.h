@@ -5,10 +5,8 @@
 
 #include "device/operation_texts.h"
 #include "device/outcome.h"
-#include "files/definition_compare.h"
 
 #include <string>
-#include <vector>
 
 class CSequencerHost
 {
@@ -26,30 +24,18 @@ public:
     virtual void ShowMembers() = 0;
     // Both harmonic lists show the definition's tables again.
     virtual void FillHarmonicList() = 0;
-    // Shows the calibration to the operator, modally. On OK the host copies the edited table
-    // back and calls the sequencer's StartWriteCalibration; on Cancel nothing changes.
-    virtual void OpenCalibrationDialog() = 0;
     // A message with an OK button ("CRC Error", file errors, refusals).
     virtual void MessageBox(const std::string& strText) = 0;
     // An operator action has ended: an operation with what follows it (the calibration read
     // before a write, the read-back of a verified write), a refused start, or a whole export
-    // or import (not its single presets).
+    // or import (not its single presets). What the host does next is its reaction to the
+    // outcome: the calibration read of F4 or "Calibrate" carries the table to show for editing,
+    // a read-back that differs the fields to name (ReadBackDifferencesMessage).
     virtual void OperationEnded(const Outcome& /*outcome*/) {}
     // Recomputes the graph views (and what follows them) from the definition and calibration
     // just read or written. A write does not ask for it: its request holds its samples.
     virtual void RecomputeWaveforms() = 0;
 
-    // "Verify after write" found fields of the preset read back that differ from what was
-    // written (m_strA the written value, m_strB the one read back). By default a message box
-    // with one line per field, by its key.
-    virtual void ShowReadBackDifferences(const std::vector<FieldDifference>& differences)
-    {
-        std::string strText = OperationTexts::kReadBackDiffers;
-        for (const FieldDifference& difference : differences)
-            strText += "\n" + difference.m_strKey + ": written " + difference.m_strA +
-                       ", read back " + difference.m_strB;
-        MessageBox(strText);
-    }
     // Pages of the running operation's block transfers acknowledged so far, out of a total
     // (for a progress bar or line); called after every page and at the start of a transfer.
     virtual void ShowProgress(int /*nPagesDone*/, int /*nPagesTotal*/) {}

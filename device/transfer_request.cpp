@@ -38,7 +38,9 @@ PresetWriteRequest MakePresetWriteRequest(const WaveformDefinition& def,
     pSynthesizer->RecomputeWaveforms(def, cal, ChannelShowFlags(), normal, transient);
 
     PresetWriteRequest request;
+    request.m_nPreset = def.m_nPreset;
     request.m_nArea = PresetArea(def.m_nPreset);
+    request.m_nSamplePages = SamplePageCount(def.m_nPreset);
     request.m_wFrequency = FrequencyRegisterValue(def.m_fFrequency);
     const SampleBlock& samples = pSynthesizer->Block();
     const std::size_t nSampleWords = std::min(SentWordCount(def.m_nPreset), samples.Words().size());
@@ -47,5 +49,45 @@ PresetWriteRequest MakePresetWriteRequest(const WaveformDefinition& def,
     auto pBlock = std::make_unique<BlockBuffer>();
     const int nBlockPages = WholePages(EncodePresetBlock(def, *pBlock));
     request.m_arBlockPages.assign(pBlock->begin(), pBlock->begin() + nBlockPages * kPageWords);
+    return request;
+}
+
+ReadRequest MakePresetReadRequest(const WaveformDefinition& def)
+{
+    ReadRequest request;
+    request.m_target = ReadTarget::preset;
+    request.m_nPreset = def.m_nPreset;
+    request.m_defBase = def;
+    return request;
+}
+
+ReadRequest MakeReadBackRequest(const PresetWriteRequest& written, const WaveformDefinition& def)
+{
+    ReadRequest request = MakePresetReadRequest(def);
+    request.m_target = ReadTarget::presetReadBack;
+    request.m_nPreset = written.m_nPreset;
+    return request;
+}
+
+ReadRequest MakeSampleReadRequest(int nPreset)
+{
+    ReadRequest request;
+    request.m_target = ReadTarget::samples;
+    request.m_nPreset = nPreset;
+    return request;
+}
+
+ReadRequest MakeCalibrationReadRequest(const CalibrationTable& cal)
+{
+    ReadRequest request;
+    request.m_target = ReadTarget::calibration;
+    request.m_calBase = cal;
+    return request;
+}
+
+ReadRequest MakeSelectedPresetReadRequest()
+{
+    ReadRequest request;
+    request.m_target = ReadTarget::selectedPreset;
     return request;
 }

@@ -1,6 +1,7 @@
 #include "tools/console_host.h"
 
 #include "device/operation_texts.h"
+#include "device/transfer_request.h"
 #include "files/file_result.h"
 #include "tools/command_output.h"
 
@@ -22,6 +23,15 @@ CConsoleHost::CConsoleHost(QString strCommand) : m_strCommand(std::move(strComma
 void CConsoleHost::MessageBox(const std::string& strText)
 {
     PrintError(QString::fromStdString(strText));
+}
+
+void CConsoleHost::OperationEnded(const Outcome& outcome)
+{
+    if (!outcome.m_differences.empty())
+        MessageBox(OperationTexts::ReadBackDifferencesMessage(outcome.m_differences));
+    if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration)
+        m_bCalibrationRead = true;
+    m_outcome = outcome;
 }
 
 void CConsoleHost::PrintError(const QString& strText)

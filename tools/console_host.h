@@ -1,6 +1,6 @@
 // The command-line tool as the sequencer's host: no controls to enable, the status and a
 // progress line on standard error (when it is a terminal), message boxes as lines on standard
-// error, and the calibration "dialog" that only notes that the read has ended.
+// error; of a calibration read for editing it only notes that it has ended.
 #pragma once
 
 #include "device/sequencer_host.h"
@@ -22,9 +22,9 @@ public:
     void ShowStatus(const std::string& strStatus) override;
     void ShowMembers() override {}
     void FillHarmonicList() override {}
-    void OpenCalibrationDialog() override { m_bCalibrationRead = true; }
     void MessageBox(const std::string& strText) override;
-    void OperationEnded(const Outcome& outcome) override { m_outcome = outcome; }
+    // Notes the calibration read for editing; names the fields a read-back found different.
+    void OperationEnded(const Outcome& outcome) override;
     // No views to draw: a write's samples come with its request.
     void RecomputeWaveforms() override {}
     void ShowProgress(int nPagesDone, int nPagesTotal) override;

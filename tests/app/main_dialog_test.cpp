@@ -421,6 +421,7 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
     EXPECT_EQ(Edit(1166)->text(), "50");
     EXPECT_EQ(Edit(1023)->text(), "100");
     EXPECT_EQ(FindControl<CValueList>(&dlg, 1187)->GetItemText(2, 1), "10.0/0.0\u00B0");
+    EXPECT_FALSE(dlg.IsDefinitionModified()) << "read from the generator, it is held there";
     ExpectOperatorInputs(true);
     EXPECT_FALSE(dlg.findChild<QProgressBar*>("progress")->isVisible());
     EXPECT_EQ(m_generator.DescribeLog(),

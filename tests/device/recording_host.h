@@ -1,8 +1,9 @@
 // A host for the operation sequencer that keeps everything the sequencer tells it, shows no
-// controls and answers the calibration dialog through a function the test chooses.
+// controls and answers the calibration read for editing through a function the test chooses.
 #pragma once
 
 #include "device/sequencer_host.h"
+#include "device/transfer_request.h"
 #include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
 #include "waveform/waveform_synthesizer.h"
@@ -28,12 +29,6 @@ public:
     void ShowStatus(const std::string& strStatus) override { m_arStatuses.push_back(strStatus); }
     void ShowMembers() override { ++m_nShows; }
     void FillHarmonicList() override { ++m_nListFills; }
-    void OpenCalibrationDialog() override
-    {
-        ++m_nCalibrationDialogs;
-        if (m_fnCalibrationDialog)
-            m_fnCalibrationDialog();
-    }
     void MessageBox(const std::string& strText) override { m_arMessages.push_back(strText); }
     void RecomputeWaveforms() override
     {
@@ -45,7 +40,19 @@ public:
     // The block of this host's last recomputation, for a test's own comparison.
     const SampleBlock& Samples() const { return m_synthesizer.Block(); }
     void ShowProgress(int nDone, int nTotal) override { m_arProgress.emplace_back(nDone, nTotal); }
-    void OperationEnded(const Outcome& outcome) override { m_arOutcomes.push_back(outcome); }
+    // The calibration read for editing opens the "dialog"; a read-back that differs is told in
+    // a message, as the command-line tool tells it.
+    void OperationEnded(const Outcome& outcome) override
+    {
+        m_arOutcomes.push_back(outcome);
+        if (!outcome.m_differences.empty())
+            MessageBox(OperationTexts::ReadBackDifferencesMessage(outcome.m_differences));
+        if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration) {
+            ++m_nCalibrationDialogs;
+            if (m_fnCalibrationDialog)
+                m_fnCalibrationDialog();
+        }
+    }
 
     std::string LastStatus() const { return m_arStatuses.empty() ? "" : m_arStatuses.back(); }
 

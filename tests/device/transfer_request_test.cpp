@@ -49,7 +49,9 @@ TEST_P(PresetWriteRequestTest, HoldsTheAreaTheWordsAndTheBlockOfThePreset)
 
     const PresetWriteRequest request = MakePresetWriteRequest(def, cal);
 
+    EXPECT_EQ(request.m_nPreset, c.m_nPreset);
     EXPECT_EQ(request.m_nArea, c.m_nArea);
+    EXPECT_EQ(request.m_nSamplePages * 128u, c.m_nSampleWords) << "whole pages of samples";
     EXPECT_EQ(request.m_wFrequency, 0x1940) << "50.5 Hz x 128";
     ASSERT_EQ(request.m_arSamples.size(), c.m_nSampleWords);
     for (std::size_t i = 0; i < request.m_arSamples.size(); ++i)
@@ -70,5 +72,33 @@ INSTANTIATE_TEST_SUITE_P(Presets, PresetWriteRequestTest,
                          [](const auto& info) {
                              return "Preset" + std::to_string(info.param.m_nPreset);
                          });
+
+// A read names what it fetches; a preset read keeps the fields the block does not carry.
+TEST(ReadRequest, NamesItsTargetThePresetAndTheBaseItDecodesOver)
+{
+    WaveformDefinition def;
+    def.m_nPreset = 5;
+    def.m_fMidScale = 1000;
+    PresetWriteRequest written;
+    written.m_nPreset = 2;
+    CalibrationTable cal;
+    cal.m_nOffset[0] = 9;
+
+    const ReadRequest preset = MakePresetReadRequest(def);
+    const ReadRequest readBack = MakeReadBackRequest(written, def);
+    const ReadRequest samples = MakeSampleReadRequest(3);
+    const ReadRequest calibration = MakeCalibrationReadRequest(cal);
+
+    EXPECT_EQ(preset.m_target, ReadTarget::preset);
+    EXPECT_EQ(preset.m_nPreset, 5);
+    EXPECT_EQ(preset.m_defBase.m_fMidScale, 1000);
+    EXPECT_EQ(readBack.m_target, ReadTarget::presetReadBack);
+    EXPECT_EQ(readBack.m_nPreset, 2) << "the preset written, not the one in the editor";
+    EXPECT_EQ(samples.m_target, ReadTarget::samples);
+    EXPECT_EQ(samples.m_nPreset, 3);
+    EXPECT_EQ(calibration.m_target, ReadTarget::calibration);
+    EXPECT_EQ(calibration.m_calBase.m_nOffset[0], 9);
+    EXPECT_EQ(MakeSelectedPresetReadRequest().m_target, ReadTarget::selectedPreset);
+}
 
 } // namespace

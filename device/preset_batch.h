@@ -1,0 +1,63 @@
+// Export and import of all seven presets as chains of requests: an export reads presets 1 to 7
+// and writes each into its section of the export file; an import reads each preset (as its
+// button does), loads the file's section into the definition and writes it the way "Write
+// Waveforms" writes it (CPresetWriteChain, without the read-back). One progress covers the
+// whole batch; the status line names the preset in work. The single requests tell the operator
+// nothing of their ends; the batch tells its own.
+#pragma once
+
+#include "device/device_op.h"
+#include "device/outcome.h"
+#include "device/transfer_engine.h"
+#include "files/export_file.h"
+#include "files/line_list.h"
+
+#include <filesystem>
+#include <string>
+
+class COperationSequencer;
+class CPresetWriteChain;
+
+class CPresetBatch
+{
+public:
+    // The sequencer lends the engine, the definition, the host and the port; both must outlive
+    // the batch.
+    CPresetBatch(COperationSequencer& sequencer, CPresetWriteChain& writeChain);
+
+    // The file step fails with a message box; false when nothing was started.
+    bool StartExport(const std::filesystem::path& path);
+    bool StartImport(const std::filesystem::path& path);
+    // Ends the batch without a word (the program is going away): the export file is dropped,
+    // the import lines forgotten.
+    void Abort();
+
+    BatchMode Mode() const { return m_mode; }
+    int Preset() const { return m_nPreset; }
+    bool IsActive() const { return m_mode != BatchMode::none; }
+    // Stops where it is (a section refused): "Export stopped at preset N" or "Import stopped at
+    // preset N" for the preset in work, and the controls come back.
+    void StopAtPresetInWork() { Stop(StoppedText()); }
+
+private:
+    void Begin(BatchMode mode);
+    bool ReadPreset();
+    void OnPresetRead(const Outcome& outcome);
+    void ContinueExport();
+    void WriteSection();
+    void OnSectionWritten(const Outcome& outcome);
+    void NextPreset();
+    void Finish(const Outcome& outcome);
+    void Stop(const std::string& strStatus);
+    void Fail(const Outcome& outcome);
+    std::string Status() const;
+    std::string StoppedText() const;
+
+    COperationSequencer& m_sequencer;
+    CPresetWriteChain& m_writeChain;
+    BatchMode m_mode = BatchMode::none;
+    int m_nPreset = 1;
+    ProgressScope m_progress;
+    CLineList m_arImportLines;
+    CExportFile m_fileExport;
+};
