@@ -53,7 +53,9 @@ std::unique_ptr<CModBusMaster> MakeMaster()
 
 CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
-      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus, m_def, m_cal)
+      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus, m_def, m_cal),
+      m_log(m_options.operationLogPath.isEmpty() ? COperationLog::DefaultPath()
+                                                 : m_options.operationLogPath)
 {
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Quarvex"));
@@ -123,6 +125,7 @@ void CMainDialog::OnInitDialog()
         return;
     }
     StoreControls();
+    NoteAction("Start-up read");
     m_sequencer.StartUpRead();
     DisableAllControls();
     if (!m_sequencer.IsBusy())
@@ -204,6 +207,7 @@ void CMainDialog::OnTimer()
         m_bF4Down = true;
     } else if (m_bF4Down) {
         m_bF4Down = false;
+        NoteAction("Read calibration");
         m_sequencer.StartCalibrate();
     }
     m_sequencer.Tick();
@@ -333,13 +337,18 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
     m_pProgress->setVisible(m_sequencer.IsBusy() && m_actionState == ActionState::running);
 }
 
-// Every kind of outcome ends the action; the status line or a message has said how. The
-// fields a read-back found different are named, and a calibration read for editing opens the
-// calibration dialog.
+// Every kind of outcome ends the action; the status line or a message has said how, and the
+// log keeps it. The fields a read-back found different are named, and a calibration read for
+// editing opens the calibration dialog (after its own line in the log: the write its OK starts
+// is an action of its own).
 void CMainDialog::OperationEnded(const Outcome& outcome)
 {
     m_actionState = ActionState::ended;
     m_pProgress->hide();
+    if (outcome.m_kind == OutcomeKind::requestFailed ||
+        outcome.m_kind == OutcomeKind::exceptionReply)
+        SetStatusText(FailureStatus(outcome));
+    LogOutcome(outcome);
     if (!outcome.m_differences.empty())
         ShowReadBackDifferences(outcome.m_differences);
     if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration)
@@ -370,6 +379,8 @@ void CMainDialog::OpenCalibrationDialog()
     if (!m_prompts.fnCalibrationDialog(this, copy))
         return;
     m_cal = copy;
+    // Set here, not queued: the read that opened the dialog has ended and logged itself.
+    m_strAction = QStringLiteral("Write calibration");
     // The write answers F4 too: a press that no tick has passed on, or whose release the
     // watch is still weighing, is dropped (a key still held counts again from the next tick).
     if (!m_sequencer.StartWriteCalibration())

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/dialog_template.h"
+#include "app/operation_log.h"
 #include "app/operator_prompts.h"
 #include "device/operation_sequencer.h"
 #include "device/sequencer_host.h"
@@ -28,8 +29,10 @@ class CF4KeyWatch;
 class CLineList;
 class CGraphView;
 class CMeasurementsLink;
+class COperationLogPanel;
 class CValueList;
 class QAbstractButton;
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -37,6 +40,7 @@ class QGroupBox;
 class QLabel;
 class QLayout;
 class QLineEdit;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -53,6 +57,8 @@ struct MainDialogOptions
     // A port given by the operator on the command line: offered, preselected and taken for
     // the generator's port, so that the start-up read runs on it. Invalid: none.
     PortId preselectedPort;
+    // Where the operation log is kept; empty: COperationLog::DefaultPath().
+    QString operationLogPath;
 };
 
 class CMainDialog : public QDialog, public CSequencerHost
@@ -101,7 +107,9 @@ public:
         IDC_TRANSIENT_GROUP = 1210,
         IDC_DURATION_LABEL = 1211,
         IDC_CYCLES_LABEL = 1212,
-        IDC_VERIFY_AFTER_WRITE = 1213
+        IDC_VERIFY_AFTER_WRITE = 1213,
+        IDC_RECENT_FILES = 1252,
+        IDC_OPERATION_LOG = 1253
     };
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
@@ -161,6 +169,14 @@ public:
     bool CanUndo() const;
     // The file the definition was last saved to or loaded from; empty: none.
     const QString& DefinitionFile() const { return m_strDefinitionFile; }
+    // The log of operations, its panel (hidden until Ctrl+L or its button shows it) and the
+    // panel's table, newest row last.
+    const COperationLog& OperationLog() const { return m_log; }
+    COperationLogPanel* OperationLogPanel() const { return m_pLogPanel; }
+    // The "Recent files" button's menu, filled each time it opens.
+    QMenu* RecentFilesMenu() const { return m_pRecentMenu; }
+    // Loads a recent file as Load does; a file that is gone is offered for removal instead.
+    void OpenRecentFile(const QString& path);
 
     void setVisible(bool visible) override;
     void done(int result) override;
@@ -283,7 +299,25 @@ private:
     void OfferGraphSaving();
     void OnHarmonicDoubleClick(bool transient, int row);
     bool ConfirmImportResets(const QString& path);
-    bool RefuseExportFile(const CLineList& lines);
+    bool RefuseExportFile(const CLineList& lines, const QString& path);
+    void LoadDefinitionFrom(const QString& path);
+
+    // The operation log and its panel (main_dialog_log.cpp).
+    QWidget* CreateLogPanel();
+    void ShowLogPanel(bool bShow);
+    // The operator action about to start, for its line in the log; while another one runs (F4
+    // waits for it) it is the next one.
+    void NoteAction(const char* szAction, const QString& file = QString());
+    void LogOutcome(const Outcome& outcome);
+    void LogFileOperation(const char* szAction, const QString& path, const Outcome& outcome);
+    void AddToLog(const OperationRecord& record);
+    QString PresetText() const;
+    // The status line of a failure: the system's text, then the port and what went wrong.
+    QString FailureStatus(const Outcome& outcome) const;
+
+    // The recent files (main_dialog_log.cpp).
+    void CreateRecentFilesMenu();
+    void FillRecentFilesMenu();
 
     MainDialogOptions m_options;
     OperatorPrompts m_prompts;
@@ -345,4 +379,13 @@ private:
     QSplitter* m_pSplitter = nullptr; // lists, angles and graphs side by side
     QProgressBar* m_pProgress = nullptr;
     CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
+
+    COperationLog m_log;
+    COperationLogPanel* m_pLogPanel = nullptr;
+    QPushButton* m_pLogButton = nullptr;
+    QAction* m_pLogAction = nullptr;
+    QMenu* m_pRecentMenu = nullptr;
+    QString m_strAction; // the operator action under way, for the log
+    QString m_strActionFile;
+    QString m_strNextAction; // F4 pressed while another action ran: the read that follows it
 };

@@ -6,6 +6,7 @@
 #include "app/main_dialog.h"
 #include "app/subcycle_command.h"
 #include "app/value_list.h"
+#include "device/operation_texts.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "files/file_review.h"
@@ -60,20 +61,26 @@ QString ImportResetQuestion(const DefinitionCount& count)
 // sent: going on would send what the field held before, or to the preset selected before.
 void CMainDialog::OnWriteWaveforms()
 {
-    if (StoreControls())
-        m_sequencer.StartWriteWaveforms();
+    if (!StoreControls())
+        return;
+    NoteAction("Write waveforms", m_strDefinitionFile);
+    m_sequencer.StartWriteWaveforms();
 }
 
 void CMainDialog::OnTrigger()
 {
-    if (StoreControls())
-        m_sequencer.StartTrigger();
+    if (!StoreControls())
+        return;
+    NoteAction("Trigger");
+    m_sequencer.StartTrigger();
 }
 
 void CMainDialog::OnSet()
 {
-    if (StoreControls())
-        m_sequencer.StartSetFrequency();
+    if (!StoreControls())
+        return;
+    NoteAction("Set frequency");
+    m_sequencer.StartSetFrequency();
 }
 
 // The radio is already checked when this runs, so the store takes its position as the preset.
@@ -85,6 +92,7 @@ void CMainDialog::OnPresetClicked(int position)
     }
     if (!StoreControls())
         return;
+    NoteAction("Select preset");
     if (position == 0)
         m_sequencer.StartSelectNone();
     else
@@ -96,6 +104,7 @@ void CMainDialog::OnPresetClicked(int position)
 // until it has ended.
 void CMainDialog::OnCalibrate()
 {
+    NoteAction("Read calibration");
     m_sequencer.StartCalibrate();
 }
 
@@ -196,9 +205,11 @@ void CMainDialog::OnSave()
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
     if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        LogFileOperation("Save", path, {OutcomeKind::fileError, FileResultMessage(result)});
         return;
     }
     NoteDefinitionFile(path);
+    LogFileOperation("Save", path, {OutcomeKind::done, OperationTexts::kDone});
 }
 
 // The controls are not stored first: the file replaces what they hold.
@@ -207,15 +218,20 @@ void CMainDialog::OnLoad()
     if (!ConfirmReplacingEdits())
         return;
     const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("ini")));
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        LoadDefinitionFrom(path);
+}
+
+void CMainDialog::LoadDefinitionFrom(const QString& path)
+{
     CLineList lines;
     const FileResult result = ReadDefinitionFile(NativePath(path), lines);
     if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        LogFileOperation("Load", path, {OutcomeKind::fileError, FileResultMessage(result)});
         return;
     }
-    if (RefuseExportFile(lines))
+    if (RefuseExportFile(lines, path))
         return;
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
@@ -225,20 +241,24 @@ void CMainDialog::OnLoad()
         !review.IsClean())
         MessageBox("The file was loaded, but it is not complete or not sound. " + review.Summary());
     NoteDefinitionFile(path);
+    LogFileOperation("Load", path, {OutcomeKind::done, OperationTexts::kDone});
 }
 
 // An export file holds the definitions of several presets one after another; Load would take
 // the first of them without a word, so it is refused with what to do instead.
-bool CMainDialog::RefuseExportFile(const CLineList& lines)
+bool CMainDialog::RefuseExportFile(const CLineList& lines, const QString& path)
 {
     const DefinitionCount count = CountDefinitions(lines);
     if (count.m_nInPart < 2)
         return false;
-    MessageBox(QStringLiteral("This is an export file with the definitions of %1 presets; Load "
-                              "takes a file of one definition (.ini). Use Import to send an "
-                              "export file to the generator.")
-                   .arg(count.m_nInPart)
-                   .toStdString());
+    const std::string message =
+        QStringLiteral("This is an export file with the definitions of %1 presets; Load "
+                       "takes a file of one definition (.ini). Use Import to send an "
+                       "export file to the generator.")
+            .arg(count.m_nInPart)
+            .toStdString();
+    MessageBox(message);
+    LogFileOperation("Load", path, {OutcomeKind::fileError, message});
     return true;
 }
 
@@ -246,8 +266,10 @@ bool CMainDialog::RefuseExportFile(const CLineList& lines)
 void CMainDialog::OnExport()
 {
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
-    if (!path.isEmpty())
-        m_sequencer.StartExport(NativePath(path));
+    if (path.isEmpty())
+        return;
+    NoteAction("Export", path);
+    m_sequencer.StartExport(NativePath(path));
 }
 
 void CMainDialog::OnImport()
@@ -255,8 +277,10 @@ void CMainDialog::OnImport()
     if (!ConfirmReplacingEdits())
         return;
     const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("inx")));
-    if (!path.isEmpty() && ConfirmImportResets(path))
-        m_sequencer.StartImport(NativePath(path));
+    if (path.isEmpty() || !ConfirmImportResets(path))
+        return;
+    NoteAction("Import", path);
+    m_sequencer.StartImport(NativePath(path));
 }
 
 // Presets the file holds no values for are reset on the generator by the import, which an

@@ -101,6 +101,9 @@ const ControlSpec kControls[] = {
      R::kWhileIdle},
     {CMainDialog::IDC_LOAD, K::kButton, "&Load", kLeftX + 49, kLow + 311, 47, kButtonHeight,
      R::kWhileIdle},
+    // Opens a menu of the files loaded or saved last; choosing one loads it as Load does.
+    {CMainDialog::IDC_RECENT_FILES, K::kButton, "Recent files", kLeftX, 329, kLeftWidth,
+     kButtonHeight, R::kWhileIdle},
     // The Measurements window and the clipping label only show: usable while anything runs.
     {CMeasurementsLink::kMeasurementsButtonId, K::kButton, "&Measurements...", kLeftX, 343,
      kLeftWidth, kButtonHeight, R::kAlwaysOn},
@@ -236,6 +239,9 @@ const ControlSpec kControls[] = {
     // only reads, so nothing disables it, also while a transfer runs.
     {0, K::kButton, "&About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth, kButtonHeight,
      R::kAlwaysOn, kNoOption, "about"},
+    // Shows or hides the operation log panel above the status line; it only shows.
+    {CMainDialog::IDC_OPERATION_LOG, K::kButton, "Operation histor&y", kAngleGroupX, 386,
+     kAngleGroupWidth, kButtonHeight, R::kAlwaysOn},
 };
 
 constexpr int kPresetIds[CMainDialog::kPresetCount] = {1016, 1017, 1018, 1019,
@@ -261,6 +267,16 @@ void CMainDialog::CreateControls()
     m_pMeasurements = new CMeasurementsLink(
         this, m_controls.Get<QPushButton>(CMeasurementsLink::kMeasurementsButtonId),
         m_controls.Get<QLabel>(CMeasurementsLink::kClippingLabelId));
+    // Readings are saved where the operator keeps files, through the prompts tests replace.
+    m_pMeasurements->SetSaveHooks(
+        [this](QWidget* parent) {
+            FileDialogRequest request;
+            request.m_strFilter = QString::fromLatin1(CMeasurementsDlg::kReadingsFilter);
+            request.m_strDefaultSuffix = QStringLiteral("csv");
+            request.m_strFolder = LastFileFolder();
+            return NoteChosenFile(m_prompts.fnSaveFile(parent, request));
+        },
+        [this](QWidget* parent, const QString& text) { m_prompts.fnMessageBox(parent, text); });
     m_pPresetGroup = new QButtonGroup(this);
     for (int position = 0; position < kPresetCount; ++position)
         m_pPresetGroup->addButton(m_arPresetRadios[position], position);

@@ -2,6 +2,9 @@
 // edits that no file and no generator read holds, the question before such edits are
 // replaced, and the undo stack of its states.
 #include "app/main_dialog.h"
+#include "app/measurements_link.h"
+#include "app/recent_files.h"
+#include "device/operation_texts.h"
 #include "files/definition_compare.h"
 #include "files/definition_file.h"
 #include "qtshared/native_path.h"
@@ -170,6 +173,8 @@ void CMainDialog::NoteDefinitionFile(const QString& path)
     m_strDefinitionFile = path;
     m_savedState = m_def;
     UpdateTitle();
+    m_pMeasurements->SetDefinitionFile(path);
+    CRecentFiles().Add(path);
 }
 
 bool CMainDialog::ConfirmReplacingEdits()
@@ -193,9 +198,12 @@ void CMainDialog::OnSaveToCurrentFile()
     const FileResult result = SaveDefinitionFile(NativePath(m_strDefinitionFile), m_def);
     if (result != frOk) {
         MessageBox(FileResultMessage(result));
+        LogFileOperation("Save", m_strDefinitionFile,
+                         {OutcomeKind::fileError, FileResultMessage(result)});
         return;
     }
     NoteDefinitionFile(m_strDefinitionFile);
+    LogFileOperation("Save", m_strDefinitionFile, {OutcomeKind::done, OperationTexts::kDone});
 }
 
 void CMainDialog::reject()

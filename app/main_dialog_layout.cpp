@@ -126,6 +126,8 @@ QLayout* CMainDialog::LeftColumn()
         Row({c.Get<QPushButton>(IDC_COPY), m_pPasteButton, c.Get<QPushButton>(IDC_RESET)}));
     column->addLayout(Row({c.Get<QPushButton>(IDC_EXPORT), c.Get<QPushButton>(IDC_IMPORT)}));
     column->addLayout(Row({c.Get<QPushButton>(IDC_SAVE), c.Get<QPushButton>(IDC_LOAD)}));
+    CreateRecentFilesMenu();
+    column->addWidget(c.Get<QPushButton>(IDC_RECENT_FILES));
     column->addWidget(c.Get<QPushButton>(CMeasurementsLink::kMeasurementsButtonId));
     column->addStretch(1);
     return column;
@@ -226,9 +228,12 @@ void CMainDialog::ArrangeControls()
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(4, 4, 4, 4);
     root->addWidget(scroll, 1);
-    root->addLayout(Row({m_pStatusLabel, m_pProgress}));
+    root->addWidget(CreateLogPanel());
+    QHBoxLayout* statusRow =
+        Row({m_pStatusLabel, m_pProgress, m_controls.Get<QPushButton>(IDC_OPERATION_LOG)});
+    root->addLayout(statusRow);
     root->setStretch(0, 1);
-    static_cast<QHBoxLayout*>(root->itemAt(1)->layout())->setStretch(0, 1);
+    statusRow->setStretch(0, 1);
     m_pProgress->setMaximumWidth(DialogUnitSize(111, 0).width());
 }
 

@@ -1,17 +1,22 @@
 #include "app/measurements_dlg.h"
 
 #include "app/measurement_charts.h"
-#include "files/number_text.h"
 #include "measure/measurement_report.h"
+#include "measure/readings_table.h"
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
@@ -24,13 +29,13 @@
 
 namespace {
 
-const QStringList kChannelColumns = {"DC",    "RMS",     "Peak",   "Crest",
-                                     "THD %", "Clipped", "H1 RMS", "H1 phase \u00B0"};
-const QStringList kPhaseColumns = {"P (W)", "S (VA)", "PF"};
-constexpr int kValueDecimals = 4;
-constexpr int kPhaseDecimals = 3;
-constexpr int kPowerDecimals = 2;
-constexpr int kFactorDecimals = 5;
+template <std::size_t N> QStringList Heads(const std::array<const char*, N>& heads)
+{
+    QStringList list;
+    for (const char* head : heads)
+        list << QString::fromUtf8(head);
+    return list;
+}
 
 QTableWidget* NewTable(const QStringList& columns, int rows, QWidget* parent)
 {
@@ -83,11 +88,6 @@ QString TableText(const QTableWidget* table, const QString& corner)
     return text;
 }
 
-std::string Value(double value, int decimals)
-{
-    return FormatReading(value, decimals);
-}
-
 } // namespace
 
 CMeasurementsDlg::CMeasurementsDlg(QWidget* parent) : QDialog(parent)
@@ -125,9 +125,18 @@ CMeasurementsDlg::CMeasurementsDlg(QWidget* parent) : QDialog(parent)
     connect(copy, &QPushButton::clicked, this, &CMeasurementsDlg::CopyReadings);
     connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
             &CMeasurementsDlg::CopyReadings);
+    auto* save = new QPushButton(QStringLiteral("&Save readings..."));
+    save->setObjectName(QStringLiteral("saveReadings"));
+    save->setToolTip(QStringLiteral("Saves the readings of every cycle with the definition's file "
+                                    "and the time: a .csv file for a spreadsheet, a .json file "
+                                    "as quarvexctl analyze --format json writes it."));
+    connect(save, &QPushButton::clicked, this, &CMeasurementsDlg::OnSaveReadings);
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
+            &CMeasurementsDlg::OnSaveReadings);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(copy);
+    buttons->addWidget(save);
     layout->addLayout(buttons);
     resize(1180, 900);
 }
@@ -183,13 +192,16 @@ void CMeasurementsDlg::RebuildCycles(const WaveformMeasurement& measurement)
         auto* page = new QWidget;
         auto* layout = new QVBoxLayout(page);
         CycleTables tables;
-        tables.m_pChannels = NewTable(kChannelColumns, kChannelCount, page);
+        tables.m_pChannels = NewTable(Heads(kChannelColumnHeads), kChannelCount, page);
         QStringList channelRows;
         for (int c = 0; c < kChannelCount; ++c)
-            channelRows << QString("%1 (%2)").arg(kChannelNames[c], ChannelUnit(c));
+            channelRows << QString::fromStdString(ChannelRowHead(c));
         tables.m_pChannels->setVerticalHeaderLabels(channelRows);
-        tables.m_pPhases = NewTable(kPhaseColumns, kPhaseCount + 1, page);
-        tables.m_pPhases->setVerticalHeaderLabels({"Phase 1", "Phase 2", "Phase 3", "Total"});
+        tables.m_pPhases = NewTable(Heads(kPhaseColumnHeads), kPhaseRowCount, page);
+        QStringList phaseRows;
+        for (int row = 0; row < kPhaseRowCount; ++row)
+            phaseRows << QString::fromStdString(PhaseRowHead(row));
+        tables.m_pPhases->setVerticalHeaderLabels(phaseRows);
         layout->addWidget(tables.m_pChannels);
         layout->addWidget(tables.m_pPhases);
         layout->addStretch(1);
@@ -210,25 +222,15 @@ void CMeasurementsDlg::RebuildCycles(const WaveformMeasurement& measurement)
 void CMeasurementsDlg::FillTables(const CycleReading& cycle, const CycleTables& tables)
 {
     for (const ChannelReading& r : cycle.m_arChannels) {
-        const int row = r.m_nChannel;
-        const HarmonicReading& h1 = r.m_arHarmonics[0];
-        const std::string cells[] = {
-            Value(r.m_fDc, kValueDecimals),          Value(r.m_fRms, kValueDecimals),
-            Value(r.m_fPeak, kValueDecimals),        FormatReading(r.m_fCrest, kValueDecimals),
-            FormatReading(r.m_fThd, kValueDecimals), FormatInteger(r.m_nClipped),
-            Value(h1.m_fRms, kValueDecimals),        FormatReading(h1.m_fPhase, kPhaseDecimals)};
-        for (int column = 0; column < static_cast<int>(std::size(cells)); ++column)
-            SetCell(tables.m_pChannels, row, column, cells[column]);
+        const auto cells = ChannelCells(r);
+        for (int column = 0; column < kChannelColumnCount; ++column)
+            SetCell(tables.m_pChannels, r.m_nChannel, column, cells[column]);
     }
-    for (const PhaseReading& p : cycle.m_arPhases) {
-        SetCell(tables.m_pPhases, p.m_nPhase - 1, 0, Value(p.m_fPower, kPowerDecimals));
-        SetCell(tables.m_pPhases, p.m_nPhase - 1, 1, Value(p.m_fApparentPower, kPowerDecimals));
-        SetCell(tables.m_pPhases, p.m_nPhase - 1, 2,
-                FormatReading(p.m_fPowerFactor, kFactorDecimals));
+    for (int row = 0; row < kPhaseRowCount; ++row) {
+        const auto cells = PhaseCells(cycle, row);
+        for (int column = 0; column < kPhaseColumnCount; ++column)
+            SetCell(tables.m_pPhases, row, column, cells[column]);
     }
-    SetCell(tables.m_pPhases, kPhaseCount, 0, Value(cycle.m_fTotalPower, kPowerDecimals));
-    SetCell(tables.m_pPhases, kPhaseCount, 1, "");
-    SetCell(tables.m_pPhases, kPhaseCount, 2, "");
 }
 
 void CMeasurementsDlg::ShowMeasurement(const WaveformMeasurement& measurement)
@@ -253,9 +255,24 @@ void CMeasurementsDlg::ShowSpectrum()
         m_measurement.m_arCycles[static_cast<std::size_t>(cycle)].m_arChannels[channel]);
 }
 
+ReadingsSource CMeasurementsDlg::Source() const
+{
+    const QDateTime now = m_fnClock ? m_fnClock() : QDateTime::currentDateTime();
+    // Local time with its offset from UTC, so the moment is plain wherever the file goes.
+    const QDateTime stamped = now.toOffsetFromUtc(now.offsetFromUtc());
+    return {QDir::toNativeSeparators(m_strDefinitionFile).toStdString(),
+            stamped.toString(Qt::ISODate).toStdString()};
+}
+
 QString CMeasurementsDlg::ReadingsText() const
 {
-    QString text;
+    const ReadingsSource source = Source();
+    QString text =
+        QStringLiteral("Definition\t") +
+        (source.m_strDefinition.empty() ? QStringLiteral("(not saved)")
+                                        : QString::fromStdString(source.m_strDefinition)) +
+        QStringLiteral("\nTime\t") + QString::fromStdString(source.m_strTime) +
+        QStringLiteral("\n\n");
     for (std::size_t i = 0; i < m_arTables.size(); ++i) {
         if (i > 0)
             text += u'\n';
@@ -269,6 +286,49 @@ QString CMeasurementsDlg::ReadingsText() const
 void CMeasurementsDlg::CopyReadings()
 {
     QGuiApplication::clipboard()->setText(ReadingsText());
+}
+
+void CMeasurementsDlg::SetSaveHooks(ChooseFileFn fnChooseFile, MessageFn fnMessage)
+{
+    m_fnChooseFile = std::move(fnChooseFile);
+    m_fnMessage = std::move(fnMessage);
+}
+
+bool CMeasurementsDlg::SaveReadings(const QString& path, QString& error) const
+{
+    const bool json =
+        QFileInfo(path).suffix().compare(QStringLiteral("json"), Qt::CaseInsensitive) == 0;
+    const std::string text =
+        json ? MeasurementJson(m_measurement, Source()) : ReadingsCsv(m_measurement, Source());
+    // Written whole or not at all: a failure leaves an earlier file of that name as it was.
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) &&
+        file.write(text.data(), static_cast<qint64>(text.size())) ==
+            static_cast<qint64>(text.size()) &&
+        file.commit())
+        return true;
+    error = file.errorString();
+    return false;
+}
+
+void CMeasurementsDlg::OnSaveReadings()
+{
+    const QString path =
+        m_fnChooseFile
+            ? m_fnChooseFile(this)
+            : QFileDialog::getSaveFileName(this, QStringLiteral("Save readings"), QString(),
+                                           QString::fromLatin1(kReadingsFilter));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (SaveReadings(path, error))
+        return;
+    const QString text = QStringLiteral("The readings could not be saved to %1: %2")
+                             .arg(QDir::toNativeSeparators(path), error);
+    if (m_fnMessage)
+        m_fnMessage(this, text);
+    else
+        QMessageBox::warning(this, windowTitle(), text);
 }
 
 QTableWidget* CMeasurementsDlg::ChannelTable(int cycle) const

@@ -39,10 +39,29 @@ CMeasurementsDlg* CMeasurementsLink::Window() const
     return m_pWindow;
 }
 
+void CMeasurementsLink::SetDefinitionFile(const QString& path)
+{
+    m_strDefinitionFile = path;
+    if (m_pWindow)
+        m_pWindow->SetDefinitionFile(path);
+}
+
+void CMeasurementsLink::SetSaveHooks(CMeasurementsDlg::ChooseFileFn fnChooseFile,
+                                     CMeasurementsDlg::MessageFn fnMessage)
+{
+    m_fnChooseFile = std::move(fnChooseFile);
+    m_fnMessage = std::move(fnMessage);
+    if (m_pWindow)
+        m_pWindow->SetSaveHooks(m_fnChooseFile, m_fnMessage);
+}
+
 void CMeasurementsLink::OpenWindow()
 {
-    if (!m_pWindow)
+    if (!m_pWindow) {
         m_pWindow = new CMeasurementsDlg(m_pDialog);
+        m_pWindow->SetSaveHooks(m_fnChooseFile, m_fnMessage);
+    }
+    m_pWindow->SetDefinitionFile(m_strDefinitionFile);
     m_pWindow->ShowMeasurement(m_latest);
     m_pWindow->show();
     m_pWindow->raise();

@@ -4,12 +4,12 @@
 // passes the readings on to the window while that is open.
 #pragma once
 
+#include "app/measurements_dlg.h"
 #include "measure/waveform_measurement.h"
 
 #include <QObject>
 #include <QPointer>
 
-class CMeasurementsDlg;
 class QAbstractButton;
 class QLabel;
 
@@ -29,6 +29,12 @@ public:
     // Measures what the definition and calibration make the generator play.
     void Follow(const WaveformDefinition& def, const CalibrationTable& cal);
 
+    // The definition's file, which the window names in what it copies and saves.
+    void SetDefinitionFile(const QString& path);
+    // The window's file dialog and message box for "Save readings...".
+    void SetSaveHooks(CMeasurementsDlg::ChooseFileFn fnChooseFile,
+                      CMeasurementsDlg::MessageFn fnMessage);
+
     const WaveformMeasurement& Latest() const { return m_latest; }
     // The window while it exists (it is kept once opened, hidden when closed), else null.
     CMeasurementsDlg* Window() const;
@@ -43,5 +49,8 @@ private:
     QLabel* m_pClippingLabel;
     CWaveformMeter m_meter;
     WaveformMeasurement m_latest;
+    QString m_strDefinitionFile;
+    CMeasurementsDlg::ChooseFileFn m_fnChooseFile;
+    CMeasurementsDlg::MessageFn m_fnMessage;
     QPointer<CMeasurementsDlg> m_pWindow;
 };

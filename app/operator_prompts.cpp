@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -16,6 +17,15 @@ QString RunFileDialog(QWidget* parent, const FileDialogRequest& request, bool sa
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilter(request.m_strFilter);
     dialog.setDefaultSuffix(request.m_strDefaultSuffix);
+    // With several filters ("CSV (*.csv);;JSON (*.json)") a name typed without a suffix gets
+    // the one of the filter chosen, not always the first.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog](const QString& filter) {
+                         const QRegularExpressionMatch match =
+                             QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(filter);
+                         if (match.hasMatch())
+                             dialog.setDefaultSuffix(match.captured(1));
+                     });
     if (!request.m_strFolder.isEmpty())
         dialog.setDirectory(request.m_strFolder);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

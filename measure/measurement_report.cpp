@@ -128,6 +128,17 @@ std::string HarmonicLines(const CycleReading& cycle)
     return text.empty() ? text : Row({"harmonic", "rms", "phase"}, w) + text;
 }
 
+// Everything after the opening brace, from "preset" on.
+std::string MeasurementJsonBody(const WaveformMeasurement& measurement)
+{
+    std::string text =
+        "\"preset\": " + FormatInteger(measurement.m_nPreset) + ",\n \"cycles\": [\n";
+    for (std::size_t i = 0; i < measurement.m_arCycles.size(); ++i)
+        text += CycleJson(measurement.m_arCycles[i]) +
+                (i + 1 < measurement.m_arCycles.size() ? ",\n" : "\n");
+    return text + " ]}\n";
+}
+
 } // namespace
 
 std::string JsonNumber(double value)
@@ -149,12 +160,41 @@ std::string FormatReading(const std::optional<double>& value, int decimals)
 
 std::string MeasurementJson(const WaveformMeasurement& measurement)
 {
-    std::string text =
-        "{\"preset\": " + FormatInteger(measurement.m_nPreset) + ",\n \"cycles\": [\n";
-    for (std::size_t i = 0; i < measurement.m_arCycles.size(); ++i)
-        text += CycleJson(measurement.m_arCycles[i]) +
-                (i + 1 < measurement.m_arCycles.size() ? ",\n" : "\n");
-    return text + " ]}\n";
+    return "{" + MeasurementJsonBody(measurement);
+}
+
+std::string MeasurementJson(const WaveformMeasurement& measurement, const ReadingsSource& source)
+{
+    const std::string definition =
+        source.m_strDefinition.empty() ? "null" : JsonString(source.m_strDefinition);
+    return "{\"definition\": " + definition + ", \"time\": " + JsonString(source.m_strTime) +
+           ",\n " + MeasurementJsonBody(measurement);
+}
+
+std::string JsonString(std::string_view text)
+{
+    static const char* const kHex = "0123456789abcdef";
+    std::string quoted = "\"";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (c == '\n') {
+            quoted += "\\n";
+        } else if (c == '\t') {
+            quoted += "\\t";
+        } else if (c == '\r') {
+            quoted += "\\r";
+        } else if (byte < 0x20) {
+            quoted += "\\u00";
+            quoted += kHex[byte >> 4];
+            quoted += kHex[byte & 0xF];
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + '"';
 }
 
 std::string MeasurementText(const WaveformMeasurement& measurement)

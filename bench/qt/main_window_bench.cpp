@@ -1,14 +1,18 @@
 // The main window's speed as the operator feels it, offscreen: the start-up (construction,
 // layout and the first paint of the window, without a generator) and one keystroke in an angle
 // edit (the recomputation of both graphs, the measurement, the checks of the edits, the played
-// angles, the history step and the repaint of everything that changed).
+// angles, the history step and the repaint of everything that changed); the start-up again
+// with an operation log at its largest.
 #include "app/dialog_template.h"
 #include "app/main_dialog.h"
+#include "app/operation_log.h"
 #include "link/port_discovery.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -76,6 +80,40 @@ void Keystroke(benchmark::State& state)
 }
 BENCHMARK(Keystroke)->Arg(0)->Arg(7)->ArgName("preset")->Unit(benchmark::kMillisecond);
 
+// The start-up with an operation log at its full size (just under the 1 MB at which it is
+// renamed): the panel reads the file and shows its last 500 lines.
+void StartUpWithAFullLog(benchmark::State& state)
+{
+    COperationLog log;
+    OperationRecord record;
+    record.m_time = QDateTime::currentDateTime();
+    record.m_strAction = QStringLiteral("Write waveforms");
+    record.m_strPort = QStringLiteral("/dev/ttyUSB0");
+    record.m_strPreset = QStringLiteral("2");
+    record.m_strFile = QStringLiteral("/home/operator/Documents/Quarvex/three phase 5th.ini");
+    record.m_outcome = {OutcomeKind::verified, "Done - Verified"};
+    QFile file(log.Path());
+    QDir().mkpath(QFileInfo(log.Path()).absolutePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        state.SkipWithError("the log file cannot be written");
+        return;
+    }
+    const QByteArray line = (COperationLog::Line(record) + u'\n').toUtf8();
+    while (file.size() + line.size() < COperationLog::kRotateBytes)
+        file.write(line);
+    file.close();
+    CNoAdapterSource source;
+    for (auto _ : state) {
+        auto dialog = OpenWindow(source);
+        benchmark::DoNotOptimize(dialog.get());
+        state.PauseTiming();
+        dialog.reset();
+        state.ResumeTiming();
+    }
+    QFile::remove(log.Path());
+}
+BENCHMARK(StartUpWithAFullLog)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -83,6 +121,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QTemporaryDir home; // the settings of the runs stay out of the user's
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath("state"))); // the operation log
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

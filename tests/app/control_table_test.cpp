@@ -42,6 +42,8 @@ struct DialogCase
     std::function<std::unique_ptr<QDialog>()> make;
     std::span<const ControlSpec> table;
     bool laidOut = false; // placed by Qt layouts rather than by the template's rectangles
+    // Panels the dialog adds beside its template on purpose, by object name.
+    QStringList extras = {};
 };
 
 bool IsLabel(const QWidget* widget, Qt::Alignment alignment)
@@ -221,8 +223,11 @@ protected:
     {
         const MainDialogOptions& options = m_options;
         return {
-            {"main dialog", [&] { return std::make_unique<CMainDialog>(options); },
-             CMainDialog::ControlTable(), true},
+            {"main dialog",
+             [&] { return std::make_unique<CMainDialog>(options); },
+             CMainDialog::ControlTable(),
+             true,
+             {"operationLogPanel"}},
             {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
              CHarmonicValueDlg::ControlTable(), true},
             {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },
@@ -257,7 +262,13 @@ TEST_F(ControlTable, EveryEntryMakesExactlyOneControlWithItsNameKindCaptionAndPl
                     << Describe(spec);
             }
         }
-        EXPECT_EQ(children.size(), static_cast<qsizetype>(dialogCase.table.size()))
+        for (const QString& extra : dialogCase.extras)
+            EXPECT_EQ(std::count_if(children.begin(), children.end(),
+                                    [&](QWidget* w) { return w->objectName() == extra; }),
+                      1)
+                << extra.toStdString();
+        EXPECT_EQ(children.size(),
+                  static_cast<qsizetype>(dialogCase.table.size() + dialogCase.extras.size()))
             << "a control made outside the table";
     }
 }

@@ -263,9 +263,13 @@ protected:
     void ExpectEveryInputInTheRules() const
     {
         std::set<QString> operatorNames;
-        for (const ControlSpec& spec : CMainDialog::ControlTable())
+        std::set<QString> alwaysOnNames; // they only show: Measurements, the operation log
+        for (const ControlSpec& spec : CMainDialog::ControlTable()) {
             if (IsOperatorControl(spec.role))
                 operatorNames.insert(ControlName(spec.id));
+            else if (spec.role == ControlRole::kAlwaysOn && spec.id != 0)
+                alwaysOnNames.insert(ControlName(spec.id));
+        }
         for (QWidget* widget : m_pDlg->findChildren<QWidget*>()) {
             const auto* button = qobject_cast<QAbstractButton*>(widget);
             const auto* edit = qobject_cast<QLineEdit*>(widget);
@@ -274,7 +278,7 @@ protected:
                  button->text() != "&About Quarvex..." && button->text() != "&Measurements...") ||
                 (edit != nullptr && !edit->isReadOnly()) ||
                 qobject_cast<QComboBox*>(widget) != nullptr;
-            if (input && widget->isVisible()) {
+            if (input && widget->isVisible() && !alwaysOnNames.count(widget->objectName())) {
                 EXPECT_TRUE(operatorNames.count(widget->objectName()))
                     << widget->objectName().toStdString();
             }

@@ -9,11 +9,13 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
@@ -114,7 +116,14 @@ TEST(MeasurementsDlg, CopyPutsEveryTableOnTheClipboardAsTabSeparatedText)
     copy->click();
     const QString text = QGuiApplication::clipboard()->text();
     EXPECT_EQ(text, dlg.ReadingsText());
-    const QStringList lines = text.split(u'\n');
+    const QStringList all = text.split(u'\n');
+    // The source first: the definition's file (none yet) and when the readings were taken.
+    ASSERT_GT(all.size(), 3);
+    EXPECT_EQ(all[0], "Definition\t(not saved)");
+    EXPECT_TRUE(all[1].startsWith("Time\t")) << all[1].toStdString();
+    EXPECT_TRUE(QDateTime::fromString(all[1].mid(5), Qt::ISODate).isValid());
+    EXPECT_EQ(all[2], "");
+    const QStringList lines = all.mid(3);
     ASSERT_GT(lines.size(), 2 * (1 + 1 + kChannelCount + 1 + 4));
     EXPECT_EQ(lines[0], "normal");
     EXPECT_EQ(lines[1], "Channel\tDC\tRMS\tPeak\tCrest\tTHD %\tClipped\tH1 RMS\tH1 phase \u00B0");
@@ -126,6 +135,116 @@ TEST(MeasurementsDlg, CopyPutsEveryTableOnTheClipboardAsTabSeparatedText)
     EXPECT_EQ(lines[2 + kChannelCount], "Phase\tP (W)\tS (VA)\tPF");
     EXPECT_TRUE(lines.contains("transient"));
 }
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// "Save readings..." writes CSV or JSON by the name chosen, with the definition's file and the
+// time; the CSV rows are the cells the window shows.
+TEST(MeasurementsDlg, SaveWritesCsvOrJsonWithTheDefinitionAndTheTime)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    CMeasurementsDlg dlg;
+    WaveformDefinition def;
+    def.m_fNormalScale[chV2][2] = 20;
+    dlg.ShowMeasurement(Measured(def));
+    dlg.SetDefinitionFile("/lab/defs/third, \"harmonic\".ini");
+    dlg.SetClock(
+        [] { return QDateTime(QDate(2026, 5, 6), QTime(7, 8, 9), Qt::OffsetFromUTC, 7200); });
+    QString chosen;
+    QStringList messages;
+    dlg.SetSaveHooks([&chosen](QWidget*) { return chosen; },
+                     [&messages](QWidget*, const QString& text) { messages << text; });
+    auto* save = dlg.findChild<QPushButton*>("saveReadings");
+    ASSERT_NE(save, nullptr);
+
+    chosen = dir.filePath("readings.csv");
+    save->click();
+    const QString csv = QString::fromUtf8(ReadAll(chosen));
+    const QStringList records = csv.split("\r\n");
+    ASSERT_GT(records.size(), 5);
+    EXPECT_EQ(records[0], "Definition,\"/lab/defs/third, \"\"harmonic\"\".ini\",,,,,,,,");
+    EXPECT_EQ(records[1], "Time,2026-05-06T07:08:09+02:00,,,,,,,,");
+    EXPECT_EQ(records[3], "Cycle,Channel,DC,RMS,Peak,Crest,THD %,Clipped,H1 RMS,H1 phase \u00B0");
+    QStringList v2{"normal", "V2 (V)"};
+    for (int column = 0; column < 8; ++column)
+        v2 << Cell(dlg.ChannelTable(0), chV2, column);
+    EXPECT_EQ(records[4 + chV2], v2.join(u','));
+
+    chosen = dir.filePath("readings.JSON");
+    save->click();
+    const QByteArray json = ReadAll(chosen);
+    EXPECT_TRUE(json.startsWith("{\"definition\": \"/lab/defs/third, \\\"harmonic\\\".ini\", "
+                                "\"time\": \"2026-05-06T07:08:09+02:00\",\n \"preset\": -1,"))
+        << json.left(200).toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+
+    // A file that cannot be written is said, and nothing is left behind.
+    chosen = dir.filePath("no such folder/readings.csv");
+    save->click();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The readings could not be saved to " + chosen))
+        << messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(chosen));
+    // Cancel writes nothing and says nothing.
+    chosen.clear();
+    save->click();
+    EXPECT_EQ(messages.size(), 1);
+}
+
+#ifdef QUARVEXCTL_PROGRAM
+// The saved JSON is what quarvexctl analyze --format json prints for the same definition file,
+// with the definition and the time ahead of it.
+TEST(MeasurementsInTheMainWindow, SavedJsonIsAnalyzesOutputForTheDefinitionFile)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath("state")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
+    CNoAdapters noAdapters;
+    MainDialogOptions options;
+    options.pAdapterSource = &noAdapters;
+    CMainDialog dlg(options);
+    const QString definition = home.filePath("fifth harmonic.ini");
+    const QString readings = home.filePath("readings.json");
+    OperatorPrompts prompts;
+    prompts.fnMessageBox = [](QWidget*, const QString& text) {
+        ADD_FAILURE() << text.toStdString();
+    };
+    prompts.fnSaveFile = [&](QWidget*, const FileDialogRequest& request) {
+        return request.m_strDefaultSuffix == "ini" ? definition : readings;
+    };
+    prompts.fnConfirm = [](QWidget*, const QString&) { return true; };
+    dlg.SetPrompts(prompts);
+    dlg.show();
+    FindControl<QLineEdit>(&dlg, CMainDialog::IDC_V12_ANGLE)->setText("100");
+    FindControl<QPushButton>(&dlg, CMainDialog::IDC_SAVE)->click();
+    ASSERT_EQ(dlg.DefinitionFile(), definition);
+
+    FindControl<QPushButton>(&dlg, CMeasurementsLink::kMeasurementsButtonId)->click();
+    auto* window = dlg.findChild<CMeasurementsDlg*>();
+    ASSERT_NE(window, nullptr);
+    window->findChild<QPushButton*>("saveReadings")->click();
+    const QByteArray saved = ReadAll(readings);
+    const QByteArray head = "{\"definition\": \"" + definition.toUtf8() + "\", \"time\": \"";
+    ASSERT_TRUE(saved.startsWith(head)) << saved.left(200).toStdString();
+    const qsizetype body = saved.indexOf("\n \"preset\"");
+    ASSERT_GT(body, 0);
+
+    QProcess analyze;
+    analyze.start(QUARVEXCTL_PROGRAM, {"analyze", "--format", "json", "--preset",
+                                       QString::number(dlg.Definition().m_nPreset), definition});
+    ASSERT_TRUE(analyze.waitForFinished(60000));
+    ASSERT_EQ(analyze.exitCode(), 0) << analyze.readAllStandardError().toStdString();
+    EXPECT_EQ("{" + saved.mid(body + 2), analyze.readAllStandardOutput());
+}
+#endif
 
 // At 680 pixels no head and no number is cut short: the table scrolls sideways instead.
 TEST(MeasurementsDlg, ANarrowWindowCutsNoHeadOrNumber)
