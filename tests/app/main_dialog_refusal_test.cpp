@@ -4,6 +4,7 @@
 #include "app/dialog_template.h"
 #include "app/main_dialog.h"
 #include "no_adapters.h"
+#include "scratch_settings.h"
 #include "sim/pty_server.h"
 
 #include <QAbstractButton>
@@ -63,10 +64,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           m_home.filePath("settings"));
+        KeepUserFilesIn(m_home);
         std::string error;
         ASSERT_TRUE(m_server.Open(error)) << error;
         ASSERT_TRUE(m_server.Start());

@@ -16,6 +16,7 @@
 #include "modal_driver.h"
 #include "no_adapters.h"
 #include "qstring_printer.h"
+#include "scratch_settings.h"
 #include "sim/pty_server.h"
 
 #include <QAbstractItemView>
@@ -133,12 +134,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        // The settings, the documents folder and the file dialogs' folder stay in the test's
-        // own folder.
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           m_home.filePath("settings"));
+        KeepUserFilesIn(m_home);
         std::string error;
         ASSERT_TRUE(m_server.Open(error)) << error;
         ASSERT_TRUE(m_server.Start());

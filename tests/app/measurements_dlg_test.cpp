@@ -6,6 +6,7 @@
 #include "app/measurements_dlg.h"
 #include "app/measurements_link.h"
 #include "no_adapters.h"
+#include "scratch_settings.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -203,10 +204,7 @@ TEST(MeasurementsInTheMainWindow, SavedJsonIsAnalyzesOutputForTheDefinitionFile)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath("state")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
+    KeepUserFilesIn(home);
     CNoAdapters noAdapters;
     MainDialogOptions options;
     options.pAdapterSource = &noAdapters;
@@ -304,9 +302,7 @@ TEST(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
+    KeepUserFilesIn(home);
     CNoAdapters noAdapters;
     MainDialogOptions options;
     options.pAdapterSource = &noAdapters;

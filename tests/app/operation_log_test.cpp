@@ -10,6 +10,7 @@
 #include "files/export_file.h"
 #include "no_adapters.h"
 #include "qstring_printer.h"
+#include "scratch_settings.h"
 #include "sim/pty_server.h"
 
 #include <QAction>
@@ -201,11 +202,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
-        qputenv("XDG_STATE_HOME", QFile::encodeName(m_home.filePath("state")));
-        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                           m_home.filePath("settings"));
+        KeepUserFilesIn(m_home);
         std::string error;
         ASSERT_TRUE(m_server.Open(error)) << error;
         ASSERT_TRUE(m_server.Start());

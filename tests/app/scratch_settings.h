@@ -2,6 +2,7 @@
 // settings: while the test program runs, QSettings reads and writes in a folder of its own.
 #pragma once
 
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -24,4 +25,14 @@ private:
 inline ::testing::Environment* UseScratchSettings()
 {
     return ::testing::AddGlobalTestEnvironment(new CScratchSettings);
+}
+
+// For a test that makes the main dialog: its settings, its operation log, the documents folder
+// and the file dialogs' folder all stay in the test's own folder home.
+inline void KeepUserFilesIn(const QTemporaryDir& home)
+{
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath("state")));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
 }
