@@ -160,15 +160,22 @@ std::string FormatReading(const std::optional<double>& value, int decimals)
 
 std::string MeasurementJson(const WaveformMeasurement& measurement)
 {
-    return "{" + MeasurementJsonBody(measurement);
+    // Appended rather than "{" + body: g++ 12 at -O3 warns of an overlap that cannot happen
+    // in a prefix inserted into a temporary (-Wrestrict).
+    std::string json = "{";
+    json += MeasurementJsonBody(measurement);
+    return json;
 }
 
 std::string MeasurementJson(const WaveformMeasurement& measurement, const ReadingsSource& source)
 {
     const std::string definition =
         source.m_strDefinition.empty() ? "null" : JsonString(source.m_strDefinition);
-    return "{\"definition\": " + definition + ", \"time\": " + JsonString(source.m_strTime) +
-           ",\n " + MeasurementJsonBody(measurement);
+    std::string json = "{\"definition\": " + definition + ", \"time\": ";
+    json += JsonString(source.m_strTime);
+    json += ",\n ";
+    json += MeasurementJsonBody(measurement);
+    return json;
 }
 
 std::string JsonString(std::string_view text)
