@@ -41,7 +41,8 @@ step "install dependencies" bash scripts/install-deps.sh
 step "format check" bash scripts/check-format.sh
 step "build, whole tree, clang++" build_clang
 step "tests (clang build)" ctest --test-dir build-clang --output-on-failure -j "$(nproc)"
-step "fuzz build (clang) and short runs" bash scripts/fuzz.sh
+# Five seconds a target catch a parser that crashes at once; the long runs are by hand.
+step "fuzz build (clang) and short runs" env QUARVEX_FUZZ_SECONDS=5 bash scripts/fuzz.sh
 step "build, Qt-free + ASan+UBSan, g++" build_gcc_asan
 step "tests under ASan+UBSan (g++)" ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 step "package (g++), install and run" bash scripts/package-test.sh
