@@ -348,11 +348,24 @@ const Command kCommands[] = {
     {"CALibration:DATA", true, 0, 0, ReadCalibration},
 };
 
+// The table's patterns, parsed once: every message looks each of them up.
+const std::vector<CHeaderPattern>& CommandPatterns()
+{
+    static const std::vector<CHeaderPattern> arPatterns = [] {
+        std::vector<CHeaderPattern> ar;
+        for (const Command& command : kCommands)
+            ar.emplace_back(command.m_szPattern);
+        return ar;
+    }();
+    return arPatterns;
+}
+
 const Command* FindCommand(const std::vector<std::string>& arNodes, bool bQuery)
 {
-    for (const Command& command : kCommands)
-        if (command.m_bQuery == bQuery && CHeaderPattern(command.m_szPattern).Matches(arNodes))
-            return &command;
+    const std::vector<CHeaderPattern>& arPatterns = CommandPatterns();
+    for (std::size_t i = 0; i < arPatterns.size(); ++i)
+        if (kCommands[i].m_bQuery == bQuery && arPatterns[i].Matches(arNodes))
+            return &kCommands[i];
     return nullptr;
 }
 
