@@ -318,9 +318,21 @@ bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
     }
 }
 
-void CMainDialog::ShowStatus(const std::string& strStatus)
+void CMainDialog::ShowStatus(const StatusLine& status)
 {
-    SetStatusText(QString::fromStdString(strStatus));
+    switch (status.m_kind) {
+    case StatusKind::alert:
+        MessageBox(status.m_strText);
+        return;
+    case StatusKind::busy:
+        SetStatusText(QString::fromStdString(status.m_strText));
+        DisableAllControls();
+        return;
+    case StatusKind::idle:
+        SetStatusText(QString::fromStdString(status.m_strText));
+        EnableControls();
+        return;
+    }
 }
 
 void CMainDialog::SetStatusText(const QString& strStatus)
@@ -337,12 +349,14 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
     m_pProgress->setVisible(m_sequencer.IsBusy() && m_actionState == ActionState::running);
 }
 
-// Every kind of outcome ends the action; the status line or a message has said how, and the
-// log keeps it. The fields a read-back found different are named, and a calibration read for
+// Every kind of outcome ends the action; the status line or a message says how, and the log
+// keeps it. The fields a read-back found different are named, and a calibration read for
 // editing opens the calibration dialog (after its own line in the log: the write its OK starts
-// is an action of its own).
+// is an action of its own). The controls come back unless that write runs.
 void CMainDialog::OperationEnded(const Outcome& outcome)
 {
+    if (TellsInMessage(outcome.m_kind))
+        MessageBox(outcome.m_strText);
     m_actionState = ActionState::ended;
     m_pProgress->hide();
     if (outcome.m_kind == OutcomeKind::requestFailed ||
@@ -353,6 +367,8 @@ void CMainDialog::OperationEnded(const Outcome& outcome)
         ShowReadBackDifferences(outcome.m_differences);
     if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration)
         OpenCalibrationDialog();
+    if (!m_sequencer.IsBusy()) // an export or import stopping, or the calibration write
+        EnableControls();
 }
 
 void CMainDialog::FillHarmonicList()

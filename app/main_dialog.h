@@ -126,18 +126,23 @@ public:
     // Message boxes, file dialogs and the calibration dialog; tests replace them.
     void SetPrompts(OperatorPrompts prompts) { m_prompts = std::move(prompts); }
 
-    // The sequencer's host.
-    void DisableAllControls() override;
-    void EnableControls() override;
-    void ShowStatus(const std::string& strStatus) override;
+    // The sequencer's host: a busy status disables the operator controls, an idle one and
+    // every outcome enable them by the dialog's rules; an alert is a message box.
+    void ShowStatus(const StatusLine& status) override;
     void ShowMembers() override { LoadControls(); }
     void FillHarmonicList() override;
-    void MessageBox(const std::string& strText) override;
     // The port the combo box shows; an invalid PortId when none is.
     PortId ChosenPort() const;
     void RecomputeWaveforms() override;
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
     void OperationEnded(const Outcome& outcome) override;
+
+    // Every operator control disabled; and enabled by the rules of the idle dialog (disabled
+    // again while the sequencer is busy).
+    void DisableAllControls();
+    void EnableControls();
+    // A message with an OK button.
+    void MessageBox(const std::string& strText);
 
     // Whether F4 is down now, or has been pressed since the last call (a tap between two
     // calls counts once).

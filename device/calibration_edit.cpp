@@ -47,6 +47,5 @@ void CCalibrationEdit::OnRead(const Outcome& outcome)
     m_sequencer.ReportDone(outcome.m_pRead);
     if (m_sequencer.Operation() == DeviceOp::writeCalibration)
         m_bDeferred = bDeferredBefore;
-    host.EnableControls();
     host.ShowMembers();
 }

@@ -19,6 +19,7 @@ COperationSequencer::COperationSequencer(CSequencerHost& host, CModBusMaster& mo
       m_writeChain(m_engine, def, cal, m_bCalibrationUnread), m_batch(*this, m_writeChain),
       m_calibrationEdit(*this)
 {
+    m_engine.SetActionUnderWay([this] { return IsBusy(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -32,14 +33,14 @@ bool COperationSequencer::StartUpRead()
         return false;
     if (!OpenPortForStart())
         return false;
-    m_engine.SetStatus(OperationTexts::kReadingPresetSelection);
     if (m_bCalibrationUnread) {
-        m_engine.Read(MakeCalibrationReadRequest(m_cal), "",
+        m_engine.Read(MakeCalibrationReadRequest(m_cal), OperationTexts::kReadingPresetSelection,
                       [this](const Outcome& outcome) { OnStartUpCalibrationRead(outcome); });
     } else {
-        m_engine.Read(MakeSelectedPresetReadRequest(), "", [this](const Outcome& outcome) {
-            OnSelectedPresetRead(outcome, /*bReadPresetAfter=*/true);
-        });
+        m_engine.Read(MakeSelectedPresetReadRequest(), OperationTexts::kReadingPresetSelection,
+                      [this](const Outcome& outcome) {
+                          OnSelectedPresetRead(outcome, /*bReadPresetAfter=*/true);
+                      });
     }
     m_host.ShowMembers();
     return true;
@@ -55,7 +56,6 @@ void COperationSequencer::OnStartUpCalibrationRead(const Outcome& outcome)
     m_engine.Read(MakeSelectedPresetReadRequest(), "", [this](const Outcome& selected) {
         OnSelectedPresetRead(selected, /*bReadPresetAfter=*/true);
     });
-    m_host.EnableControls();
     m_host.ShowMembers();
 }
 
@@ -105,7 +105,6 @@ void COperationSequencer::OnPresetRead(const Outcome& outcome)
     }
     TakeDefinition(outcome.m_pRead->m_def);
     m_engine.SetStatus(OperationTexts::kDone);
-    m_host.EnableControls();
     m_host.FillHarmonicList();
     m_host.ShowMembers();
     ReportDone();
@@ -224,7 +223,6 @@ bool COperationSequencer::StartReadSamples()
                       }
                       TakeCalibration(outcome.m_pRead->m_cal);
                       ReadSamples();
-                      m_host.EnableControls();
                       m_host.ShowMembers();
                   });
     m_host.ShowMembers();
@@ -256,7 +254,6 @@ bool COperationSequencer::PrepareStart()
 
 bool COperationSequencer::Refuse(const std::string& strText, OutcomeKind kind)
 {
-    m_host.MessageBox(strText);
     m_host.OperationEnded({kind, strText, nullptr});
     if (m_batch.IsActive())
         m_batch.StopAtPresetInWork();
@@ -288,7 +285,6 @@ bool COperationSequencer::OpenPortForStart()
     if (m_batch.IsActive())
         m_batch.Abort();
     m_engine.SetStatus(strStatus);
-    m_host.EnableControls();
     m_host.ShowMembers();
     m_host.OperationEnded({OutcomeKind::portUnavailable, strStatus, nullptr});
     return false;
@@ -334,7 +330,6 @@ void COperationSequencer::EndAction(const Outcome& outcome)
     case OutcomeKind::done:
     case OutcomeKind::crcError:
         m_engine.SetStatus(OperationTexts::kDone);
-        m_host.EnableControls();
         m_host.ShowMembers();
         ReportDone();
         return;
@@ -342,12 +337,10 @@ void COperationSequencer::EndAction(const Outcome& outcome)
     case OutcomeKind::readBackDiffers:
     case OutcomeKind::notVerified:
         m_engine.SetStatus(outcome.m_strText);
-        m_host.EnableControls();
         m_host.ShowMembers();
         m_host.OperationEnded(outcome);
         return;
     default:
-        m_host.EnableControls();
         m_host.ShowMembers();
         m_host.OperationEnded(outcome);
         return;

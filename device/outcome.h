@@ -43,3 +43,19 @@ struct Outcome
     // written value, m_strB the one read back).
     std::vector<FieldDifference> m_differences = {};
 };
+
+// The outcomes that a host tells the operator in a message with an OK button: nothing was sent
+// (no timer, no preset chosen, values the generator cannot hold) or a file failed; every other
+// outcome is on the status line already.
+inline bool TellsInMessage(OutcomeKind kind)
+{
+    switch (kind) {
+    case OutcomeKind::noTimer:
+    case OutcomeKind::noPresetChosen:
+    case OutcomeKind::valuesRefused:
+    case OutcomeKind::fileError:
+        return true;
+    default:
+        return false;
+    }
+}

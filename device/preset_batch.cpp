@@ -93,7 +93,6 @@ void CPresetBatch::OnPresetRead(const Outcome& outcome)
     CSequencerHost& host = m_sequencer.Host();
     m_sequencer.TakeDefinition(outcome.m_pRead->m_def);
     m_sequencer.Engine().SetStatus(OperationTexts::kDone);
-    host.EnableControls();
     host.FillHarmonicList();
     host.ShowMembers();
     if (m_mode == BatchMode::exporting)
@@ -109,7 +108,6 @@ void CPresetBatch::ContinueExport()
     CSequencerHost& host = m_sequencer.Host();
     FileResult nResult = m_fileExport.WriteSection(m_nPreset, m_sequencer.Definition());
     if (nResult != frOk) {
-        host.MessageBox(FileResultMessage(nResult));
         Stop(StoppedText());
         host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
         return;
@@ -122,15 +120,12 @@ void CPresetBatch::ContinueExport()
     m_mode = BatchMode::none;
     m_sequencer.Engine().SetProgressScope(nullptr);
     if (nResult != frOk) {
-        host.MessageBox(FileResultMessage(nResult));
         m_sequencer.Engine().SetStatus(OperationTexts::kExportStopped +
                                        std::to_string(kExportPresetCount));
-    }
-    host.EnableControls();
-    if (nResult != frOk)
         host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
-    else
-        m_sequencer.ReportDone();
+        return;
+    }
+    m_sequencer.ReportDone();
 }
 
 // The next section of the file, loaded into the preset just read and written the way "Write
@@ -163,7 +158,6 @@ void CPresetBatch::OnSectionWritten(const Outcome& outcome)
     }
     CSequencerHost& host = m_sequencer.Host();
     m_sequencer.Engine().SetStatus(OperationTexts::kDone);
-    host.EnableControls();
     host.ShowMembers();
     if (++m_nPreset <= kExportPresetCount) {
         NextPreset();
@@ -172,7 +166,6 @@ void CPresetBatch::OnSectionWritten(const Outcome& outcome)
     m_mode = BatchMode::none;
     m_arImportLines.Clear();
     m_sequencer.Engine().SetProgressScope(nullptr);
-    host.EnableControls();
     m_sequencer.ReportDone();
 }
 
@@ -189,7 +182,6 @@ void CPresetBatch::Stop(const std::string& strStatus)
 {
     Abort();
     m_sequencer.Engine().SetStatus(strStatus);
-    m_sequencer.Host().EnableControls();
     m_sequencer.Host().ShowMembers();
 }
 
@@ -197,7 +189,6 @@ void CPresetBatch::Stop(const std::string& strStatus)
 void CPresetBatch::Fail(const Outcome& outcome)
 {
     Abort();
-    m_sequencer.Host().EnableControls();
     m_sequencer.Host().ShowMembers();
     m_sequencer.Host().OperationEnded(outcome);
 }

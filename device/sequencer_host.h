@@ -8,29 +8,39 @@
 
 #include <string>
 
+// What a status the host is shown means besides its text.
+enum class StatusKind
+{
+    idle,  // nothing runs: the host enables its controls by its own rules
+    busy,  // an action is under way: the operator can start nothing further
+    alert, // a notice for a message box at this moment ("CRC Error"); the status line keeps its
+           // text
+};
+
+struct StatusLine
+{
+    std::string m_strText;
+    StatusKind m_kind = StatusKind::idle;
+};
+
 class CSequencerHost
 {
 public:
     virtual ~CSequencerHost() = default;
 
-    // The operator can start nothing further (every operator control disabled).
-    virtual void DisableAllControls() = 0;
-    // The operator controls become usable by the host's rules; they stay disabled while the
-    // sequencer is busy (an operation or an export/import under way).
-    virtual void EnableControls() = 0;
-    // The status line now reads strStatus (also the sequencer's Status()).
-    virtual void ShowStatus(const std::string& strStatus) = 0;
+    // The status line now reads status.m_strText (also the sequencer's Status()), or, for an
+    // alert, a message with an OK button shows it.
+    virtual void ShowStatus(const StatusLine& status) = 0;
     // The definition (and the selected preset) shown in the controls.
     virtual void ShowMembers() = 0;
     // Both harmonic lists show the definition's tables again.
     virtual void FillHarmonicList() = 0;
-    // A message with an OK button ("CRC Error", file errors, refusals).
-    virtual void MessageBox(const std::string& strText) = 0;
     // An operator action has ended: an operation with what follows it (the calibration read
     // before a write, the read-back of a verified write), a refused start, or a whole export
     // or import (not its single presets). What the host does next is its reaction to the
-    // outcome: the calibration read of F4 or "Calibrate" carries the table to show for editing,
-    // a read-back that differs the fields to name (ReadBackDifferencesMessage).
+    // outcome: a refusal or a file error is told in a message (TellsInMessage), the
+    // calibration read of F4 or "Calibrate" carries the table to show for editing, a read-back
+    // that differs the fields to name (ReadBackDifferencesMessage).
     virtual void OperationEnded(const Outcome& /*outcome*/) {}
     // Recomputes the graph views (and what follows them) from the definition and calibration
     // just read or written. A write does not ask for it: its request holds its samples.

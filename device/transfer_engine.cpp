@@ -96,7 +96,6 @@ void CTransferEngine::Begin(std::shared_ptr<COperation> pOperation, const std::s
     m_bCrcError = false;
     if (!strStatus.empty())
         SetStatus(strStatus);
-    m_host.DisableAllControls();
     if (m_pOperation->m_nPagesTotal > 0)
         ShowProgress();
 }
@@ -387,7 +386,7 @@ void CTransferEngine::CountCrc(COperation& operation, bool bFailed)
     if (std::find(m_arCrcFailedBlocks.begin(), m_arCrcFailedBlocks.end(), strBlock) ==
         m_arCrcFailedBlocks.end())
         m_arCrcFailedBlocks.push_back(strBlock);
-    m_host.MessageBox(OperationTexts::kCrcError);
+    m_host.ShowStatus({OperationTexts::kCrcError, StatusKind::alert});
 }
 
 void CTransferEngine::ShowProgress()
@@ -406,7 +405,8 @@ void CTransferEngine::ShowProgress()
 void CTransferEngine::SetStatus(const std::string& strStatus)
 {
     m_strStatus = strStatus;
-    m_host.ShowStatus(m_strStatus);
+    const bool bBusy = IsRunning() || (m_fnActionUnderWay && m_fnActionUnderWay());
+    m_host.ShowStatus({m_strStatus, bBusy ? StatusKind::busy : StatusKind::idle});
 }
 
 // The request is over; within a progress scope its pages count there.

@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Pages of several requests counted as one progress (a caller's chain of them).
@@ -42,11 +43,11 @@ public:
     CTransferEngine(const CTransferEngine&) = delete;
     CTransferEngine& operator=(const CTransferEngine&) = delete;
 
-    // Each starts one request: the controls are disabled, the status line reads strStatus (kept
-    // as it is when empty), and fnEnded learns how it ended. A request that ends well ends with
-    // done (crcError when a block read failed its CRC twice; "CRC Error" has been shown); one
-    // that fails sets the status line to the failure's text first. The caller has opened the
-    // port and checked the request's values.
+    // Each starts one request: the status line reads strStatus, shown as busy (kept as it is
+    // when empty; the host has been shown a busy status of the same action before), and fnEnded
+    // learns how it ended. A request that ends well ends with done (crcError when a block read
+    // failed its CRC twice; "CRC Error" has been shown); one that fails sets the status line to the
+    // failure's text first. The caller has opened the port and checked the request's values.
     void WritePreset(std::shared_ptr<const PresetWriteRequest> pRequest,
                      const std::string& strStatus, EndedFn fnEnded);
     void WriteCalibration(const CalibrationTable& cal, const std::string& strStatus,
@@ -69,7 +70,13 @@ public:
     // The name the port's failures give it.
     void SetPortName(const std::string& strName) { m_strPortName = strName; }
 
+    // Shows the status line, busy while a request runs or fnActionUnderWay says that the
+    // caller's action goes on (a chain between its requests, an export or import).
     void SetStatus(const std::string& strStatus);
+    void SetActionUnderWay(std::function<bool()> fnActionUnderWay)
+    {
+        m_fnActionUnderWay = std::move(fnActionUnderWay);
+    }
     const std::string& Status() const { return m_strStatus; }
     // A block read failed its CRC twice ("CRC Error" shown) since the last clear: the operator
     // action that met it ends with crcError.
@@ -116,6 +123,7 @@ private:
     CModbusRequest m_request;                 // the one request frame in flight
     std::shared_ptr<COperation> m_pOperation; // none while idle
     EndedFn m_fnEnded;                        // of the running request
+    std::function<bool()> m_fnActionUnderWay;
     ProgressScope* m_pScope = nullptr;
     BlockBuffer m_BlockBuffer;
     std::string m_strStatus;

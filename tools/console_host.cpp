@@ -27,6 +27,8 @@ void CConsoleHost::MessageBox(const std::string& strText)
 
 void CConsoleHost::OperationEnded(const Outcome& outcome)
 {
+    if (TellsInMessage(outcome.m_kind))
+        MessageBox(outcome.m_strText);
     if (!outcome.m_differences.empty())
         MessageBox(OperationTexts::ReadBackDifferencesMessage(outcome.m_differences));
     if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration)
@@ -45,9 +47,13 @@ void CConsoleHost::SetProgressShown(bool bShown)
     m_bProgressShown = bShown && QUARVEX_ISATTY(QUARVEX_FILENO(stderr));
 }
 
-void CConsoleHost::ShowStatus(const std::string& strStatus)
+void CConsoleHost::ShowStatus(const StatusLine& status)
 {
-    QString strHead = QString::fromStdString(strStatus);
+    if (status.m_kind == StatusKind::alert) {
+        MessageBox(status.m_strText);
+        return;
+    }
+    QString strHead = QString::fromStdString(status.m_strText);
     while (strHead.endsWith('.'))
         strHead.chop(1);
     if (strHead != m_strStatusHead) {

@@ -38,6 +38,13 @@ TEST_F(SequencerTest, StartUpReadsCalibrationThenStatusThenTheReportedPreset)
     statuses.pop_back();
     for (const std::string& strStatus : statuses)
         EXPECT_EQ(strStatus.rfind(OperationTexts::kReadingPresetSelection, 0), 0u) << strStatus;
+    // Busy from the first request to the last, also between them; idle with "Done".
+    std::vector<StatusKind> kinds = m_host.m_arStatusKinds;
+    EXPECT_EQ(kinds.back(), StatusKind::idle);
+    kinds.pop_back();
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), StatusKind::busy),
+              static_cast<std::ptrdiff_t>(kinds.size()));
+    EXPECT_EQ(m_host.m_nDisables, 1);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
     EXPECT_EQ(m_host.m_nListFills, 1);
 }

@@ -20,16 +20,22 @@ class CRecordingHost : public CSequencerHost
 public:
     CRecordingHost(WaveformDefinition& def, CalibrationTable& cal) : m_def(def), m_cal(cal) {}
 
-    void DisableAllControls() override
+    // An alert is a message; a busy status disables the controls, an idle one enables them.
+    void ShowStatus(const StatusLine& status) override
     {
-        m_bControlsEnabled = false;
-        ++m_nDisables;
+        if (status.m_kind == StatusKind::alert) {
+            m_arMessages.push_back(status.m_strText);
+            return;
+        }
+        m_arStatuses.push_back(status.m_strText);
+        m_arStatusKinds.push_back(status.m_kind);
+        const bool bBusy = status.m_kind == StatusKind::busy;
+        if (bBusy && m_bControlsEnabled)
+            ++m_nDisables;
+        m_bControlsEnabled = !bBusy;
     }
-    void EnableControls() override { m_bControlsEnabled = !m_fnBusy || !m_fnBusy(); }
-    void ShowStatus(const std::string& strStatus) override { m_arStatuses.push_back(strStatus); }
     void ShowMembers() override { ++m_nShows; }
     void FillHarmonicList() override { ++m_nListFills; }
-    void MessageBox(const std::string& strText) override { m_arMessages.push_back(strText); }
     void RecomputeWaveforms() override
     {
         ++m_nRecomputes;
@@ -40,32 +46,38 @@ public:
     // The block of this host's last recomputation, for a test's own comparison.
     const SampleBlock& Samples() const { return m_synthesizer.Block(); }
     void ShowProgress(int nDone, int nTotal) override { m_arProgress.emplace_back(nDone, nTotal); }
-    // The calibration read for editing opens the "dialog"; a read-back that differs is told in
-    // a message, as the command-line tool tells it.
+    // A refusal or a file error is told in a message, and so is a read-back that differs, as
+    // the command-line tool tells them; the calibration read for editing opens the "dialog".
+    // The controls come back unless the sequencer is still busy.
     void OperationEnded(const Outcome& outcome) override
     {
         m_arOutcomes.push_back(outcome);
+        if (TellsInMessage(outcome.m_kind))
+            m_arMessages.push_back(outcome.m_strText);
         if (!outcome.m_differences.empty())
-            MessageBox(OperationTexts::ReadBackDifferencesMessage(outcome.m_differences));
+            m_arMessages.push_back(
+                OperationTexts::ReadBackDifferencesMessage(outcome.m_differences));
         if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration) {
             ++m_nCalibrationDialogs;
             if (m_fnCalibrationDialog)
                 m_fnCalibrationDialog();
         }
+        m_bControlsEnabled = !m_fnBusy || !m_fnBusy();
     }
 
     std::string LastStatus() const { return m_arStatuses.empty() ? "" : m_arStatuses.back(); }
 
-    std::function<bool()> m_fnBusy; // what EnableControls asks: the sequencer's IsBusy
+    std::function<bool()> m_fnBusy; // what an outcome asks: the sequencer's IsBusy
     std::function<void()> m_fnCalibrationDialog;
 
     bool m_bControlsEnabled = true;
-    int m_nDisables = 0;
+    int m_nDisables = 0; // busy statuses that found the controls enabled
     int m_nShows = 0;
     int m_nListFills = 0;
     int m_nCalibrationDialogs = 0;
     int m_nRecomputes = 0;
     std::vector<std::string> m_arStatuses;
+    std::vector<StatusKind> m_arStatusKinds; // of each of m_arStatuses
     std::vector<std::string> m_arMessages;
     std::vector<std::pair<int, int>> m_arProgress;
     std::vector<Outcome> m_arOutcomes;

@@ -127,6 +127,12 @@ TEST_F(BatchTest, ExportWritesSevenSectionsReadFromTheGenerator)
     }
     EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDone);
+    // The "Done" of each preset read is shown busy: the batch goes on; its outcome gives the
+    // controls back.
+    EXPECT_EQ(
+        std::count(m_host.m_arStatusKinds.begin(), m_host.m_arStatusKinds.end(), StatusKind::idle),
+        0);
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
     EXPECT_EQ(FolderContents(), std::vector<std::filesystem::path>{"all.inx"});
 }
