@@ -53,7 +53,7 @@ std::unique_ptr<CModBusMaster> MakeMaster()
 
 CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
-      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus, m_def, m_cal),
+      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus),
       m_log(m_options.operationLogPath.isEmpty() ? COperationLog::DefaultPath()
                                                  : m_options.operationLogPath)
 {
@@ -126,7 +126,7 @@ void CMainDialog::OnInitDialog()
     }
     StoreControls();
     NoteAction("Start-up read");
-    m_sequencer.StartUpRead();
+    m_sequencer.StartUpRead(m_def);
     DisableAllControls();
     if (!m_sequencer.IsBusy())
         EnableControls(); // the port could not be opened: the status line says why
@@ -355,6 +355,7 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 // is an action of its own). The controls come back unless that write runs.
 void CMainDialog::OperationEnded(const Outcome& outcome)
 {
+    TakeFromGenerator(outcome);
     if (TellsInMessage(outcome.m_kind))
         MessageBox(outcome.m_strText);
     m_actionState = ActionState::ended;
@@ -369,6 +370,21 @@ void CMainDialog::OperationEnded(const Outcome& outcome)
         OpenCalibrationDialog();
     if (!m_sequencer.IsBusy()) // an export or import stopping, or the calibration write
         EnableControls();
+}
+
+// What the action read goes into the editor, and the lists, views and controls show it. A
+// definition from the generator is what the generator holds: no edit of the operator's (no
+// title mark, no typing step in the history).
+void CMainDialog::TakeFromGenerator(const Outcome& outcome)
+{
+    m_bTakingFromGenerator = true;
+    const TakenIn taken = TakeInto(outcome, m_def, m_cal);
+    if (taken.m_bDefinition)
+        FillHarmonicList();
+    if (taken.m_bDefinition || taken.m_bCalibration)
+        RecomputeWaveforms();
+    m_bTakingFromGenerator = false;
+    LoadControls();
 }
 
 void CMainDialog::FillHarmonicList()
@@ -399,8 +415,10 @@ void CMainDialog::OpenCalibrationDialog()
     m_strAction = QStringLiteral("Write calibration");
     // The write answers F4 too: a press that no tick has passed on, or whose release the
     // watch is still weighing, is dropped (a key still held counts again from the next tick).
-    if (!m_sequencer.StartWriteCalibration())
+    if (!m_sequencer.StartWriteCalibration(m_cal))
         return;
+    LoadControls();
+    RecomputeWaveforms(); // the views follow the table the generator is about to hold
     m_pF4Watch->ForgetPress();
     m_bF4Down = false;
 }

@@ -127,13 +127,15 @@ public:
     void SetPrompts(OperatorPrompts prompts) { m_prompts = std::move(prompts); }
 
     // The sequencer's host: a busy status disables the operator controls, an idle one and
-    // every outcome enable them by the dialog's rules; an alert is a message box.
+    // every outcome enable them by the dialog's rules; an alert is a message box. What an
+    // action read goes into the editor and its views when its outcome arrives.
     void ShowStatus(const StatusLine& status) override;
-    void ShowMembers() override { LoadControls(); }
-    void FillHarmonicList() override;
+    // Both harmonic lists show the definition's tables again.
+    void FillHarmonicList();
     // The port the combo box shows; an invalid PortId when none is.
     PortId ChosenPort() const;
-    void RecomputeWaveforms() override;
+    // The graph views (and what follows them) made again from the definition and calibration.
+    void RecomputeWaveforms();
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
     void OperationEnded(const Outcome& outcome) override;
 
@@ -225,6 +227,7 @@ private:
     // The reactions to an outcome: the calibration read for editing, the fields a read-back
     // found different.
     void OpenCalibrationDialog();
+    void TakeFromGenerator(const Outcome& outcome);
     void ShowReadBackDifferences(const std::vector<FieldDifference>& differences);
 
     // Controls (main_dialog_controls.cpp).
@@ -357,7 +360,8 @@ private:
     WaveformDefinition m_lastState;  // the definition as the history's last step left it
     WaveformDefinition m_savedState; // as last saved, loaded or read from the generator
     QString m_strDefinitionFile;
-    bool m_bRestoring = false; // an undo or redo shows its state: no new step
+    bool m_bRestoring = false;           // an undo or redo shows its state: no new step
+    bool m_bTakingFromGenerator = false; // a definition read from the generator goes in
 
     // The controls, made from the table at construction; the members below are never null.
     CDialogControls m_controls;

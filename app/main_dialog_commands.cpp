@@ -64,7 +64,8 @@ void CMainDialog::OnWriteWaveforms()
     if (!StoreControls())
         return;
     NoteAction("Write waveforms", m_strDefinitionFile);
-    m_sequencer.StartWriteWaveforms();
+    if (m_sequencer.StartWriteWaveforms(m_def))
+        LoadControls();
 }
 
 void CMainDialog::OnTrigger()
@@ -72,7 +73,8 @@ void CMainDialog::OnTrigger()
     if (!StoreControls())
         return;
     NoteAction("Trigger");
-    m_sequencer.StartTrigger();
+    if (m_sequencer.StartTrigger(m_def))
+        LoadControls();
 }
 
 void CMainDialog::OnSet()
@@ -80,7 +82,9 @@ void CMainDialog::OnSet()
     if (!StoreControls())
         return;
     NoteAction("Set frequency");
-    m_sequencer.StartSetFrequency();
+    RecomputeWaveforms(); // the views follow the frequency typed, sent or refused
+    if (m_sequencer.StartSetFrequency(m_def.m_fFrequency))
+        LoadControls();
 }
 
 // The radio is already checked when this runs, so the store takes its position as the preset.
@@ -93,10 +97,10 @@ void CMainDialog::OnPresetClicked(int position)
     if (!StoreControls())
         return;
     NoteAction("Select preset");
-    if (position == 0)
-        m_sequencer.StartSelectNone();
-    else
-        m_sequencer.StartSelectPreset();
+    const bool bStarted =
+        position == 0 ? m_sequencer.StartSelectNone(m_def) : m_sequencer.StartSelectPreset(m_def);
+    if (bStarted)
+        LoadControls();
 }
 
 // F4 and the hidden button: the controls are not stored first, so text typed but not yet
@@ -269,7 +273,7 @@ void CMainDialog::OnExport()
     if (path.isEmpty())
         return;
     NoteAction("Export", path);
-    m_sequencer.StartExport(NativePath(path));
+    m_sequencer.StartExport(NativePath(path), m_def);
 }
 
 void CMainDialog::OnImport()
@@ -280,7 +284,7 @@ void CMainDialog::OnImport()
     if (path.isEmpty() || !ConfirmImportResets(path))
         return;
     NoteAction("Import", path);
-    m_sequencer.StartImport(NativePath(path));
+    m_sequencer.StartImport(NativePath(path), m_def);
 }
 
 // Presets the file holds no values for are reset on the generator by the import, which an

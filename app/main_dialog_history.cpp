@@ -119,7 +119,7 @@ void CMainDialog::NoteDefinitionState()
     if (m_pUndoStack == nullptr || m_bRestoring)
         return;
     if (!SameDefinition(m_def, m_lastState)) {
-        const bool bFromGenerator = m_sequencer.IsBusy();
+        const bool bFromGenerator = m_bTakingFromGenerator || m_sequencer.IsBusy();
         auto* step =
             new CDefinitionStep(m_lastState, m_def, bFromGenerator ? -1 : TypingKey(),
                                 [this](const WaveformDefinition& def) { RestoreDefinition(def); });

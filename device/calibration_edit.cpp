@@ -19,7 +19,6 @@ void CCalibrationEdit::Request()
     m_sequencer.Engine().Read(MakeCalibrationReadRequest(m_sequencer.Calibration()),
                               OperationTexts::kReadingCalibration,
                               [this](const Outcome& outcome) { OnRead(outcome); });
-    m_sequencer.Host().ShowMembers();
 }
 
 void CCalibrationEdit::RunDeferred()
@@ -37,9 +36,7 @@ void CCalibrationEdit::OnRead(const Outcome& outcome)
         return;
     }
     m_sequencer.TakeCalibration(outcome.m_pRead->m_cal);
-    CSequencerHost& host = m_sequencer.Host();
     m_sequencer.Engine().SetStatus(OperationTexts::kDone);
-    host.ShowMembers();
     // A read asked for while the dialog is open waits for it to close. After Cancel it reads
     // the calibration again; after OK the write of the edited table is its answer, and it is
     // dropped. (The host drops a key press of its own that no tick has passed on yet.)
@@ -47,5 +44,4 @@ void CCalibrationEdit::OnRead(const Outcome& outcome)
     m_sequencer.ReportDone(outcome.m_pRead);
     if (m_sequencer.Operation() == DeviceOp::writeCalibration)
         m_bDeferred = bDeferredBefore;
-    host.ShowMembers();
 }

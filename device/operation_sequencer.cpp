@@ -13,90 +13,97 @@ constexpr int kMaxStepsPerAdvance = 256;
 
 } // namespace
 
-COperationSequencer::COperationSequencer(CSequencerHost& host, CModBusMaster& modbus,
-                                         WaveformDefinition& def, CalibrationTable& cal)
-    : m_host(host), m_modbus(modbus), m_def(def), m_cal(cal), m_engine(host, modbus),
-      m_writeChain(m_engine, def, cal, m_bCalibrationUnread), m_batch(*this, m_writeChain),
+COperationSequencer::COperationSequencer(CSequencerHost& host, CModBusMaster& modbus)
+    : m_host(host), m_modbus(modbus), m_engine(host, modbus),
+      m_writeChain(m_engine, m_cal, m_bCalibrationUnread), m_batch(*this, m_writeChain),
       m_calibrationEdit(*this)
 {
     m_engine.SetActionUnderWay([this] { return IsBusy(); });
 }
+
+namespace {
+
+bool HasPresetArea(const WaveformDefinition& def)
+{
+    return PresetArea(def.m_nPreset) > 0;
+}
+
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The operator's actions
 
 // Calibration (when unread), the selected preset, then its definition; the status line keeps
 // "Reading preset selection" until the last read ends.
-bool COperationSequencer::StartUpRead()
+bool COperationSequencer::StartUpRead(const WaveformDefinition& def)
 {
     if (IsBusy() || !PrepareStart())
         return false;
     if (!OpenPortForStart())
         return false;
-    if (m_bCalibrationUnread) {
-        m_engine.Read(MakeCalibrationReadRequest(m_cal), OperationTexts::kReadingPresetSelection,
-                      [this](const Outcome& outcome) { OnStartUpCalibrationRead(outcome); });
-    } else {
+    const auto onSelected = [this, def](const Outcome& outcome) {
+        OnSelectedPresetRead(outcome, def, /*bReadPresetAfter=*/true);
+    };
+    if (!m_bCalibrationUnread) {
         m_engine.Read(MakeSelectedPresetReadRequest(), OperationTexts::kReadingPresetSelection,
-                      [this](const Outcome& outcome) {
-                          OnSelectedPresetRead(outcome, /*bReadPresetAfter=*/true);
-                      });
+                      onSelected);
+        return true;
     }
-    m_host.ShowMembers();
+    m_engine.Read(MakeCalibrationReadRequest(m_cal), OperationTexts::kReadingPresetSelection,
+                  [this, onSelected](const Outcome& outcome) {
+                      if (!Succeeded(outcome)) {
+                          EndAction(outcome);
+                          return;
+                      }
+                      TakeCalibration(outcome.m_pRead->m_cal);
+                      m_engine.Read(MakeSelectedPresetReadRequest(), "", onSelected);
+                  });
     return true;
 }
 
-void COperationSequencer::OnStartUpCalibrationRead(const Outcome& outcome)
+// The selection is what the action has read so far; the preset read then decodes over def
+// with the selected preset.
+void COperationSequencer::OnSelectedPresetRead(const Outcome& outcome,
+                                               const WaveformDefinition& def, bool bReadPresetAfter)
 {
     if (!Succeeded(outcome)) {
         EndAction(outcome);
         return;
     }
-    TakeCalibration(outcome.m_pRead->m_cal);
-    m_engine.Read(MakeSelectedPresetReadRequest(), "", [this](const Outcome& selected) {
-        OnSelectedPresetRead(selected, /*bReadPresetAfter=*/true);
-    });
-    m_host.ShowMembers();
-}
-
-void COperationSequencer::OnSelectedPresetRead(const Outcome& outcome, bool bReadPresetAfter)
-{
-    if (!Succeeded(outcome)) {
-        EndAction(outcome);
-        return;
-    }
-    m_def.m_nPreset = outcome.m_pRead->m_nPreset;
+    m_pTaken = outcome.m_pRead;
     if (!bReadPresetAfter) {
         EndAction(outcome);
         return;
     }
-    m_engine.Read(MakePresetReadRequest(m_def), "",
+    WaveformDefinition selected = def;
+    selected.m_nPreset = outcome.m_pRead->m_nPreset;
+    m_engine.Read(MakePresetReadRequest(selected), "",
                   [this](const Outcome& preset) { OnPresetRead(preset); });
 }
 
-bool COperationSequencer::StartSelectNone()
+bool COperationSequencer::StartSelectNone(const WaveformDefinition& def)
 {
-    return !IsBusy() && PrepareStart() && BeginSelect(OperationTexts::kDisablingPreset);
+    return !IsBusy() && PrepareStart() && BeginSelect(def, OperationTexts::kDisablingPreset);
 }
 
-bool COperationSequencer::StartSelectPreset()
+bool COperationSequencer::StartSelectPreset(const WaveformDefinition& def)
 {
-    return !IsBusy() && PrepareStart() && BeginSelect(OperationTexts::kSelectingPreset);
+    return !IsBusy() && PrepareStart() && BeginSelect(def, OperationTexts::kSelectingPreset);
 }
 
-bool COperationSequencer::BeginSelect(const char* szStatus)
+bool COperationSequencer::BeginSelect(const WaveformDefinition& def, const char* szStatus)
 {
-    if (!HasPresetArea())
+    if (!HasPresetArea(def))
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     if (!OpenPortForStart())
         return false;
-    m_engine.Read(MakePresetReadRequest(m_def), szStatus,
+    m_engine.Read(MakePresetReadRequest(def), szStatus,
                   [this](const Outcome& outcome) { OnPresetRead(outcome); });
-    m_host.ShowMembers();
     return true;
 }
 
-// The preset's definition goes into the editor's, and the views and lists show it.
+// The preset's definition goes to the host with the outcome (also after a CRC error: what the
+// block held is kept).
 void COperationSequencer::OnPresetRead(const Outcome& outcome)
 {
     if (!Succeeded(outcome)) {
@@ -105,56 +112,53 @@ void COperationSequencer::OnPresetRead(const Outcome& outcome)
     }
     TakeDefinition(outcome.m_pRead->m_def);
     m_engine.SetStatus(OperationTexts::kDone);
-    m_host.FillHarmonicList();
-    m_host.ShowMembers();
     ReportDone();
 }
 
-bool COperationSequencer::StartWriteWaveforms()
+bool COperationSequencer::StartWriteWaveforms(const WaveformDefinition& def)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    if (!HasPresetArea())
+    if (!HasPresetArea(def))
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
-    if (const std::vector<std::string> arProblems = PresetWriteProblems(m_def); !arProblems.empty())
+    if (const std::vector<std::string> arProblems = PresetWriteProblems(def); !arProblems.empty())
         return RefuseProblems(arProblems);
     if (!OpenPortForStart())
         return false;
-    m_writeChain.Start({OperationTexts::kReadingCalibration, OperationTexts::kSendingWaveformData,
-                        OperationTexts::kVerifyingWaveformData},
-                       m_bVerifyAfterWrite, [this](const Outcome& outcome) { EndAction(outcome); });
-    m_host.ShowMembers();
+    m_writeChain.Start(
+        def,
+        {OperationTexts::kReadingCalibration, OperationTexts::kSendingWaveformData,
+         OperationTexts::kVerifyingWaveformData},
+        m_bVerifyAfterWrite, [this](const Outcome& outcome) { EndAction(outcome); },
+        [this](const CalibrationTable& cal) { TakeCalibration(cal); });
     return true;
 }
 
-bool COperationSequencer::StartTrigger()
+bool COperationSequencer::StartTrigger(const WaveformDefinition& def)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    if (auto problem = TriggerRegisterProblem(m_def))
+    if (auto problem = TriggerRegisterProblem(def))
         return RefuseProblems({*problem});
     if (!OpenPortForStart())
         return false;
-    m_engine.WriteRegister(DeviceOp::trigger, kRegTrigger, TriggerRegisterValue(m_def),
+    m_engine.WriteRegister(DeviceOp::trigger, kRegTrigger, TriggerRegisterValue(def),
                            OperationTexts::kWritingTransientData,
                            [this](const Outcome& outcome) { EndAction(outcome); });
-    m_host.ShowMembers();
     return true;
 }
 
-bool COperationSequencer::StartSetFrequency()
+bool COperationSequencer::StartSetFrequency(double fFrequency)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    m_host.RecomputeWaveforms();
-    if (auto problem = FrequencyRegisterProblem(m_def.m_fFrequency))
+    if (auto problem = FrequencyRegisterProblem(fFrequency))
         return RefuseProblems({*problem});
     if (!OpenPortForStart())
         return false;
-    m_engine.WriteRegister(
-        DeviceOp::setFrequency, kRegFrequency, FrequencyRegisterValue(m_def.m_fFrequency),
-        OperationTexts::kSettingFrequency, [this](const Outcome& outcome) { EndAction(outcome); });
-    m_host.ShowMembers();
+    m_engine.WriteRegister(DeviceOp::setFrequency, kRegFrequency,
+                           FrequencyRegisterValue(fFrequency), OperationTexts::kSettingFrequency,
+                           [this](const Outcome& outcome) { EndAction(outcome); });
     return true;
 }
 
@@ -163,30 +167,34 @@ void COperationSequencer::StartCalibrate()
     m_calibrationEdit.Request();
 }
 
-// The views follow the table the generator is about to hold.
-bool COperationSequencer::StartWriteCalibration()
+// The table is the generator's once it is written; a write that fails leaves the one before.
+bool COperationSequencer::StartWriteCalibration(const CalibrationTable& cal)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    if (auto arProblems = CalibrationBlockProblems(m_cal); !arProblems.empty())
+    if (auto arProblems = CalibrationBlockProblems(cal); !arProblems.empty())
         return RefuseProblems(arProblems);
     if (!OpenPortForStart())
         return false;
-    m_engine.WriteCalibration(m_cal, OperationTexts::kWritingCalibration,
-                              [this](const Outcome& outcome) { EndAction(outcome); });
-    m_host.ShowMembers();
-    m_host.RecomputeWaveforms();
+    m_engine.WriteCalibration(cal, OperationTexts::kWritingCalibration,
+                              [this, cal](const Outcome& outcome) {
+                                  if (Succeeded(outcome))
+                                      m_cal = cal;
+                                  EndAction(outcome);
+                              });
     return true;
 }
 
-bool COperationSequencer::StartExport(const std::filesystem::path& path)
+bool COperationSequencer::StartExport(const std::filesystem::path& path,
+                                      const WaveformDefinition& def)
 {
-    return m_batch.StartExport(path);
+    return m_batch.StartExport(path, def);
 }
 
-bool COperationSequencer::StartImport(const std::filesystem::path& path)
+bool COperationSequencer::StartImport(const std::filesystem::path& path,
+                                      const WaveformDefinition& def)
 {
-    return m_batch.StartImport(path);
+    return m_batch.StartImport(path, def);
 }
 
 bool COperationSequencer::StartReadStatus()
@@ -197,47 +205,43 @@ bool COperationSequencer::StartReadStatus()
         return false;
     m_engine.Read(MakeSelectedPresetReadRequest(), OperationTexts::kReadingPresetSelection,
                   [this](const Outcome& outcome) {
-                      OnSelectedPresetRead(outcome, /*bReadPresetAfter=*/false);
+                      OnSelectedPresetRead(outcome, {}, /*bReadPresetAfter=*/false);
                   });
-    m_host.ShowMembers();
     return true;
 }
 
-bool COperationSequencer::StartReadSamples()
+bool COperationSequencer::StartReadSamples(int nPreset)
 {
     if (IsBusy() || !PrepareStart())
         return false;
-    if (!HasPresetArea())
+    if (PresetArea(nPreset) <= 0)
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     if (!OpenPortForStart())
         return false;
     if (!m_bCalibrationUnread) {
-        ReadSamples();
+        ReadSamples(nPreset);
         return true;
     }
     m_engine.Read(MakeCalibrationReadRequest(m_cal), OperationTexts::kReadingCalibration,
-                  [this](const Outcome& outcome) {
+                  [this, nPreset](const Outcome& outcome) {
                       if (!Succeeded(outcome)) {
                           EndAction(outcome);
                           return;
                       }
                       TakeCalibration(outcome.m_pRead->m_cal);
-                      ReadSamples();
-                      m_host.ShowMembers();
+                      ReadSamples(nPreset);
                   });
-    m_host.ShowMembers();
     return true;
 }
 
-void COperationSequencer::ReadSamples()
+void COperationSequencer::ReadSamples(int nPreset)
 {
-    m_engine.Read(MakeSampleReadRequest(m_def.m_nPreset), OperationTexts::kVerifyingWaveformData,
+    m_engine.Read(MakeSampleReadRequest(nPreset), OperationTexts::kVerifyingWaveformData,
                   [this](const Outcome& outcome) {
                       if (Succeeded(outcome))
                           m_arSamplesRead = outcome.m_pRead->m_arSamples;
                       EndAction(outcome);
                   });
-    m_host.ShowMembers();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -247,6 +251,8 @@ void COperationSequencer::ReadSamples()
 bool COperationSequencer::PrepareStart()
 {
     m_engine.ClearCrcErrorShown();
+    m_pTaken.reset();
+    m_bCalibrationTaken = false;
     if (m_bTickAvailable)
         return true;
     return Refuse(OperationTexts::kNoTimer, OutcomeKind::noTimer);
@@ -254,7 +260,7 @@ bool COperationSequencer::PrepareStart()
 
 bool COperationSequencer::Refuse(const std::string& strText, OutcomeKind kind)
 {
-    m_host.OperationEnded({kind, strText, nullptr});
+    Tell({kind, strText, nullptr});
     if (m_batch.IsActive())
         m_batch.StopAtPresetInWork();
     return false;
@@ -285,8 +291,7 @@ bool COperationSequencer::OpenPortForStart()
     if (m_batch.IsActive())
         m_batch.Abort();
     m_engine.SetStatus(strStatus);
-    m_host.ShowMembers();
-    m_host.OperationEnded({OutcomeKind::portUnavailable, strStatus, nullptr});
+    Tell({OutcomeKind::portUnavailable, strStatus, nullptr});
     return false;
 }
 
@@ -305,23 +310,20 @@ bool COperationSequencer::EnsurePortOpen()
     return true;
 }
 
-bool COperationSequencer::HasPresetArea() const
-{
-    return PresetArea(m_def.m_nPreset) > 0;
-}
-
 void COperationSequencer::TakeCalibration(const CalibrationTable& cal)
 {
     m_cal = cal;
     m_bCalibrationUnread = false;
+    m_bCalibrationTaken = true;
 }
 
 void COperationSequencer::TakeDefinition(const WaveformDefinition& def)
 {
-    m_def = def;
-    m_bTakingIn = true;
-    m_host.RecomputeWaveforms();
-    m_bTakingIn = false;
+    auto pTaken = std::make_shared<ReadResult>();
+    pTaken->m_target = ReadTarget::preset;
+    pTaken->m_def = def;
+    pTaken->m_nPreset = def.m_nPreset;
+    m_pTaken = std::move(pTaken);
 }
 
 void COperationSequencer::EndAction(const Outcome& outcome)
@@ -330,31 +332,36 @@ void COperationSequencer::EndAction(const Outcome& outcome)
     case OutcomeKind::done:
     case OutcomeKind::crcError:
         m_engine.SetStatus(OperationTexts::kDone);
-        m_host.ShowMembers();
         ReportDone();
         return;
     case OutcomeKind::verified:
     case OutcomeKind::readBackDiffers:
     case OutcomeKind::notVerified:
         m_engine.SetStatus(outcome.m_strText);
-        m_host.ShowMembers();
-        m_host.OperationEnded(outcome);
+        Tell(outcome);
         return;
     default:
-        m_host.ShowMembers();
-        m_host.OperationEnded(outcome);
+        Tell(outcome);
         return;
     }
+}
+
+void COperationSequencer::Tell(Outcome outcome)
+{
+    if (!outcome.m_pRead)
+        outcome.m_pRead = m_pTaken;
+    if (m_bCalibrationTaken)
+        outcome.m_pCalibration = std::make_shared<const CalibrationTable>(m_cal);
+    m_host.OperationEnded(outcome);
 }
 
 void COperationSequencer::ReportDone(std::shared_ptr<const ReadResult> pRead)
 {
     if (m_engine.CrcErrorShown())
-        m_host.OperationEnded({OutcomeKind::crcError,
-                               OperationTexts::CrcErrorText(m_engine.CrcFailedBlocks()),
-                               std::move(pRead)});
+        Tell({OutcomeKind::crcError, OperationTexts::CrcErrorText(m_engine.CrcFailedBlocks()),
+              std::move(pRead)});
     else
-        m_host.OperationEnded({OutcomeKind::done, OperationTexts::kDone, std::move(pRead)});
+        Tell({OutcomeKind::done, OperationTexts::kDone, std::move(pRead)});
 }
 
 // ---------------------------------------------------------------------------------------------

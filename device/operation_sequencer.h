@@ -2,9 +2,10 @@
 // transfer engine (device/transfer_engine.h): a preset button, Write Waveforms
 // (CPresetWriteChain), Trigger, Set, the calibration read and its dialog (CCalibrationEdit),
 // export and import (CPresetBatch), the start-up read. It opens the chosen port when an action
-// needs it, refuses what cannot be sent, and tells the host how each action ended. It owns no
-// timer and no port: the host ticks it and lends it the master, the definition and the
-// calibration.
+// needs it, refuses what cannot be sent, and tells the host how each action ended, with what
+// was read for the host's editor in the outcome. It owns no timer and no port: the host ticks it
+// and lends it the master. Each start takes what it sends as a value (a definition, a
+// frequency, a calibration table); nothing the host holds is written into.
 #pragma once
 
 #include "device/calibration_edit.h"
@@ -27,43 +28,47 @@ class COperationSequencer
 public:
     static constexpr int kLinkBaudRate = 115200; // bit/s
 
-    // All four must outlive the sequencer.
-    COperationSequencer(CSequencerHost& host, CModBusMaster& modbus, WaveformDefinition& def,
-                        CalibrationTable& cal);
+    // Both must outlive the sequencer.
+    COperationSequencer(CSequencerHost& host, CModBusMaster& modbus);
     COperationSequencer(const COperationSequencer&) = delete;
     COperationSequencer& operator=(const COperationSequencer&) = delete;
 
     // The operator's actions. Each returns true when it started an operation. While one runs
     // (or an export/import), they start nothing and return false. A refusal is told to the
     // operator (message box, or the status line for a port that cannot be opened). The caller
-    // has stored what the operator typed into the definition, and refused it if it could not.
+    // has stored what the operator typed into the definition it hands over, and refused it if
+    // it could not. A definition read from the generator is decoded over the one handed over
+    // (the fields a preset block does not carry keep their values).
 
     // Start-up with a generator attached: calibration (when unread), status, then its preset.
-    bool StartUpRead();
-    // The "None" button and the buttons "1" ... "7 - Inrush": selects the definition's preset
-    // and reads its definition back.
-    bool StartSelectNone();
-    bool StartSelectPreset();
-    // "Write Waveforms": the calibration first when it is unread since the port was opened.
-    bool StartWriteWaveforms();
-    bool StartTrigger();
-    bool StartSetFrequency();
+    bool StartUpRead(const WaveformDefinition& def);
+    // The "None" button and the buttons "1" ... "7 - Inrush": selects def's preset and reads
+    // its definition back.
+    bool StartSelectNone(const WaveformDefinition& def);
+    bool StartSelectPreset(const WaveformDefinition& def);
+    // "Write Waveforms" of def to its preset: the calibration first when it is unread since the
+    // port was opened.
+    bool StartWriteWaveforms(const WaveformDefinition& def);
+    // "Trigger" with def's cycle count (for its preset); "Set" of a frequency in Hz.
+    bool StartTrigger(const WaveformDefinition& def);
+    bool StartSetFrequency(double fFrequency);
     // F4 released or "Calibrate": reads the calibration (CCalibrationEdit); its outcome carries
     // the table for the host to show. While anything runs it waits until the sequencer is
     // idle, so that no block write is cut off.
     void StartCalibrate();
-    // The calibration dialog closed with OK.
-    bool StartWriteCalibration();
-    // Export and Import of all seven presets; the file step fails with a message box.
-    bool StartExport(const std::filesystem::path& path);
-    bool StartImport(const std::filesystem::path& path);
-    // Reads the generator's selected preset into the definition and stops there ("Done"),
-    // without the preset read that follows it at start-up.
+    // The calibration dialog closed with OK: writes cal, which is Calibration() once written.
+    bool StartWriteCalibration(const CalibrationTable& cal);
+    // Export and Import of all seven presets, their definitions decoded over def; a file that
+    // fails is told in the outcome.
+    bool StartExport(const std::filesystem::path& path, const WaveformDefinition& def);
+    bool StartImport(const std::filesystem::path& path, const WaveformDefinition& def);
+    // Reads the generator's selected preset (the outcome's m_pRead, target selectedPreset) and
+    // stops there ("Done"), without the preset read that follows it at start-up.
     bool StartReadStatus();
-    // Reads the sample pages of the definition's preset, as many as a write sends, into
-    // SamplesRead(); the calibration first when it is unread, so that Calibration() is the
-    // generator's for working out what a write would have stored.
-    bool StartReadSamples();
+    // Reads the sample pages of preset nPreset, as many as a write sends, into SamplesRead();
+    // the calibration first when it is unread, so that Calibration() is the generator's for
+    // working out what a write would have stored.
+    bool StartReadSamples(int nPreset);
     const std::vector<std::uint16_t>& SamplesRead() const { return m_arSamplesRead; }
 
     // The host's timer (1 ms): one poll of the master and one step.
@@ -96,9 +101,7 @@ public:
     DeviceOp Operation() const { return m_engine.Operation(); }
     BatchMode Batch() const { return m_batch.Mode(); }
     int BatchPreset() const { return m_batch.Preset(); }
-    // Also while a definition just read is taken into the editor's views: what they note then
-    // came from the generator, not from the operator.
-    bool IsBusy() const { return m_engine.IsRunning() || m_batch.IsActive() || m_bTakingIn; }
+    bool IsBusy() const { return m_engine.IsRunning() || m_batch.IsActive(); }
     bool IsCalibrateDeferred() const { return m_calibrationEdit.IsDeferred(); }
     const std::string& Status() const { return m_engine.Status(); }
     bool CalibrationUnread() const { return m_bCalibrationUnread; }
@@ -106,12 +109,15 @@ public:
 
     // What the chains of requests (CPresetBatch, CCalibrationEdit) use.
     CTransferEngine& Engine() { return m_engine; }
-    CSequencerHost& Host() { return m_host; }
-    WaveformDefinition& Definition() { return m_def; }
+    // The generator's calibration as last read or written (neutral before): what a write's
+    // samples are worked out with.
     const CalibrationTable& Calibration() const { return m_cal; }
-    // The calibration just read from the generator; it is no longer unread.
+    // The calibration just read from the generator; it is no longer unread, and the action's
+    // outcome carries it.
     void TakeCalibration(const CalibrationTable& cal);
-    // A definition just read from the generator becomes the editor's, and its views follow.
+    // A definition the action has read from the generator (or loaded for it, an import's
+    // section): the action's outcome carries it for the host's editor, unless a later one
+    // replaces it.
     void TakeDefinition(const WaveformDefinition& def);
     // A tick is under way (a message box or dialog of a step may be open in it).
     bool IsInTick() const { return m_bInTimer; }
@@ -120,29 +126,31 @@ public:
     // Makes the chosen port the open one; when it cannot, the action ends (an export or import
     // too), the status line names the port and the reason, and the host is told.
     bool OpenPortForStart();
-    // A refused start: the message box, the outcome, and an export or import stops there.
+    // A refused start: the outcome (the host shows its text), and an export or import stops
+    // there.
     bool Refuse(const std::string& strText, OutcomeKind kind);
     bool RefuseProblems(const std::vector<std::string>& arProblems);
     // An action has ended with this outcome: the status line (done: "Done"; a read-back's
-    // verdict: its own; a failure: as the engine left it), the controls back, the host told.
+    // verdict: its own; a failure: as the engine left it), then the host told.
     void EndAction(const Outcome& outcome);
+    // The host is told how the action ended, with what it read on the way.
+    void Tell(Outcome outcome);
     // "Done", unless a block read on the way failed its CRC twice ("CRC Error" was shown); with
     // what was read when the host is to act on it.
     void ReportDone(std::shared_ptr<const ReadResult> pRead = nullptr);
 
 private:
-    bool BeginSelect(const char* szStatus);
+    bool BeginSelect(const WaveformDefinition& def, const char* szStatus);
     void OnPresetRead(const Outcome& outcome);
     void OnStartUpCalibrationRead(const Outcome& outcome);
-    void OnSelectedPresetRead(const Outcome& outcome, bool bReadPresetAfter);
-    void ReadSamples();
-    bool HasPresetArea() const;
+    void OnSelectedPresetRead(const Outcome& outcome, const WaveformDefinition& def,
+                              bool bReadPresetAfter);
+    void ReadSamples(int nPreset);
     void RunTick();
 
     CSequencerHost& m_host;
     CModBusMaster& m_modbus;
-    WaveformDefinition& m_def;
-    CalibrationTable& m_cal;
+    CalibrationTable m_cal;
     CTransferEngine m_engine;
     CPresetWriteChain m_writeChain;
     CPresetBatch m_batch;
@@ -150,7 +158,8 @@ private:
     std::vector<std::uint16_t> m_arSamplesRead; // what StartReadSamples read
     PortId m_chosenPort;
     bool m_bInTimer = false;
-    bool m_bTakingIn = false; // a definition read from the generator goes into the views
+    std::shared_ptr<const ReadResult> m_pTaken; // of the action under way, for the host
+    bool m_bCalibrationTaken = false;           // the action under way read the calibration
     bool m_bCalibrationUnread = true;
     bool m_bTickAvailable = true;
     bool m_bVerifyAfterWrite = false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "files/definition_compare.h"
+#include "waveform/calibration_table.h"
 
 #include <memory>
 #include <string>
@@ -34,14 +35,20 @@ struct Outcome
 {
     OutcomeKind m_kind = OutcomeKind::done;
     std::string m_strText;
-    // What a read brought back (device/transfer_request.h); none for every other request and
-    // for an operator action as a whole.
-    // The calibration read that F4 or "Calibrate" asked for carries the table read: the host
-    // shows it for editing (on OK it copies the table back and calls StartWriteCalibration).
+    // What a read brought back (device/transfer_request.h); none for a write request. An
+    // operator action carries what the host's editor takes in: the definition of the preset
+    // read (target preset: from a preset button, the start-up read, or the last preset of an
+    // export or import, as read or as loaded from the file), the selected preset alone (target
+    // selectedPreset: the status read, or a start-up read that went no further), or the
+    // calibration that F4 or "Calibrate" asked for (target calibration), which the host shows
+    // for editing (on OK it calls StartWriteCalibration with the edited table).
     std::shared_ptr<const ReadResult> m_pRead = nullptr;
     // readBackDiffers: the fields read back that differ from what was written (m_strA the
     // written value, m_strB the one read back).
     std::vector<FieldDifference> m_differences = {};
+    // The generator's calibration, when the operator action read it on the way (the first
+    // action on a port, F4): what the host's views and editor now work with.
+    std::shared_ptr<const CalibrationTable> m_pCalibration = nullptr;
 };
 
 // The outcomes that a host tells the operator in a message with an OK button: nothing was sent

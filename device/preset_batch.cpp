@@ -14,7 +14,7 @@ CPresetBatch::CPresetBatch(COperationSequencer& sequencer, CPresetWriteChain& wr
 {
 }
 
-bool CPresetBatch::StartExport(const std::filesystem::path& path)
+bool CPresetBatch::StartExport(const std::filesystem::path& path, const WaveformDefinition& def)
 {
     if (m_sequencer.IsBusy() || !m_sequencer.PrepareStart())
         return false;
@@ -22,11 +22,11 @@ bool CPresetBatch::StartExport(const std::filesystem::path& path)
         m_fileExport.Abandon();
         return m_sequencer.Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
     }
-    Begin(BatchMode::exporting);
+    Begin(BatchMode::exporting, def);
     return ReadPreset();
 }
 
-bool CPresetBatch::StartImport(const std::filesystem::path& path)
+bool CPresetBatch::StartImport(const std::filesystem::path& path, const WaveformDefinition& def)
 {
     if (m_sequencer.IsBusy() || !m_sequencer.PrepareStart())
         return false;
@@ -34,14 +34,15 @@ bool CPresetBatch::StartImport(const std::filesystem::path& path)
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
         return m_sequencer.Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
     m_arImportLines = std::move(lines);
-    Begin(BatchMode::importing);
+    Begin(BatchMode::importing, def);
     return ReadPreset();
 }
 
 // One progress over the whole batch: an export reads the seven presets, an import reads and
 // writes each (and reads the calibration first when the port is new, ReadPreset).
-void CPresetBatch::Begin(BatchMode mode)
+void CPresetBatch::Begin(BatchMode mode, const WaveformDefinition& def)
 {
+    m_def = def;
     m_mode = mode;
     m_nPreset = 1;
     m_progress = {};
@@ -51,8 +52,7 @@ void CPresetBatch::Begin(BatchMode mode)
             m_progress.m_nPagesTotal += SamplePageCount(nPreset) + kPresetBlockPages;
     }
     m_sequencer.Engine().SetProgressScope(&m_progress);
-    m_sequencer.Definition().m_nPreset = 1;
-    m_sequencer.Host().ShowMembers();
+    m_def.m_nPreset = 1;
 }
 
 // The status line names the preset in work.
@@ -78,9 +78,8 @@ bool CPresetBatch::ReadPreset()
     // A port opened just now has its calibration read before the first preset is written.
     if (m_mode == BatchMode::importing && m_nPreset == 1 && m_sequencer.CalibrationUnread())
         m_progress.m_nPagesTotal += kCalibrationBlockPages;
-    m_sequencer.Engine().Read(MakePresetReadRequest(m_sequencer.Definition()), Status(),
+    m_sequencer.Engine().Read(MakePresetReadRequest(m_def), Status(),
                               [this](const Outcome& outcome) { OnPresetRead(outcome); });
-    m_sequencer.Host().ShowMembers();
     return true;
 }
 
@@ -90,11 +89,9 @@ void CPresetBatch::OnPresetRead(const Outcome& outcome)
         Fail(outcome);
         return;
     }
-    CSequencerHost& host = m_sequencer.Host();
-    m_sequencer.TakeDefinition(outcome.m_pRead->m_def);
+    m_def = outcome.m_pRead->m_def;
+    m_sequencer.TakeDefinition(m_def);
     m_sequencer.Engine().SetStatus(OperationTexts::kDone);
-    host.FillHarmonicList();
-    host.ShowMembers();
     if (m_mode == BatchMode::exporting)
         ContinueExport();
     else
@@ -105,11 +102,10 @@ void CPresetBatch::OnPresetRead(const Outcome& outcome)
 // its name (until then it is a temporary file beside it).
 void CPresetBatch::ContinueExport()
 {
-    CSequencerHost& host = m_sequencer.Host();
-    FileResult nResult = m_fileExport.WriteSection(m_nPreset, m_sequencer.Definition());
+    FileResult nResult = m_fileExport.WriteSection(m_nPreset, m_def);
     if (nResult != frOk) {
         Stop(StoppedText());
-        host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
+        m_sequencer.Tell({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
         return;
     }
     if (++m_nPreset <= kExportPresetCount) {
@@ -122,7 +118,7 @@ void CPresetBatch::ContinueExport()
     if (nResult != frOk) {
         m_sequencer.Engine().SetStatus(OperationTexts::kExportStopped +
                                        std::to_string(kExportPresetCount));
-        host.OperationEnded({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
+        m_sequencer.Tell({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
         return;
     }
     m_sequencer.ReportDone();
@@ -132,22 +128,20 @@ void CPresetBatch::ContinueExport()
 // Waveforms" writes it once shown in the controls.
 void CPresetBatch::WriteSection()
 {
-    CSequencerHost& host = m_sequencer.Host();
-    WaveformDefinition& def = m_sequencer.Definition();
-    LoadDefinition(def, m_arImportLines);
-    host.FillHarmonicList();
-    host.RecomputeWaveforms();
-    host.ShowMembers();
-    ReadBackThroughControls(def);
-    if (const std::vector<std::string> arProblems = PresetWriteProblems(def); !arProblems.empty()) {
+    LoadDefinition(m_def, m_arImportLines);
+    ReadBackThroughControls(m_def);
+    m_sequencer.TakeDefinition(m_def);
+    if (const std::vector<std::string> arProblems = PresetWriteProblems(m_def);
+        !arProblems.empty()) {
         m_sequencer.RefuseProblems(arProblems);
         return;
     }
     if (!m_sequencer.OpenPortForStart())
         return;
-    m_writeChain.Start({Status(), Status(), ""}, /*bVerify=*/false,
-                       [this](const Outcome& outcome) { OnSectionWritten(outcome); });
-    host.ShowMembers();
+    m_writeChain.Start(
+        m_def, {Status(), Status(), ""}, /*bVerify=*/false,
+        [this](const Outcome& outcome) { OnSectionWritten(outcome); },
+        [this](const CalibrationTable& cal) { m_sequencer.TakeCalibration(cal); });
 }
 
 void CPresetBatch::OnSectionWritten(const Outcome& outcome)
@@ -156,9 +150,7 @@ void CPresetBatch::OnSectionWritten(const Outcome& outcome)
         Fail(outcome);
         return;
     }
-    CSequencerHost& host = m_sequencer.Host();
     m_sequencer.Engine().SetStatus(OperationTexts::kDone);
-    host.ShowMembers();
     if (++m_nPreset <= kExportPresetCount) {
         NextPreset();
         return;
@@ -171,8 +163,7 @@ void CPresetBatch::OnSectionWritten(const Outcome& outcome)
 
 void CPresetBatch::NextPreset()
 {
-    m_sequencer.Definition().m_nPreset = m_nPreset;
-    m_sequencer.Host().ShowMembers();
+    m_def.m_nPreset = m_nPreset;
     ReadPreset();
 }
 
@@ -182,15 +173,13 @@ void CPresetBatch::Stop(const std::string& strStatus)
 {
     Abort();
     m_sequencer.Engine().SetStatus(strStatus);
-    m_sequencer.Host().ShowMembers();
 }
 
 // A request that failed for good ends the batch; its status line stays.
 void CPresetBatch::Fail(const Outcome& outcome)
 {
     Abort();
-    m_sequencer.Host().ShowMembers();
-    m_sequencer.Host().OperationEnded(outcome);
+    m_sequencer.Tell(outcome);
 }
 
 // No half-written export file is left under its name, and no import lines are left over for a

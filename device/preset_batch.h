@@ -11,6 +11,7 @@
 #include "device/transfer_engine.h"
 #include "files/export_file.h"
 #include "files/line_list.h"
+#include "waveform/waveform_definition.h"
 
 #include <filesystem>
 #include <string>
@@ -21,13 +22,13 @@ class CPresetWriteChain;
 class CPresetBatch
 {
 public:
-    // The sequencer lends the engine, the definition, the host and the port; both must outlive
-    // the batch.
+    // The sequencer lends the engine, the host and the port; both must outlive the batch.
     CPresetBatch(COperationSequencer& sequencer, CPresetWriteChain& writeChain);
 
-    // The file step fails with a message box; false when nothing was started.
-    bool StartExport(const std::filesystem::path& path);
-    bool StartImport(const std::filesystem::path& path);
+    // The presets are read over def (the fields a preset block does not carry keep its values).
+    // A file that fails is told in the outcome; false when nothing was started.
+    bool StartExport(const std::filesystem::path& path, const WaveformDefinition& def);
+    bool StartImport(const std::filesystem::path& path, const WaveformDefinition& def);
     // Ends the batch without a word (the program is going away): the export file is dropped,
     // the import lines forgotten.
     void Abort();
@@ -40,7 +41,7 @@ public:
     void StopAtPresetInWork() { Stop(StoppedText()); }
 
 private:
-    void Begin(BatchMode mode);
+    void Begin(BatchMode mode, const WaveformDefinition& def);
     bool ReadPreset();
     void OnPresetRead(const Outcome& outcome);
     void ContinueExport();
@@ -56,6 +57,7 @@ private:
     COperationSequencer& m_sequencer;
     CPresetWriteChain& m_writeChain;
     BatchMode m_mode = BatchMode::none;
+    WaveformDefinition m_def; // the preset in work, as read or as loaded from the file
     int m_nPreset = 1;
     ProgressScope m_progress;
     CLineList m_arImportLines;

@@ -8,21 +8,25 @@
 
 #include <algorithm>
 
-CPresetWriteChain::CPresetWriteChain(CTransferEngine& engine, WaveformDefinition& def,
-                                     CalibrationTable& cal, bool& bCalibrationUnread)
-    : m_engine(engine), m_def(def), m_cal(cal), m_bCalibrationUnread(bCalibrationUnread)
+CPresetWriteChain::CPresetWriteChain(CTransferEngine& engine, const CalibrationTable& cal,
+                                     const bool& bCalibrationUnread)
+    : m_engine(engine), m_cal(cal), m_bCalibrationUnread(bCalibrationUnread)
 {
 }
 
-void CPresetWriteChain::Start(const Texts& texts, bool bVerify, EndedFn fnEnded)
+void CPresetWriteChain::Start(const WaveformDefinition& def, const Texts& texts, bool bVerify,
+                              EndedFn fnEnded,
+                              std::function<void(const CalibrationTable&)> fnCalibrationRead)
 {
+    m_def = def;
+    m_fnCalibrationRead = std::move(fnCalibrationRead);
     m_texts = texts;
     m_bVerify = bVerify;
     m_bCrcError = false;
     m_fnEnded = std::move(fnEnded);
     m_pWritten.reset();
     if (!m_bCalibrationUnread) {
-        WritePreset();
+        WritePreset(m_cal);
         return;
     }
     m_engine.Read(MakeCalibrationReadRequest(m_cal), m_texts.m_strReadingCalibration,
@@ -32,16 +36,15 @@ void CPresetWriteChain::Start(const Texts& texts, bool bVerify, EndedFn fnEnded)
                           return;
                       }
                       m_bCrcError = outcome.m_kind == OutcomeKind::crcError;
-                      m_cal = outcome.m_pRead->m_cal;
-                      m_bCalibrationUnread = false;
-                      WritePreset();
+                      m_fnCalibrationRead(outcome.m_pRead->m_cal);
+                      WritePreset(outcome.m_pRead->m_cal);
                   });
 }
 
 // What is stored is worked out here, once, with the generator's calibration.
-void CPresetWriteChain::WritePreset()
+void CPresetWriteChain::WritePreset(const CalibrationTable& cal)
 {
-    m_pWritten = std::make_shared<const PresetWriteRequest>(MakePresetWriteRequest(m_def, m_cal));
+    m_pWritten = std::make_shared<const PresetWriteRequest>(MakePresetWriteRequest(m_def, cal));
     m_engine.WritePreset(m_pWritten, m_texts.m_strSending,
                          [this](const Outcome& outcome) { OnWritten(outcome); });
 }

@@ -23,10 +23,10 @@ class CPresetWriteChain
 public:
     using EndedFn = std::function<void(const Outcome&)>;
 
-    // All four must outlive the chain. bCalibrationUnread is cleared once the calibration read
-    // into cal has ended.
-    CPresetWriteChain(CTransferEngine& engine, WaveformDefinition& def, CalibrationTable& cal,
-                      bool& bCalibrationUnread);
+    // All three must outlive the chain. cal is the generator's calibration, to be read first
+    // while bCalibrationUnread (its owner takes the table read and clears it).
+    CPresetWriteChain(CTransferEngine& engine, const CalibrationTable& cal,
+                      const bool& bCalibrationUnread);
 
     struct Texts
     {
@@ -34,24 +34,27 @@ public:
         std::string m_strSending;
         std::string m_strVerifying;
     };
-    // Starts the chain for the definition's preset; the caller has opened the port and refused
-    // values that do not fit (PresetWriteProblems).
-    void Start(const Texts& texts, bool bVerify, EndedFn fnEnded);
+    // Starts the chain for def's preset; the caller has opened the port and refused values that
+    // do not fit (PresetWriteProblems). fnCalibrationRead takes the calibration read on the way;
+    // the write request is made with it.
+    void Start(const WaveformDefinition& def, const Texts& texts, bool bVerify, EndedFn fnEnded,
+               std::function<void(const CalibrationTable&)> fnCalibrationRead);
 
 private:
-    void WritePreset();
+    void WritePreset(const CalibrationTable& cal);
     void OnWritten(const Outcome& outcome);
     void OnReadBack(const Outcome& outcome);
     void End(const Outcome& outcome);
 
     CTransferEngine& m_engine;
-    WaveformDefinition& m_def;
-    CalibrationTable& m_cal;
-    bool& m_bCalibrationUnread;
+    WaveformDefinition m_def; // what is written
+    const CalibrationTable& m_cal;
+    const bool& m_bCalibrationUnread;
     Texts m_texts;
     bool m_bVerify = false;
     bool m_bCrcError = false; // a block read on the way failed its CRC twice
     EndedFn m_fnEnded;
+    std::function<void(const CalibrationTable&)> m_fnCalibrationRead;
     std::shared_ptr<const PresetWriteRequest> m_pWritten;
 };
 

@@ -1,6 +1,7 @@
-// What the operation sequencer needs from the program around it: the main dialog is one host,
-// quarvexctl another, the tests a third. The sequencer calls these from its start functions and
-// from its steps, always on the host's own thread.
+// What the operation sequencer tells the program around it: the status, the progress and how
+// each operator action ended. The main dialog is one host, quarvexctl another, the tests a
+// third. The sequencer calls these from its start functions and from its steps, always on the
+// host's own thread; the host never lends it anything to fill in.
 #pragma once
 
 #include "device/operation_texts.h"
@@ -31,20 +32,14 @@ public:
     // The status line now reads status.m_strText (also the sequencer's Status()), or, for an
     // alert, a message with an OK button shows it.
     virtual void ShowStatus(const StatusLine& status) = 0;
-    // The definition (and the selected preset) shown in the controls.
-    virtual void ShowMembers() = 0;
-    // Both harmonic lists show the definition's tables again.
-    virtual void FillHarmonicList() = 0;
     // An operator action has ended: an operation with what follows it (the calibration read
     // before a write, the read-back of a verified write), a refused start, or a whole export
     // or import (not its single presets). What the host does next is its reaction to the
-    // outcome: a refusal or a file error is told in a message (TellsInMessage), the
-    // calibration read of F4 or "Calibrate" carries the table to show for editing, a read-back
-    // that differs the fields to name (ReadBackDifferencesMessage).
+    // outcome: a refusal or a file error is told in a message (TellsInMessage), what was read
+    // goes into its editor and views (m_pRead, m_pCalibration), the calibration read of F4 or
+    // "Calibrate" is shown for editing, a read-back that differs names its fields
+    // (ReadBackDifferencesMessage).
     virtual void OperationEnded(const Outcome& /*outcome*/) {}
-    // Recomputes the graph views (and what follows them) from the definition and calibration
-    // just read or written. A write does not ask for it: its request holds its samples.
-    virtual void RecomputeWaveforms() = 0;
 
     // Pages of the running operation's block transfers acknowledged so far, out of a total
     // (for a progress bar or line); called after every page and at the start of a transfer.

@@ -1,6 +1,7 @@
 #include "device/transfer_request.h"
 
 #include "device/block_buffer.h"
+#include "device/outcome.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
 #include "waveform/graph_point_sink.h"
@@ -90,4 +91,28 @@ ReadRequest MakeSelectedPresetReadRequest()
     ReadRequest request;
     request.m_target = ReadTarget::selectedPreset;
     return request;
+}
+
+TakenIn TakeInto(const Outcome& outcome, WaveformDefinition& def, CalibrationTable& cal)
+{
+    TakenIn taken;
+    if (outcome.m_pCalibration) {
+        cal = *outcome.m_pCalibration;
+        taken.m_bCalibration = true;
+    }
+    if (!outcome.m_pRead)
+        return taken;
+    switch (outcome.m_pRead->m_target) {
+    case ReadTarget::preset:
+        def = outcome.m_pRead->m_def;
+        taken.m_bDefinition = true;
+        break;
+    case ReadTarget::selectedPreset:
+        def.m_nPreset = outcome.m_pRead->m_nPreset;
+        taken.m_bDefinition = true;
+        break;
+    default:
+        break;
+    }
+    return taken;
 }

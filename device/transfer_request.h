@@ -65,3 +65,15 @@ ReadRequest MakeReadBackRequest(const PresetWriteRequest& written, const Wavefor
 ReadRequest MakeSampleReadRequest(int nPreset);
 ReadRequest MakeCalibrationReadRequest(const CalibrationTable& cal);
 ReadRequest MakeSelectedPresetReadRequest();
+
+struct Outcome; // device/outcome.h
+
+// What an operator action's outcome brings an editor (a host's definition and calibration): the
+// preset's definition read or loaded (all of it, the preset chosen included), the selected preset
+// alone, the generator's calibration. Says which of the two it changed.
+struct TakenIn
+{
+    bool m_bDefinition = false;
+    bool m_bCalibration = false;
+};
+TakenIn TakeInto(const Outcome& outcome, WaveformDefinition& def, CalibrationTable& cal);

@@ -57,7 +57,7 @@ int WriteCalibration(CDeviceSession& session, const QString& strInput, InputRead
     }
     if (!session.ChoosePort())
         return kExitUsage;
-    return session.Finish(session.Sequencer().StartWriteCalibration());
+    return session.Finish(session.Sequencer().StartWriteCalibration(session.Calibration()));
 }
 
 } // namespace

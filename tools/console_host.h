@@ -19,15 +19,11 @@ public:
 
     // An alert is printed as a message.
     void ShowStatus(const StatusLine& status) override;
-    void ShowMembers() override {}
-    void FillHarmonicList() override {}
     // Prints a refusal or file error as a message; notes the calibration read for editing;
     // names the fields a read-back found different.
     void OperationEnded(const Outcome& outcome) override;
     // What a message box shows elsewhere: a line on standard error.
     virtual void MessageBox(const std::string& strText);
-    // No views to draw: a write's samples come with its request.
-    void RecomputeWaveforms() override {}
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
 
     // Draws a progress line only when asked and when standard error is a terminal.

@@ -115,7 +115,7 @@ int RunExport(const DeviceArguments& args, const std::filesystem::path& path)
     session.SetFilesAreOutputs();
     if (!session.ChoosePort())
         return kExitUsage;
-    return session.Finish(session.Sequencer().StartExport(path));
+    return session.Finish(session.Sequencer().StartExport(path, session.Definition()));
 }
 
 } // namespace
@@ -217,7 +217,7 @@ int RunWriteCommand(const QStringList& arguments)
     LoadDefinition(def, lines);
     ReadBackThroughControls(def); // the values the main program would send
     session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
-    return session.Finish(session.Sequencer().StartWriteWaveforms());
+    return session.Finish(session.Sequencer().StartWriteWaveforms(def));
 }
 
 int RunTriggerCommand(const QStringList& arguments)
@@ -244,7 +244,7 @@ int RunTriggerCommand(const QStringList& arguments)
         session.Definition().m_nPreset = *nPreset;
         session.Definition().m_nTransientCycles = *nCycles;
         ReadBackThroughControls(session.Definition());
-        return session.Sequencer().StartTrigger();
+        return session.Sequencer().StartTrigger(session.Definition());
     });
 }
 
@@ -262,7 +262,7 @@ int RunFrequencyCommand(const QStringList& arguments)
     return RunOperation(kFrequency, args, [&](CDeviceSession& session) {
         session.Definition().m_fFrequency = *fFrequency;
         ReadBackThroughControls(session.Definition());
-        return session.Sequencer().StartSetFrequency();
+        return session.Sequencer().StartSetFrequency(session.Definition().m_fFrequency);
     });
 }
 
@@ -310,6 +310,7 @@ int RunImportCommand(const QStringList& arguments)
         return kExitUsage;
     return RunOperation(kImport, args, [&](CDeviceSession& session) {
         session.SetWhatIsDone("the presets of the file were written");
-        return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]));
+        return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]),
+                                               session.Definition());
     });
 }

@@ -2,6 +2,7 @@
 
 #include "device/firmware_version_read.h"
 #include "device/operation_texts.h"
+#include "device/transfer_request.h"
 #include "link/modbus_codec.h"
 #include "link/port_discovery.h"
 #include "link/port_settings.h"
@@ -41,7 +42,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
 
 CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
     : m_strCommand(strCommand), m_options(options), m_host(strCommand),
-      m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master, m_def, m_cal)
+      m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master)
 {
     m_master.SetMessageHandler(
         [this](const std::string& strText) { m_host.PrintError(QString::fromStdString(strText)); });
@@ -116,13 +117,14 @@ int CDeviceSession::Finish(bool bStarted)
 int CDeviceSession::ReadPreset(int nPreset)
 {
     m_def.m_nPreset = nPreset;
-    return Finish(nPreset == 0 ? m_sequencer.StartSelectNone() : m_sequencer.StartSelectPreset());
+    return Finish(nPreset == 0 ? m_sequencer.StartSelectNone(m_def)
+                               : m_sequencer.StartSelectPreset(m_def));
 }
 
 int CDeviceSession::ReadSamples(int nPreset)
 {
     m_def.m_nPreset = nPreset;
-    return Finish(m_sequencer.StartReadSamples());
+    return Finish(m_sequencer.StartReadSamples(nPreset));
 }
 
 // A write stopped between its first and its last page leaves storage that holds neither the
@@ -162,6 +164,7 @@ int CDeviceSession::ExitStatus()
     const std::optional<Outcome> outcome = m_host.TakeOutcome();
     if (!outcome)
         return kExitFailure; // refused without a word: something else was running
+    TakeInto(*outcome, m_def, m_cal);
     const OutcomeKind kind = Classified(outcome->m_kind);
     switch (kind) {
     case OutcomeKind::requestFailed:

@@ -119,7 +119,7 @@ private:
 
 CScpiDevice::CScpiDevice(QString strPort)
     : m_strPort(std::move(strPort)), m_pHost(std::make_unique<CServerHost>()),
-      m_master(std::make_unique<CSerialTransport>()), m_sequencer(*m_pHost, m_master, m_def, m_cal)
+      m_master(std::make_unique<CSerialTransport>()), m_sequencer(*m_pHost, m_master)
 {
 }
 
@@ -189,6 +189,7 @@ InstrumentReply CScpiDevice::Operate(const std::function<bool()>& fnStart, int n
     const std::optional<Outcome> outcome = m_pHost->TakeOutcome();
     if (!outcome)
         return InstrumentReply::Failure(scpi::kHardwareError, Joined(m_pHost->Messages()));
+    TakeInto(*outcome, m_def, m_cal);
     std::string strDetail = outcome->m_strText;
     if (!m_pHost->Messages().empty())
         strDetail = Joined(m_pHost->Messages());
@@ -254,7 +255,8 @@ InstrumentReply CScpiDevice::Select(int nPreset)
 {
     m_def.m_nPreset = nPreset;
     return Operate([this, nPreset] {
-        return nPreset == 0 ? m_sequencer.StartSelectNone() : m_sequencer.StartSelectPreset();
+        return nPreset == 0 ? m_sequencer.StartSelectNone(m_def)
+                            : m_sequencer.StartSelectPreset(m_def);
     });
 }
 
@@ -277,7 +279,7 @@ InstrumentReply CScpiDevice::WritePreset(int nPreset, std::string_view fileBytes
     if (!LoadDefinitionBytes(fileBytes, nPreset, m_def, failure))
         return failure;
     ReadBackThroughControls(m_def); // the values write and the main program send
-    return Operate([this] { return m_sequencer.StartWriteWaveforms(); });
+    return Operate([this] { return m_sequencer.StartWriteWaveforms(m_def); });
 }
 
 // Read with a CRC error twice, the definition is still what came back: answered, and said so.
@@ -306,7 +308,8 @@ InstrumentReply CScpiDevice::WriteAllPresets(std::string_view exportBytes)
         !file.flush())
         return InstrumentReply::Failure(scpi::kHardwareError, "cannot keep the export file");
     file.close();
-    return Operate([this, &strPath] { return m_sequencer.StartImport(strPath.toStdString()); });
+    return Operate(
+        [this, &strPath] { return m_sequencer.StartImport(strPath.toStdString(), m_def); });
 }
 
 InstrumentReply CScpiDevice::ReadAllPresets()
@@ -316,7 +319,7 @@ InstrumentReply CScpiDevice::ReadAllPresets()
         return InstrumentReply::Failure(scpi::kHardwareError, "no temporary folder");
     const QString strPath = folder.filePath("presets.inx");
     InstrumentReply reply =
-        Operate([this, &strPath] { return m_sequencer.StartExport(strPath.toStdString()); });
+        Operate([this, &strPath] { return m_sequencer.StartExport(strPath.toStdString(), m_def); });
     if (reply.m_nError != scpi::kNoError)
         return reply;
     QFile file(strPath);
@@ -347,7 +350,8 @@ InstrumentReply CScpiDevice::VerifyPreset(int nPreset, std::string_view fileByte
     // A write cut off half way leaves the block new and sample pages old: the samples are
     // compared with what writing the file would store, under the generator's own calibration.
     m_def.m_nPreset = nPreset;
-    if (InstrumentReply samples = Operate([this] { return m_sequencer.StartReadSamples(); });
+    if (InstrumentReply samples =
+            Operate([this, nPreset] { return m_sequencer.StartReadSamples(nPreset); });
         samples.m_nError != scpi::kNoError)
         return samples;
     const PresetWriteRequest written = MakePresetWriteRequest(toWrite, m_cal);
@@ -378,7 +382,8 @@ InstrumentReply CScpiDevice::SetFrequency(double fHz)
 {
     m_def.m_fFrequency = fHz;
     ReadBackThroughControls(m_def);
-    return Operate([this] { return m_sequencer.StartSetFrequency(); }, scpi::kDataOutOfRange);
+    return Operate([this] { return m_sequencer.StartSetFrequency(m_def.m_fFrequency); },
+                   scpi::kDataOutOfRange);
 }
 
 std::optional<std::uint16_t> CScpiDevice::ReadRegister(std::uint16_t wRegister,
@@ -424,7 +429,7 @@ InstrumentReply CScpiDevice::Trigger(int nCycles)
         return status;
     m_def.m_nTransientCycles = nCycles;
     ReadBackThroughControls(m_def);
-    return Operate([this] { return m_sequencer.StartTrigger(); }, scpi::kDataOutOfRange);
+    return Operate([this] { return m_sequencer.StartTrigger(m_def); }, scpi::kDataOutOfRange);
 }
 
 InstrumentReply CScpiDevice::WriteCalibration(std::string_view fileBytes)
@@ -435,7 +440,7 @@ InstrumentReply CScpiDevice::WriteCalibration(std::string_view fileBytes)
         return InstrumentReply::Failure(scpi::kIllegalParameterValue, strError);
     const CalibrationTable previous = m_cal;
     m_cal = table;
-    InstrumentReply reply = Operate([this] { return m_sequencer.StartWriteCalibration(); });
+    InstrumentReply reply = Operate([this] { return m_sequencer.StartWriteCalibration(m_cal); });
     if (reply.m_nError != scpi::kNoError)
         m_cal = previous; // the samples of later writes follow what the generator holds
     return reply;

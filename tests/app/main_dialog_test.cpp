@@ -562,6 +562,24 @@ TEST_F(MainDialogTest, TypingAnAngleRecomputesWithoutReformattingTheEdit)
     EXPECT_TRUE(dlg.isVisible());
 }
 
+// Set sends the frequency typed; the editor takes it in as Enter does (views, history).
+TEST_F(MainDialogTest, SetSendsTheTypedFrequencyAndTheEditorFollowsIt)
+{
+    CMainDialog& dlg = Open(true);
+    ASSERT_TRUE(WaitIdle());
+    m_generator.ClearLog();
+    EXPECT_FALSE(dlg.CanUndo());
+
+    Type(Edit(1166), "50");
+    Click(CMainDialog::IDC_SET);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_generator.DescribeLog(), std::vector<std::string>{"W 0F00=1900"});
+    EXPECT_EQ(dlg.Definition().m_fFrequency, 50);
+    EXPECT_TRUE(dlg.CanUndo()) << "the frequency typed is a step of the history";
+    EXPECT_EQ(dlg.Status(), "Done");
+    ExpectOperatorInputs(true);
+}
+
 TEST_F(MainDialogTest, UnreadableNumbersPromptAndKeepWhatIsBoundAfterThem)
 {
     const struct

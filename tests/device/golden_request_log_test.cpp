@@ -217,7 +217,7 @@ bool WritePreset(GoldenRun& run, int nPreset)
 {
     run.m_def = DistinctWaveform(nPreset);
     run.m_def.m_nPreset = nPreset;
-    return run.Sequencer().StartWriteWaveforms();
+    return run.Sequencer().StartWriteWaveforms(run.m_def);
 }
 
 GoldenCase WritePresetCase(const char* szName, int nPreset)
@@ -239,7 +239,7 @@ GoldenCase FaultyWriteCase(const char* szName, const std::function<void(FaultPla
 bool SelectPreset(GoldenRun& run, int nPreset)
 {
     run.m_def.m_nPreset = nPreset;
-    return run.Sequencer().StartSelectPreset();
+    return run.Sequencer().StartSelectPreset(run.m_def);
 }
 
 void StoreCalibrationAndPreset3(GoldenRun& run)
@@ -284,15 +284,15 @@ const GoldenCase kCases[] = {
      [](GoldenRun& run) { run.Sequencer().SetVerifyAfterWrite(true); },
      [](GoldenRun& run) { return WritePreset(run, 2); }},
     {"trigger", true, [](GoldenRun& run) { run.m_def.m_nTransientCycles = 5; },
-     [](GoldenRun& run) { return run.Sequencer().StartTrigger(); }},
+     [](GoldenRun& run) { return run.Sequencer().StartTrigger(run.m_def); }},
     {"set_frequency", true, [](GoldenRun& run) { run.m_def.m_fFrequency = 50.5; },
-     [](GoldenRun& run) { return run.Sequencer().StartSetFrequency(); }},
+     [](GoldenRun& run) { return run.Sequencer().StartSetFrequency(run.m_def.m_fFrequency); }},
     {"select_preset_3", true, StoreCalibrationAndPreset3,
      [](GoldenRun& run) { return SelectPreset(run, 3); }},
     {"select_none", true, nullptr,
      [](GoldenRun& run) {
          run.m_def.m_nPreset = 0;
-         return run.Sequencer().StartSelectNone();
+         return run.Sequencer().StartSelectNone(run.m_def);
      }},
     {"calibration_read", false, StoreCalibrationAndPreset3,
      [](GoldenRun& run) {
@@ -306,7 +306,7 @@ const GoldenCase kCases[] = {
          run.m_host.m_fnCalibrationDialog = [&run] {
              run.m_cal.m_nOffset[2] = 17;
              run.m_cal.m_fAmplitude[6][3] = 0.875;
-             run.Sequencer().StartWriteCalibration();
+             run.Sequencer().StartWriteCalibration(run.m_cal);
          };
      },
      [](GoldenRun& run) {
@@ -314,7 +314,7 @@ const GoldenCase kCases[] = {
          return true;
      }},
     {"calibration_write", true, [](GoldenRun& run) { run.m_cal.m_fPhase[1][0] = -12.34; },
-     [](GoldenRun& run) { return run.Sequencer().StartWriteCalibration(); }},
+     [](GoldenRun& run) { return run.Sequencer().StartWriteCalibration(run.m_cal); }},
     {"firmware_version_read", false, nullptr,
      [](GoldenRun& run) { return run.StartFirmwareRead(); }},
     {"query_status", true, [](GoldenRun& run) { run.SetGeneratorRegister(kRegSelectedPreset, 2); },
@@ -324,18 +324,18 @@ const GoldenCase kCases[] = {
          StoreCalibrationAndPreset3(run);
          run.SetGeneratorRegister(kRegSelectedPreset, 2);
      },
-     [](GoldenRun& run) { return run.Sequencer().StartUpRead(); }},
+     [](GoldenRun& run) { return run.Sequencer().StartUpRead(run.m_def); }},
     {"export_all_seven", true, [](GoldenRun& run) { run.StoreDistinctPresets(); },
-     [](GoldenRun& run) { return run.Sequencer().StartExport(run.ExportPath()); }},
+     [](GoldenRun& run) { return run.Sequencer().StartExport(run.ExportPath(), run.m_def); }},
     {"import_all_seven", true, nullptr,
-     [](GoldenRun& run) { return run.Sequencer().StartImport(run.WriteImportFile()); }},
+     [](GoldenRun& run) { return run.Sequencer().StartImport(run.WriteImportFile(), run.m_def); }},
     {"import_all_seven_calibration_unread", false, nullptr,
-     [](GoldenRun& run) { return run.Sequencer().StartImport(run.WriteImportFile()); }},
+     [](GoldenRun& run) { return run.Sequencer().StartImport(run.WriteImportFile(), run.m_def); }},
 
     // Faults of the link.
     {"trigger_unanswered", true,
      [](GoldenRun& run) { run.SetFaults([](FaultPlan& plan) { plan.m_dropReply.m_nEvery = 1; }); },
-     [](GoldenRun& run) { return run.Sequencer().StartTrigger(); }},
+     [](GoldenRun& run) { return run.Sequencer().StartTrigger(run.m_def); }},
     {"firmware_version_unanswered", false,
      [](GoldenRun& run) { run.SetFaults([](FaultPlan& plan) { plan.m_dropReply.m_nEvery = 1; }); },
      [](GoldenRun& run) { return run.StartFirmwareRead(); }},
@@ -378,7 +378,7 @@ const GoldenCase kCases[] = {
          run.StoreDistinctPresets();
          run.SetFaults([&](FaultPlan& plan) { plan.m_dropReply.m_nEvery = 1; });
      },
-     [](GoldenRun& run) { return run.Sequencer().StartExport(run.ExportPath()); }},
+     [](GoldenRun& run) { return run.Sequencer().StartExport(run.ExportPath(), run.m_def); }},
     {"write_port_unplugged", true, [](GoldenRun& run) { run.m_nVanishAfter = 10; },
      [](GoldenRun& run) { return WritePreset(run, 2); }},
     {"trigger_port_cannot_open", true,
@@ -386,7 +386,7 @@ const GoldenCase kCases[] = {
          run.m_pTransport->Vanish();
          run.Sequencer().SetPort(PortId::FromName("/dev/ttyUSB7"));
      },
-     [](GoldenRun& run) { return run.Sequencer().StartTrigger(); }},
+     [](GoldenRun& run) { return run.Sequencer().StartTrigger(run.m_def); }},
 };
 
 // How each case ends for the host, with the text it was told. The firmware read is no operation

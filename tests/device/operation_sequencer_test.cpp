@@ -19,7 +19,7 @@ TEST_F(SequencerTest, StartUpReadsCalibrationThenStatusThenTheReportedPreset)
     StorePreset(3, DistinctWaveform(1));
     SetGeneratorRegister(kRegSelectedPreset, 2);
 
-    ASSERT_TRUE(Sequencer().StartUpRead());
+    ASSERT_TRUE(Sequencer().StartUpRead(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kReadingPresetSelection);
     EXPECT_FALSE(m_host.m_bControlsEnabled);
     ASSERT_TRUE(TickUntilIdle());
@@ -64,7 +64,7 @@ TEST_P(StatusRead, AdoptsTheGeneratorsPresetAndReadsItsBlock)
 {
     ReadCalibrationFirst();
     SetGeneratorRegister(kRegSelectedPreset, GetParam().m_wRegister);
-    ASSERT_TRUE(Sequencer().StartUpRead());
+    ASSERT_TRUE(Sequencer().StartUpRead(m_def));
     ASSERT_TRUE(TickUntilIdle());
     RequestList expected = {"R 0F00 x6"};
     Append(expected, PresetRead(GetParam().m_nArea));
@@ -84,8 +84,8 @@ TEST_F(SequencerTest, WritingPresetTwoSendsItsFramesWithADotPerPage)
     ReadCalibrationFirst();
     m_def = DistinctWaveform(2);
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
-    EXPECT_FALSE(Sequencer().StartTrigger()); // one operation at a time
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    EXPECT_FALSE(Sequencer().StartTrigger(m_def)); // one operation at a time
     ASSERT_TRUE(TickUntilIdle());
 
     EXPECT_EQ(Log(), PresetWrite(2, 16, 50 * 128 + 128));
@@ -115,7 +115,7 @@ TEST_P(PresetAreas, WriteStoresTheSamplesAndBlockInThePresetsAreas)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = GetParam().m_nPreset;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), PresetWrite(GetParam().m_nArea, GetParam().m_nSamplePages, kFrequency60));
     BlockBuffer samples = LoadBlock(GetParam().m_nArea, GetParam().m_nSamplePages);
@@ -145,7 +145,7 @@ TEST_F(SequencerTest, WriteAfterChoosingAnotherPortReadsTheCalibrationFirst)
     Sequencer().SetPort(PortId::FromName("another"));
     m_def.m_nPreset = 4;
 
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kReadingCalibration);
     ASSERT_TRUE(TickUntilIdle());
 
@@ -170,7 +170,7 @@ TEST_P(UnansweredRequest, IsSentFiveTimesASecondApartThenFails)
     const bool bRead = GetParam();
     ReadCalibrationFirst();
     SetFaults([](FaultPlan& plan) { plan.m_dropReply.m_nEvery = 1; });
-    ASSERT_TRUE(bRead ? Sequencer().StartReadStatus() : Sequencer().StartTrigger());
+    ASSERT_TRUE(bRead ? Sequencer().StartReadStatus() : Sequencer().StartTrigger(m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     const std::vector<LoggedRequest> requests = m_generator.RequestLog();
@@ -197,7 +197,7 @@ TEST_F(SequencerTest, AResentPageCarriesTheSameWordsAndTheTransferGoesOn)
     m_def.m_nPreset = 2;
     // Requests 1..3 set the mode, area and frequency, 4 the first page, 5 its words.
     SetFaults([this](FaultPlan& plan) { plan.m_dropReply.m_setNumbers = {m_nRequestBase + 5}; });
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     const std::vector<LoggedRequest> requests = m_generator.RequestLog();
@@ -225,7 +225,7 @@ TEST_P(TriggerValue, PresetsSixAndSevenAlwaysRunSixteenCycles)
 {
     m_def.m_nPreset = GetParam().m_nPreset;
     m_def.m_nTransientCycles = GetParam().m_nCycles;
-    ASSERT_TRUE(Sequencer().StartTrigger());
+    ASSERT_TRUE(Sequencer().StartTrigger(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kWritingTransientData);
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), RequestList{GetParam().m_strRequest});
@@ -246,11 +246,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SequencerTest, SetWritesTheFrequencyTimes128)
 {
     m_def.m_fFrequency = 50.5;
-    ASSERT_TRUE(Sequencer().StartSetFrequency());
+    ASSERT_TRUE(Sequencer().StartSetFrequency(m_def.m_fFrequency));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kSettingFrequency);
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), RequestList{"W 0F00=1940"});
-    EXPECT_GE(m_host.m_nRecomputes, 1);
+    // A register write brings nothing back for the editor: its views are the caller's.
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_pRead, nullptr);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_pCalibration, nullptr);
 }
 
 struct CrcCase
@@ -281,7 +284,7 @@ TEST_P(CrcCheck, OneMismatchIsReadAgainSilentlyTheSecondIsShown)
         Sequencer().StartCalibrate();
     } else {
         m_def.m_nPreset = 3;
-        ASSERT_TRUE(Sequencer().StartSelectPreset());
+        ASSERT_TRUE(Sequencer().StartSelectPreset(m_def));
     }
     ASSERT_TRUE(TickUntilIdle());
 
@@ -327,12 +330,12 @@ TEST_F(SequencerTest, WriteThenSelectGivesTheDefinitionBack)
     m_def = written;
     m_def.m_fTransientV1NAngle = 33;
     m_def.m_nPreset = 5;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     ResetDefinition(m_def);
     m_def.m_nPreset = 5;
-    ASSERT_TRUE(Sequencer().StartSelectPreset());
+    ASSERT_TRUE(Sequencer().StartSelectPreset(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kSelectingPreset);
     ASSERT_TRUE(TickUntilIdle());
     WaveformDefinition expected = written;
@@ -345,7 +348,7 @@ TEST_F(SequencerTest, TheNoneButtonSaysItDisablesTheSelection)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 0;
-    ASSERT_TRUE(Sequencer().StartSelectNone());
+    ASSERT_TRUE(Sequencer().StartSelectNone(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kDisablingPreset);
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), PresetRead(8));
@@ -358,7 +361,7 @@ TEST_F(SequencerTest, CalibrateReadsOpensTheDialogAndWritesWhatItReturns)
     m_host.m_fnCalibrationDialog = [this] {
         m_cal.m_nOffset[2] = 17;
         m_cal.m_fAmplitude[6][3] = 0.875;
-        EXPECT_TRUE(Sequencer().StartWriteCalibration());
+        EXPECT_TRUE(Sequencer().StartWriteCalibration(m_cal));
     };
     Sequencer().StartCalibrate();
     EXPECT_EQ(Sequencer().Operation(), DeviceOp::readCalibration);
@@ -393,7 +396,7 @@ TEST_F(SequencerTest, CalibrationReadWriteReadGivesTheSameTable)
     const CalibrationTable first = m_cal;
 
     for (int nRound = 0; nRound < 2; ++nRound) {
-        ASSERT_TRUE(Sequencer().StartWriteCalibration());
+        ASSERT_TRUE(Sequencer().StartWriteCalibration(m_cal));
         ASSERT_TRUE(TickUntilIdle());
         m_cal = CalibrationTable();
         ReadCalibrationFirst();
@@ -406,7 +409,7 @@ TEST_F(SequencerTest, CalibrateDuringABlockWriteWaitsUntilTheWriteHasEnded)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntil([this] { return Log().size() >= 12; }));
     Sequencer().StartCalibrate(); // F4 released, or the hidden button
     Sequencer().Tick();
@@ -433,7 +436,7 @@ TEST_F(SequencerTest, CalibrateAskedWhileTheCalibrationDialogIsOpenRereadsOnlyAf
             Sequencer().Tick();
             EXPECT_TRUE(Sequencer().IsCalibrateDeferred());
             if (bOk) {
-                EXPECT_TRUE(Sequencer().StartWriteCalibration());
+                EXPECT_TRUE(Sequencer().StartWriteCalibration(m_cal));
             }
         };
         m_generator.ClearLog();
@@ -457,8 +460,8 @@ TEST_F(SequencerTest, CalibrateAskedWhileTheCalibrationDialogIsOpenRereadsOnlyAf
 TEST_F(SequencerTest, NoPresetChosenRefusesWithoutSending)
 {
     m_def.m_nPreset = -1;
-    EXPECT_FALSE(Sequencer().StartWriteWaveforms());
-    EXPECT_FALSE(Sequencer().StartSelectPreset());
+    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def));
+    EXPECT_FALSE(Sequencer().StartSelectPreset(m_def));
     EXPECT_EQ(m_host.m_arMessages, (std::vector<std::string>{OperationTexts::kChoosePresetFirst,
                                                              OperationTexts::kChoosePresetFirst}));
     EXPECT_EQ(m_host.m_nDisables, 0);
@@ -470,7 +473,7 @@ struct UnfitCase
 {
     const char* m_szName;
     std::function<void(WaveformDefinition&)> m_fnChange;
-    std::function<bool(COperationSequencer&)> m_fnStart;
+    std::function<bool(const WaveformDefinition&, COperationSequencer&)> m_fnStart;
     const char* m_szNamed; // in the message
 };
 
@@ -482,7 +485,7 @@ TEST_P(UnfitValues, AreRefusedBeforeAnythingIsSentNamingTheFields)
 {
     m_def.m_nPreset = 2;
     GetParam().m_fnChange(m_def);
-    EXPECT_FALSE(GetParam().m_fnStart(Sequencer()));
+    EXPECT_FALSE(GetParam().m_fnStart(m_def, Sequencer()));
     ASSERT_EQ(m_host.m_arMessages.size(), 1u);
     const std::string& strMessage = m_host.m_arMessages[0];
     EXPECT_EQ(strMessage.rfind(OperationTexts::kValuesDoNotFit, 0), 0u) << strMessage;
@@ -495,26 +498,34 @@ TEST_P(UnfitValues, AreRefusedBeforeAnythingIsSentNamingTheFields)
 INSTANTIATE_TEST_SUITE_P(
     Fields, UnfitValues,
     ::testing::Values(UnfitCase{"Frequency512", [](WaveformDefinition& d) { d.m_fFrequency = 512; },
-                                [](COperationSequencer& s) { return s.StartWriteWaveforms(); },
+                                [](const WaveformDefinition& d, COperationSequencer& s) {
+                                    return s.StartWriteWaveforms(d);
+                                },
                                 "Frequency 512 Hz is above the highest the generator holds, "
                                 "511.99 Hz."},
                       UnfitCase{"Phase360",
                                 [](WaveformDefinition& d) { d.m_fNormalPhase[2][0] = 360; },
-                                [](COperationSequencer& s) { return s.StartWriteWaveforms(); },
+                                [](const WaveformDefinition& d, COperationSequencer& s) {
+                                    return s.StartWriteWaveforms(d);
+                                },
                                 "Normal V3 Fundamental phase 360\u00B0 is above the highest"},
                       UnfitCase{"SetFrequency", [](WaveformDefinition& d) { d.m_fFrequency = 600; },
-                                [](COperationSequencer& s) { return s.StartSetFrequency(); },
+                                [](const WaveformDefinition& d, COperationSequencer& s) {
+                                    return s.StartSetFrequency(d.m_fFrequency);
+                                },
                                 "Frequency 600 Hz is above"},
                       UnfitCase{"Cycles",
                                 [](WaveformDefinition& d) { d.m_nTransientCycles = 70000; },
-                                [](COperationSequencer& s) { return s.StartTrigger(); },
+                                [](const WaveformDefinition& d, COperationSequencer& s) {
+                                    return s.StartTrigger(d);
+                                },
                                 "Transient duration 70000 cycles is above"}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST_F(SequencerTest, CalibrationThatDoesNotFitIsNotWritten)
 {
     m_cal.m_fPhase[1][1] = 40;
-    EXPECT_FALSE(Sequencer().StartWriteCalibration());
+    EXPECT_FALSE(Sequencer().StartWriteCalibration(m_cal));
     ASSERT_EQ(m_host.m_arMessages.size(), 1u);
     EXPECT_NE(m_host.m_arMessages[0].find("Calibration V2 Harmonic 2 phase correction 40\u00B0"),
               std::string::npos);
@@ -549,24 +560,24 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RefusalCase{"NoPreset",
                                   [](WaveformDefinition& def, COperationSequencer& s) {
                                       def.m_nPreset = -1;
-                                      return s.StartSelectPreset();
+                                      return s.StartSelectPreset(def);
                                   },
                                   OutcomeKind::noPresetChosen},
                       RefusalCase{"Values",
                                   [](WaveformDefinition& def, COperationSequencer& s) {
                                       def.m_fFrequency = 600;
-                                      return s.StartSetFrequency();
+                                      return s.StartSetFrequency(def.m_fFrequency);
                                   },
                                   OutcomeKind::valuesRefused},
                       RefusalCase{"NoTimer",
-                                  [](WaveformDefinition&, COperationSequencer& s) {
+                                  [](WaveformDefinition& def, COperationSequencer& s) {
                                       s.SetTickAvailable(false);
-                                      return s.StartTrigger();
+                                      return s.StartTrigger(def);
                                   },
                                   OutcomeKind::noTimer},
                       RefusalCase{"ImportFile",
-                                  [](WaveformDefinition&, COperationSequencer& s) {
-                                      return s.StartImport("/nonexistent/quarvex/import.inx");
+                                  [](WaveformDefinition& def, COperationSequencer& s) {
+                                      return s.StartImport("/nonexistent/quarvex/import.inx", def);
                                   },
                                   OutcomeKind::fileError}),
     [](const auto& info) { return std::string(info.param.m_szName); });
@@ -574,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SequencerTest, WithoutATickNothingStarts)
 {
     Sequencer().SetTickAvailable(false);
-    EXPECT_FALSE(Sequencer().StartTrigger());
+    EXPECT_FALSE(Sequencer().StartTrigger(m_def));
     EXPECT_EQ(m_host.m_arMessages, std::vector<std::string>{OperationTexts::kNoTimer});
     EXPECT_FALSE(Sequencer().IsBusy());
 }
@@ -582,13 +593,13 @@ TEST_F(SequencerTest, WithoutATickNothingStarts)
 TEST_F(SequencerTest, APortThatCannotBeOpenedEndsTheOperationAtOnce)
 {
     Sequencer().SetPort(PortId());
-    EXPECT_FALSE(Sequencer().StartTrigger());
+    EXPECT_FALSE(Sequencer().StartTrigger(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kNoPortChosen);
 
     m_pTransport->Vanish();
     Sequencer().SetPort(PortId::FromName("/dev/ttyUSB7"));
     m_def.m_nPreset = 1;
-    EXPECT_FALSE(Sequencer().StartWriteWaveforms());
+    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def));
     EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kUnableToOpen) +
                                        "/dev/ttyUSB7: The virtual generator has gone");
     EXPECT_FALSE(Sequencer().IsBusy());
@@ -600,7 +611,7 @@ TEST_F(SequencerTest, APortThatVanishesEndsTheRunningOperation)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntil([this] { return Log().size() >= 10; }));
     m_pTransport->Vanish();
     ASSERT_TRUE(TickUntilIdle(10));
@@ -617,13 +628,13 @@ TEST_F(SequencerTest, AdvancingOnArrivalSendsTheSameFramesAtTheSpeedOfTheLine)
     ReadCalibrationFirst();
     SetFaults([](FaultPlan& plan) { plan.m_nBaudRate = 115200; });
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
     const std::vector<LoggedRequest> ticked = m_generator.RequestLog();
     m_generator.ClearLog();
 
     const std::uint64_t nStartUs = m_clock.NowUs();
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms());
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     std::uint64_t nBytes = 0;
     for (int i = 0; i < 1000000 && Sequencer().IsBusy(); ++i) {
         Sequencer().Advance();

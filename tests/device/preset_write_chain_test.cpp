@@ -30,8 +30,13 @@ protected:
 
     void Start(bool bVerify)
     {
-        m_chain.Start({"Reading", "Sending", "Verifying"}, bVerify,
-                      [this](const Outcome& outcome) { m_outcomes.push_back(outcome); });
+        m_chain.Start(
+            m_def, {"Reading", "Sending", "Verifying"}, bVerify,
+            [this](const Outcome& outcome) { m_outcomes.push_back(outcome); },
+            [this](const CalibrationTable& cal) {
+                m_cal = cal;
+                m_bCalibrationUnread = false;
+            });
     }
 
     // The sample words that preset 2's area holds on the generator.
@@ -44,7 +49,7 @@ protected:
     bool m_bOpened = false;
     bool m_bCalibrationUnread = true;
     CTransferEngine m_engine{m_host, *m_pMaster};
-    CPresetWriteChain m_chain{m_engine, m_def, m_cal, m_bCalibrationUnread};
+    CPresetWriteChain m_chain{m_engine, m_cal, m_bCalibrationUnread};
     std::vector<Outcome> m_outcomes;
 };
 

@@ -1,5 +1,7 @@
-// A host for the operation sequencer that keeps everything the sequencer tells it, shows no
-// controls and answers the calibration read for editing through a function the test chooses.
+// A host for the operation sequencer that keeps everything the sequencer tells it, takes what an
+// action read into the test's definition and calibration as the main dialog takes it into its
+// editor, shows no controls and answers the calibration read for editing through a function the
+// test chooses.
 #pragma once
 
 #include "device/sequencer_host.h"
@@ -34,9 +36,8 @@ public:
             ++m_nDisables;
         m_bControlsEnabled = !bBusy;
     }
-    void ShowMembers() override { ++m_nShows; }
-    void FillHarmonicList() override { ++m_nListFills; }
-    void RecomputeWaveforms() override
+    // The views of the editor's definition, made again.
+    void RecomputeWaveforms()
     {
         ++m_nRecomputes;
         CNoView normal;
@@ -46,12 +47,18 @@ public:
     // The block of this host's last recomputation, for a test's own comparison.
     const SampleBlock& Samples() const { return m_synthesizer.Block(); }
     void ShowProgress(int nDone, int nTotal) override { m_arProgress.emplace_back(nDone, nTotal); }
-    // A refusal or a file error is told in a message, and so is a read-back that differs, as
-    // the command-line tool tells them; the calibration read for editing opens the "dialog".
-    // The controls come back unless the sequencer is still busy.
+    // What was read goes into the editor (the lists and views follow a definition, the views a
+    // calibration); a refusal or a file error is told in a message, and so is a read-back that
+    // differs, as the command-line tool tells them; the calibration read for editing opens the
+    // "dialog". The controls come back unless the sequencer is still busy.
     void OperationEnded(const Outcome& outcome) override
     {
         m_arOutcomes.push_back(outcome);
+        const TakenIn taken = TakeInto(outcome, m_def, m_cal);
+        if (taken.m_bDefinition)
+            ++m_nListFills;
+        if (taken.m_bDefinition || taken.m_bCalibration)
+            RecomputeWaveforms();
         if (TellsInMessage(outcome.m_kind))
             m_arMessages.push_back(outcome.m_strText);
         if (!outcome.m_differences.empty())
@@ -72,7 +79,6 @@ public:
 
     bool m_bControlsEnabled = true;
     int m_nDisables = 0; // busy statuses that found the controls enabled
-    int m_nShows = 0;
     int m_nListFills = 0;
     int m_nCalibrationDialogs = 0;
     int m_nRecomputes = 0;

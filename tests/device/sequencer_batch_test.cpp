@@ -58,12 +58,12 @@ protected:
 
     bool Export(const std::filesystem::path& path)
     {
-        return Sequencer().StartExport(path) && TickUntilIdle();
+        return Sequencer().StartExport(path, m_def) && TickUntilIdle();
     }
 
     bool Import(const std::filesystem::path& path)
     {
-        return Sequencer().StartImport(path) && TickUntilIdle();
+        return Sequencer().StartImport(path, m_def) && TickUntilIdle();
     }
 
     std::vector<std::filesystem::path> FolderContents()
@@ -95,7 +95,7 @@ TEST_F(BatchTest, ExportWritesSevenSectionsReadFromTheGenerator)
 {
     StoreDistinctPresets(0);
     const std::filesystem::path path = Folder() / "all.inx";
-    ASSERT_TRUE(Sequencer().StartExport(path));
+    ASSERT_TRUE(Sequencer().StartExport(path, m_def));
     EXPECT_EQ(m_host.LastStatus(), "Exporting preset 1 of 7 ");
     ASSERT_TRUE(TickUntilIdle());
     // The status names the preset in work, a dot per page; one bar runs over all seven reads.
@@ -233,7 +233,7 @@ TEST_F(BatchTest, AFailedRequestEndsTheExportWithoutLeavingAFile)
             plan.m_dropReply.m_setNumbers.insert(RequestNumber(2 * 37 + i));
     });
     const std::filesystem::path path = Folder() / "broken.inx";
-    ASSERT_TRUE(Sequencer().StartExport(path));
+    ASSERT_TRUE(Sequencer().StartExport(path, m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
@@ -243,7 +243,7 @@ TEST_F(BatchTest, AFailedRequestEndsTheExportWithoutLeavingAFile)
     // Nothing of the export continues after the next operation.
     m_generator.ClearLog();
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartTrigger());
+    ASSERT_TRUE(Sequencer().StartTrigger(m_def));
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log().size(), 1u);
 }
@@ -308,10 +308,10 @@ TEST_P(BatchFileError, StartsNothing)
     if (GetParam().m_bImport) {
         path = Folder() / "plain.inx";
         std::ofstream(path) << "m_fV12Angle=1\r\n";
-        EXPECT_FALSE(Sequencer().StartImport(path));
+        EXPECT_FALSE(Sequencer().StartImport(path, m_def));
     } else {
         path = Folder() / "missing" / "out.inx";
-        EXPECT_FALSE(Sequencer().StartExport(path));
+        EXPECT_FALSE(Sequencer().StartExport(path, m_def));
     }
     EXPECT_EQ(m_host.m_arMessages, std::vector<std::string>{GetParam().m_szMessage});
     ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
@@ -330,7 +330,7 @@ TEST_F(BatchTest, APortThatCannotBeOpenedLeavesNoExportFile)
 {
     m_pTransport->Vanish();
     const std::filesystem::path path = Folder() / "never.inx";
-    EXPECT_FALSE(Sequencer().StartExport(path));
+    EXPECT_FALSE(Sequencer().StartExport(path, m_def));
     EXPECT_EQ(m_host.LastStatus().rfind(OperationTexts::kUnableToOpen, 0), 0u);
     EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_TRUE(FolderContents().empty());

@@ -144,7 +144,7 @@ protected:
         m_pMaster = std::make_unique<CModBusMaster>(std::move(pTransport));
         m_pMaster->SetClock([this] { return m_clock.NowMs(); });
         m_trace.Attach(*m_pMaster);
-        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster, m_def, m_cal);
+        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster);
         m_pSequencer->SetPort(kSimPort);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
     }

@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE(m_server.Start());
         m_pMaster = std::make_unique<CModBusMaster>(std::make_unique<CSerialTransport>());
         m_trace.Attach(*m_pMaster);
-        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster, m_def, m_cal);
+        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
         m_pSequencer->SetPort(PortId::FromName(m_server.SlavePath()));
     }
@@ -98,7 +98,7 @@ protected:
 TEST_F(SequencerSerialTest, StartUpThenWritePresetTwoInTheirOrder)
 {
     m_generator.WithModel([](CDeviceModel& model) { model.SetRegister(kRegSelectedPreset, 1); });
-    ASSERT_TRUE(m_pSequencer->StartUpRead());
+    ASSERT_TRUE(m_pSequencer->StartUpRead(m_def));
     ASSERT_TRUE(RunUntilIdle());
     RequestList expected = Pages(kCalibrationArea, 9, "R 1000 x128");
     expected.push_back("R 0F00 x6");
@@ -113,7 +113,7 @@ TEST_F(SequencerSerialTest, StartUpThenWritePresetTwoInTheirOrder)
 
     m_generator.ClearLog();
     m_host.m_arStatuses.clear();
-    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms());
+    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms(m_def));
     ASSERT_TRUE(RunUntilIdle());
     expected = {"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"};
     for (const std::string& str : Pages(2, 16, "W 1000 x128"))
@@ -140,7 +140,7 @@ TEST_F(SequencerSerialTest, AnUnansweredRequestFailsAfterFiveSendsASecondApart)
     FaultPlan plan;
     plan.m_dropReply.m_nEvery = 1;
     m_generator.SetFaults(plan);
-    ASSERT_TRUE(m_pSequencer->StartTrigger());
+    ASSERT_TRUE(m_pSequencer->StartTrigger(m_def));
     for (int nTick = 0; nTick < 10000 && m_pSequencer->IsBusy(); ++nTick, ++dwNowMs)
         m_pSequencer->Tick();
     ASSERT_FALSE(m_pSequencer->IsBusy());
@@ -167,7 +167,7 @@ TEST_F(SequencerSerialTest, AnUnansweredRequestFailsAfterFiveSendsASecondApart)
 TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStartsIt)
 {
     m_def.m_nPreset = 3;
-    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms());
+    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms(m_def));
     // One reply a tick: Advance could run the whole write in one call on a fast pair of cores,
     // and then nothing would be left to cut off.
     QDeadlineTimer deadline(10000);
@@ -183,7 +183,7 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
     EXPECT_TRUE(m_host.m_bControlsEnabled);
 
     m_pSequencer->SetPort(PortId::FromName("/dev/quarvex-no-such-port"));
-    EXPECT_FALSE(m_pSequencer->StartWriteWaveforms());
+    EXPECT_FALSE(m_pSequencer->StartWriteWaveforms(m_def));
     const std::string strUnable =
         std::string(OperationTexts::kUnableToOpen) + "/dev/quarvex-no-such-port: ";
     EXPECT_EQ(m_host.LastStatus().rfind(strUnable, 0), 0u) << m_host.LastStatus();
