@@ -53,7 +53,7 @@ std::unique_ptr<CModBusMaster> MakeMaster()
 
 CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
-      m_pModbus(MakeMaster()), m_sequencer(*this, *m_pModbus),
+      m_pModbus(MakeMaster()), m_link(*m_pModbus), m_sequencer(*this, m_link),
       m_log(m_options.operationLogPath.isEmpty() ? COperationLog::DefaultPath()
                                                  : m_options.operationLogPath)
 {

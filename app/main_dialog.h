@@ -151,7 +151,7 @@ public:
     bool IsF4Down() const;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
-    bool EnsurePortOpen() { return m_sequencer.EnsurePortOpen(); }
+    bool EnsurePortOpen() { return m_link.EnsureOpen(); }
 
     // The dialog data exchange: members shown in the controls, and controls read back into
     // the members in the binding order. A store stops at text that is not a number where
@@ -336,6 +336,7 @@ private:
     CopyBuffer m_copyBuffer;
     CWaveformSynthesizer m_synthesizer;
     std::unique_ptr<CModBusMaster> m_pModbus;
+    CDeviceLink m_link; // the port chosen in the combo box, on the master
     COperationSequencer m_sequencer;
     QTimer m_tickTimer;
     CF4KeyWatch* m_pF4Watch = nullptr;

@@ -330,7 +330,7 @@ void CMainDialog::ConnectControls()
     connect(m_pPortCombo, &QComboBox::activated, this, &CMainDialog::OnPortActivated);
     // The sequencer opens the port shown whenever an operation needs one.
     connect(m_pPortCombo, &QComboBox::currentIndexChanged, this,
-            [this] { m_sequencer.SetPort(ChosenPort()); });
+            [this] { m_link.SetPort(ChosenPort()); });
     const struct
     {
         int id;

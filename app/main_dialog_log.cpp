@@ -69,7 +69,7 @@ QString CMainDialog::PresetText() const
 QString CMainDialog::FailureStatus(const Outcome& outcome) const
 {
     const QString text = QString::fromStdString(outcome.m_strText);
-    const QString port = QString::fromStdString(m_sequencer.ChosenPort().OpenedName());
+    const QString port = QString::fromStdString(m_link.ChosenPort().OpenedName());
     if (outcome.m_kind == OutcomeKind::requestFailed)
         return text + QStringLiteral(" on %1: no reply from the generator after %2 attempts")
                           .arg(port)
@@ -84,8 +84,8 @@ void CMainDialog::LogOutcome(const Outcome& outcome)
     OperationRecord record;
     record.m_time = QDateTime::currentDateTime();
     record.m_strAction = m_strAction.isEmpty() ? QStringLiteral("Operation") : m_strAction;
-    if (m_sequencer.ChosenPort().IsValid())
-        record.m_strPort = QString::fromStdString(m_sequencer.ChosenPort().OpenedName());
+    if (m_link.ChosenPort().IsValid())
+        record.m_strPort = QString::fromStdString(m_link.ChosenPort().OpenedName());
     record.m_strPreset = PresetText();
     record.m_strFile = QDir::toNativeSeparators(m_strActionFile);
     record.m_outcome = outcome;

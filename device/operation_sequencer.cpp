@@ -13,8 +13,8 @@ constexpr int kMaxStepsPerAdvance = 256;
 
 } // namespace
 
-COperationSequencer::COperationSequencer(CSequencerHost& host, CModBusMaster& modbus)
-    : m_host(host), m_modbus(modbus), m_engine(host, modbus),
+COperationSequencer::COperationSequencer(CSequencerHost& host, CDeviceLink& link)
+    : m_host(host), m_link(link), m_modbus(link.Master()), m_engine(host, link.Master()),
       m_writeChain(m_engine, m_cal, m_bCalibrationUnread), m_batch(*this, m_writeChain),
       m_calibrationEdit(*this)
 {
@@ -278,36 +278,22 @@ bool COperationSequencer::RefuseProblems(const std::vector<std::string>& arProbl
 // the reason, and the controls come back, so that the operator can choose another port.
 bool COperationSequencer::OpenPortForStart()
 {
-    if (EnsurePortOpen())
-        return true;
-    const PortId& port = m_chosenPort;
-    std::string strStatus = OperationTexts::kNoPortChosen;
-    if (port.IsValid()) {
-        strStatus = OperationTexts::kUnableToOpen + port.OpenedName();
-        if (!m_modbus.LastError().empty())
-            strStatus += ": " + m_modbus.LastError();
+    const bool bOpen = m_link.EnsureOpen();
+    if (m_nOpeningsSeen != m_link.Openings()) {
+        m_nOpeningsSeen = m_link.Openings();
+        m_bCalibrationUnread = true;
     }
+    if (bOpen) {
+        m_engine.SetPortName(m_link.ChosenPort().OpenedName());
+        return true;
+    }
+    const std::string strStatus = m_link.OpenFailureText();
     m_engine.Cancel();
     if (m_batch.IsActive())
         m_batch.Abort();
     m_engine.SetStatus(strStatus);
     Tell({OutcomeKind::portUnavailable, strStatus, nullptr});
     return false;
-}
-
-bool COperationSequencer::EnsurePortOpen()
-{
-    const PortId& chosen = m_chosenPort;
-    if (m_modbus.IsOpen() && chosen == m_modbus.OpenPort())
-        return true;
-    m_bCalibrationUnread = true;
-    m_modbus.Close();
-    if (!chosen.IsValid() || !m_modbus.OpenAt(chosen, kLinkBaudRate)) {
-        m_modbus.Close(); // an open that failed halfway leaves no port open
-        return false;
-    }
-    m_engine.SetPortName(chosen.OpenedName());
-    return true;
 }
 
 void COperationSequencer::TakeCalibration(const CalibrationTable& cal)

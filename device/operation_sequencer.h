@@ -9,6 +9,7 @@
 #pragma once
 
 #include "device/calibration_edit.h"
+#include "device/device_link.h"
 #include "device/device_op.h"
 #include "device/preset_batch.h"
 #include "device/preset_write_chain.h"
@@ -26,10 +27,9 @@
 class COperationSequencer
 {
 public:
-    static constexpr int kLinkBaudRate = 115200; // bit/s
-
-    // Both must outlive the sequencer.
-    COperationSequencer(CSequencerHost& host, CModBusMaster& modbus);
+    // Both must outlive the sequencer. The link's owner chooses the port; the sequencer has
+    // it opened when an action needs it.
+    COperationSequencer(CSequencerHost& host, CDeviceLink& link);
     COperationSequencer(const COperationSequencer&) = delete;
     COperationSequencer& operator=(const COperationSequencer&) = delete;
 
@@ -90,21 +90,17 @@ public:
     void SetVerifyAfterWrite(bool bVerify) { m_bVerifyAfterWrite = bVerify; }
     bool VerifyAfterWrite() const { return m_bVerifyAfterWrite; }
 
-    // The port the operator (or the command line) has chosen; an invalid PortId for none. It
-    // is opened when an operation needs it.
-    void SetPort(const PortId& port) { m_chosenPort = port; }
-    const PortId& ChosenPort() const { return m_chosenPort; }
-    // Makes the chosen port the open one (the About box calls it too). On a switch the
-    // calibration counts as unread. False, with no port open, when none can be opened.
-    bool EnsurePortOpen();
-
     DeviceOp Operation() const { return m_engine.Operation(); }
     BatchMode Batch() const { return m_batch.Mode(); }
     int BatchPreset() const { return m_batch.Preset(); }
     bool IsBusy() const { return m_engine.IsRunning() || m_batch.IsActive(); }
     bool IsCalibrateDeferred() const { return m_calibrationEdit.IsDeferred(); }
     const std::string& Status() const { return m_engine.Status(); }
-    bool CalibrationUnread() const { return m_bCalibrationUnread; }
+    // Since the port was opened (by anyone: a switch, or a port closed since).
+    bool CalibrationUnread() const
+    {
+        return m_bCalibrationUnread || m_nOpeningsSeen != m_link.Openings();
+    }
     const BlockBuffer& Buffer() const { return m_engine.Buffer(); }
 
     // What the chains of requests (CPresetBatch, CCalibrationEdit) use.
@@ -123,8 +119,9 @@ public:
     bool IsInTick() const { return m_bInTimer; }
     // Every operator action starts here: false, told, without a timer.
     bool PrepareStart();
-    // Makes the chosen port the open one; when it cannot, the action ends (an export or import
-    // too), the status line names the port and the reason, and the host is told.
+    // Has the link open the chosen port (the calibration counts as unread after an opening);
+    // when it cannot, the action ends (an export or import too), the status line names the port
+    // and the reason, and the host is told.
     bool OpenPortForStart();
     // A refused start: the outcome (the host shows its text), and an export or import stops
     // there.
@@ -149,6 +146,7 @@ private:
     void RunTick();
 
     CSequencerHost& m_host;
+    CDeviceLink& m_link;
     CModBusMaster& m_modbus;
     CalibrationTable m_cal;
     CTransferEngine m_engine;
@@ -156,7 +154,7 @@ private:
     CPresetBatch m_batch;
     CCalibrationEdit m_calibrationEdit;
     std::vector<std::uint16_t> m_arSamplesRead; // what StartReadSamples read
-    PortId m_chosenPort;
+    int m_nOpeningsSeen = 0; // the link's openings when the calibration was last marked
     bool m_bInTimer = false;
     std::shared_ptr<const ReadResult> m_pTaken; // of the action under way, for the host
     bool m_bCalibrationTaken = false;           // the action under way read the calibration

@@ -42,7 +42,7 @@ QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strComma
 
 CDeviceSession::CDeviceSession(const QString& strCommand, const DeviceOptions& options)
     : m_strCommand(strCommand), m_options(options), m_host(strCommand),
-      m_master(std::make_unique<CSerialTransport>()), m_sequencer(m_host, m_master)
+      m_master(std::make_unique<CSerialTransport>()), m_link(m_master), m_sequencer(m_host, m_link)
 {
     m_master.SetMessageHandler(
         [this](const std::string& strText) { m_host.PrintError(QString::fromStdString(strText)); });
@@ -70,7 +70,7 @@ void CDeviceSession::OnTrace(const TraceEntry& entry)
 bool CDeviceSession::ChoosePort()
 {
     if (!m_options.m_strPort.isEmpty()) {
-        m_sequencer.SetPort(PortFromName(m_options.m_strPort.toStdString()));
+        m_link.SetPort(PortFromName(m_options.m_strPort.toStdString()));
         return true;
     }
     CSystemAdapterSource source;
@@ -86,7 +86,7 @@ bool CDeviceSession::ChoosePort()
                 : QString("no generator found and no port remembered; give one with --port"));
         return false;
     }
-    m_sequencer.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
+    m_link.SetPort(list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port);
     return true;
 }
 
@@ -157,7 +157,7 @@ int CDeviceSession::ExitStatus()
 {
     m_host.EndProgress();
     if (m_options.m_bTiming) {
-        const QString strReport = m_timing.Report(COperationSequencer::kLinkBaudRate);
+        const QString strReport = m_timing.Report(CDeviceLink::kBaudRate);
         if (!strReport.isEmpty())
             PrintError(strReport);
     }
@@ -197,8 +197,8 @@ OutcomeKind CDeviceSession::Classified(OutcomeKind kind)
 
 int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
 {
-    if (!m_sequencer.EnsurePortOpen()) {
-        const PortId& port = m_sequencer.ChosenPort();
+    if (!m_link.EnsureOpen()) {
+        const PortId& port = m_link.ChosenPort();
         QString strText = OperationTexts::kUnableToOpen + QString::fromStdString(port.OpenedName());
         if (!m_master.LastError().empty())
             strText += ": " + QString::fromStdString(m_master.LastError());
@@ -211,7 +211,7 @@ int CDeviceSession::ReadFirmwareVersion(QString& strVersion)
             return Interrupted();
         if (!m_master.IsOpen()) {
             PrintError(OperationTexts::kConnectionLost +
-                       QString::fromStdString(m_sequencer.ChosenPort().OpenedName() + ": " +
+                       QString::fromStdString(m_link.ChosenPort().OpenedName() + ": " +
                                               m_master.LastError()));
             return ExitCodeFor(OutcomeKind::connectionLost);
         }

@@ -86,6 +86,7 @@ private:
     CalibrationTable m_cal;
     CConsoleHost m_host;
     CModBusMaster m_master;
+    CDeviceLink m_link; // the port chosen, on m_master
     COperationSequencer m_sequencer;
     CTransferTiming m_timing;
     bool m_bFilesAreOutputs = false;

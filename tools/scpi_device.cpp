@@ -119,7 +119,8 @@ private:
 
 CScpiDevice::CScpiDevice(QString strPort)
     : m_strPort(std::move(strPort)), m_pHost(std::make_unique<CServerHost>()),
-      m_master(std::make_unique<CSerialTransport>()), m_sequencer(*m_pHost, m_master)
+      m_master(std::make_unique<CSerialTransport>()), m_link(m_master),
+      m_sequencer(*m_pHost, m_link)
 {
 }
 
@@ -152,8 +153,8 @@ std::optional<InstrumentReply> CScpiDevice::OpenPort()
                                             "no generator found and no port given with --port");
         port = list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port;
     }
-    m_sequencer.SetPort(port);
-    if (m_sequencer.EnsurePortOpen())
+    m_link.SetPort(port);
+    if (m_link.EnsureOpen())
         return std::nullopt;
     std::string strText = OperationTexts::kUnableToOpen + port.OpenedName();
     if (!m_master.LastError().empty())

@@ -68,6 +68,7 @@ private:
     CalibrationTable m_cal;
     std::unique_ptr<CServerHost> m_pHost;
     CModBusMaster m_master;
+    CDeviceLink m_link; // the port of --port or the one discovered, on m_master
     COperationSequencer m_sequencer;
     // Read once per opening of the port; empty: not yet.
     std::string m_strFirmware;

@@ -68,6 +68,7 @@ public:
     using SequencerTest::StorePreset;
 
     COperationSequencer& Sequencer() { return SequencerTest::Sequencer(); }
+    CDeviceLink& Link() { return SequencerTest::Link(); }
 
     // The request that the generator will number nMore after those already sent before the case.
     int Request(int nMore) const { return m_nRequestBase + nMore; }
@@ -384,7 +385,7 @@ const GoldenCase kCases[] = {
     {"trigger_port_cannot_open", true,
      [](GoldenRun& run) {
          run.m_pTransport->Vanish();
-         run.Sequencer().SetPort(PortId::FromName("/dev/ttyUSB7"));
+         run.Link().SetPort(PortId::FromName("/dev/ttyUSB7"));
      },
      [](GoldenRun& run) { return run.Sequencer().StartTrigger(run.m_def); }},
 };

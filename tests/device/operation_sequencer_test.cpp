@@ -142,7 +142,7 @@ TEST_F(SequencerTest, WriteAfterChoosingAnotherPortReadsTheCalibrationFirst)
     stored.m_nOffset[0] = 40;
     stored.m_fPhase[4][0] = 1.5;
     StoreCalibration(stored);
-    Sequencer().SetPort(PortId::FromName("another"));
+    Link().SetPort(PortId::FromName("another"));
     m_def.m_nPreset = 4;
 
     ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
@@ -592,12 +592,12 @@ TEST_F(SequencerTest, WithoutATickNothingStarts)
 
 TEST_F(SequencerTest, APortThatCannotBeOpenedEndsTheOperationAtOnce)
 {
-    Sequencer().SetPort(PortId());
+    Link().SetPort(PortId());
     EXPECT_FALSE(Sequencer().StartTrigger(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kNoPortChosen);
 
     m_pTransport->Vanish();
-    Sequencer().SetPort(PortId::FromName("/dev/ttyUSB7"));
+    Link().SetPort(PortId::FromName("/dev/ttyUSB7"));
     m_def.m_nPreset = 1;
     EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def));
     EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kUnableToOpen) +

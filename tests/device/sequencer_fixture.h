@@ -144,8 +144,9 @@ protected:
         m_pMaster = std::make_unique<CModBusMaster>(std::move(pTransport));
         m_pMaster->SetClock([this] { return m_clock.NowMs(); });
         m_trace.Attach(*m_pMaster);
-        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster);
-        m_pSequencer->SetPort(kSimPort);
+        m_pLink = std::make_unique<CDeviceLink>(*m_pMaster);
+        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pLink);
+        m_pLink->SetPort(kSimPort);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
     }
 
@@ -168,6 +169,7 @@ protected:
     }
 
     COperationSequencer& Sequencer() { return *m_pSequencer; }
+    CDeviceLink& Link() { return *m_pLink; }
 
     // Ticks of 1 ms until the sequencer is idle; false when it is still busy after nMaxTicks
     // ticks of virtual time.
@@ -290,6 +292,7 @@ protected:
     CVirtualGenerator m_generator;
     CSimTransport* m_pTransport = nullptr;
     std::unique_ptr<CModBusMaster> m_pMaster;
+    std::unique_ptr<CDeviceLink> m_pLink;
     CFrameTrace m_trace;
     WaveformDefinition m_def;
     CalibrationTable m_cal;

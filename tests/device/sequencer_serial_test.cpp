@@ -50,9 +50,10 @@ protected:
         ASSERT_TRUE(m_server.Start());
         m_pMaster = std::make_unique<CModBusMaster>(std::make_unique<CSerialTransport>());
         m_trace.Attach(*m_pMaster);
-        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pMaster);
+        m_pLink = std::make_unique<CDeviceLink>(*m_pMaster);
+        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pLink);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
-        m_pSequencer->SetPort(PortId::FromName(m_server.SlavePath()));
+        m_pLink->SetPort(PortId::FromName(m_server.SlavePath()));
     }
 
     void TearDown() override
@@ -66,6 +67,7 @@ protected:
                 std::cerr << "  " << strStatus << "\n";
         }
         m_pSequencer.reset();
+        m_pLink.reset();
         m_pMaster.reset();
         m_server.Close();
     }
@@ -88,6 +90,7 @@ protected:
     CVirtualGenerator m_generator;
     CPtyServer m_server{m_generator};
     std::unique_ptr<CModBusMaster> m_pMaster;
+    std::unique_ptr<CDeviceLink> m_pLink;
     CFrameTrace m_trace;
     WaveformDefinition m_def;
     CalibrationTable m_cal;
@@ -182,7 +185,7 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
                                        ": the port was closed or the device went away");
     EXPECT_TRUE(m_host.m_bControlsEnabled);
 
-    m_pSequencer->SetPort(PortId::FromName("/dev/quarvex-no-such-port"));
+    m_pLink->SetPort(PortId::FromName("/dev/quarvex-no-such-port"));
     EXPECT_FALSE(m_pSequencer->StartWriteWaveforms(m_def));
     const std::string strUnable =
         std::string(OperationTexts::kUnableToOpen) + "/dev/quarvex-no-such-port: ";
