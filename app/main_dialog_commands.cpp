@@ -64,7 +64,7 @@ void CMainDialog::OnWriteWaveforms()
     if (!StoreControls())
         return;
     NoteAction("Write waveforms", m_strDefinitionFile);
-    if (m_sequencer.StartWriteWaveforms(m_def))
+    if (m_sequencer.StartWriteWaveforms(m_def, m_cal))
         LoadControls();
 }
 

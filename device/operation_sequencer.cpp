@@ -15,7 +15,7 @@ constexpr int kMaxStepsPerAdvance = 256;
 
 COperationSequencer::COperationSequencer(CSequencerHost& host, CDeviceLink& link)
     : m_host(host), m_link(link), m_modbus(link.Master()), m_engine(host, link.Master()),
-      m_writeChain(m_engine, m_cal, m_bCalibrationUnread), m_batch(*this, m_writeChain),
+      m_writeChain(m_engine, m_bCalibrationUnread), m_batch(*this, m_writeChain),
       m_calibrationEdit(*this)
 {
     m_engine.SetActionUnderWay([this] { return IsBusy(); });
@@ -115,7 +115,8 @@ void COperationSequencer::OnPresetRead(const Outcome& outcome)
     ReportDone();
 }
 
-bool COperationSequencer::StartWriteWaveforms(const WaveformDefinition& def)
+bool COperationSequencer::StartWriteWaveforms(const WaveformDefinition& def,
+                                              const CalibrationTable& cal)
 {
     if (IsBusy() || !PrepareStart())
         return false;
@@ -126,7 +127,7 @@ bool COperationSequencer::StartWriteWaveforms(const WaveformDefinition& def)
     if (!OpenPortForStart())
         return false;
     m_writeChain.Start(
-        def,
+        def, cal,
         {OperationTexts::kReadingCalibration, OperationTexts::kSendingWaveformData,
          OperationTexts::kVerifyingWaveformData},
         m_bVerifyAfterWrite, [this](const Outcome& outcome) { EndAction(outcome); },

@@ -46,9 +46,10 @@ public:
     // its definition back.
     bool StartSelectNone(const WaveformDefinition& def);
     bool StartSelectPreset(const WaveformDefinition& def);
-    // "Write Waveforms" of def to its preset: the calibration first when it is unread since the
-    // port was opened.
-    bool StartWriteWaveforms(const WaveformDefinition& def);
+    // "Write Waveforms" of def to its preset, its samples worked out with cal, the calibration
+    // the caller holds; when the calibration is unread since the port was opened, it is read
+    // first and the samples are worked out with the table read.
+    bool StartWriteWaveforms(const WaveformDefinition& def, const CalibrationTable& cal);
     // "Trigger" with def's cycle count (for its preset); "Set" of a frequency in Hz.
     bool StartTrigger(const WaveformDefinition& def);
     bool StartSetFrequency(double fFrequency);

@@ -139,7 +139,7 @@ void CPresetBatch::WriteSection()
     if (!m_sequencer.OpenPortForStart())
         return;
     m_writeChain.Start(
-        m_def, {Status(), Status(), ""}, /*bVerify=*/false,
+        m_def, m_sequencer.Calibration(), {Status(), Status(), ""}, /*bVerify=*/false,
         [this](const Outcome& outcome) { OnSectionWritten(outcome); },
         [this](const CalibrationTable& cal) { m_sequencer.TakeCalibration(cal); });
 }

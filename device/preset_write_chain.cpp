@@ -8,14 +8,13 @@
 
 #include <algorithm>
 
-CPresetWriteChain::CPresetWriteChain(CTransferEngine& engine, const CalibrationTable& cal,
-                                     const bool& bCalibrationUnread)
-    : m_engine(engine), m_cal(cal), m_bCalibrationUnread(bCalibrationUnread)
+CPresetWriteChain::CPresetWriteChain(CTransferEngine& engine, const bool& bCalibrationUnread)
+    : m_engine(engine), m_bCalibrationUnread(bCalibrationUnread)
 {
 }
 
-void CPresetWriteChain::Start(const WaveformDefinition& def, const Texts& texts, bool bVerify,
-                              EndedFn fnEnded,
+void CPresetWriteChain::Start(const WaveformDefinition& def, const CalibrationTable& cal,
+                              const Texts& texts, bool bVerify, EndedFn fnEnded,
                               std::function<void(const CalibrationTable&)> fnCalibrationRead)
 {
     m_def = def;
@@ -26,10 +25,10 @@ void CPresetWriteChain::Start(const WaveformDefinition& def, const Texts& texts,
     m_fnEnded = std::move(fnEnded);
     m_pWritten.reset();
     if (!m_bCalibrationUnread) {
-        WritePreset(m_cal);
+        WritePreset(cal);
         return;
     }
-    m_engine.Read(MakeCalibrationReadRequest(m_cal), m_texts.m_strReadingCalibration,
+    m_engine.Read(MakeCalibrationReadRequest(cal), m_texts.m_strReadingCalibration,
                   [this](const Outcome& outcome) {
                       if (!Succeeded(outcome)) {
                           End(outcome);

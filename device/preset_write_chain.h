@@ -23,10 +23,9 @@ class CPresetWriteChain
 public:
     using EndedFn = std::function<void(const Outcome&)>;
 
-    // All three must outlive the chain. cal is the generator's calibration, to be read first
-    // while bCalibrationUnread (its owner takes the table read and clears it).
-    CPresetWriteChain(CTransferEngine& engine, const CalibrationTable& cal,
-                      const bool& bCalibrationUnread);
+    // Both must outlive the chain. While bCalibrationUnread, the generator's calibration is
+    // read first (its owner takes the table read and clears it).
+    CPresetWriteChain(CTransferEngine& engine, const bool& bCalibrationUnread);
 
     struct Texts
     {
@@ -35,9 +34,11 @@ public:
         std::string m_strVerifying;
     };
     // Starts the chain for def's preset; the caller has opened the port and refused values that
-    // do not fit (PresetWriteProblems). fnCalibrationRead takes the calibration read on the way;
-    // the write request is made with it.
-    void Start(const WaveformDefinition& def, const Texts& texts, bool bVerify, EndedFn fnEnded,
+    // do not fit (PresetWriteProblems). The write request is made from def with cal, the
+    // calibration the caller holds, or, while the calibration is unread, with the table read
+    // first, which fnCalibrationRead takes.
+    void Start(const WaveformDefinition& def, const CalibrationTable& cal, const Texts& texts,
+               bool bVerify, EndedFn fnEnded,
                std::function<void(const CalibrationTable&)> fnCalibrationRead);
 
 private:
@@ -48,7 +49,6 @@ private:
 
     CTransferEngine& m_engine;
     WaveformDefinition m_def; // what is written
-    const CalibrationTable& m_cal;
     const bool& m_bCalibrationUnread;
     Texts m_texts;
     bool m_bVerify = false;

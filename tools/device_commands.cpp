@@ -217,7 +217,7 @@ int RunWriteCommand(const QStringList& arguments)
     LoadDefinition(def, lines);
     ReadBackThroughControls(def); // the values the main program would send
     session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
-    return session.Finish(session.Sequencer().StartWriteWaveforms(def));
+    return session.Finish(session.Sequencer().StartWriteWaveforms(def, session.Calibration()));
 }
 
 int RunTriggerCommand(const QStringList& arguments)

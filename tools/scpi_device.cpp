@@ -280,7 +280,7 @@ InstrumentReply CScpiDevice::WritePreset(int nPreset, std::string_view fileBytes
     if (!LoadDefinitionBytes(fileBytes, nPreset, m_def, failure))
         return failure;
     ReadBackThroughControls(m_def); // the values write and the main program send
-    return Operate([this] { return m_sequencer.StartWriteWaveforms(m_def); });
+    return Operate([this] { return m_sequencer.StartWriteWaveforms(m_def, m_cal); });
 }
 
 // Read with a CRC error twice, the definition is still what came back: answered, and said so.

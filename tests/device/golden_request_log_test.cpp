@@ -218,7 +218,7 @@ bool WritePreset(GoldenRun& run, int nPreset)
 {
     run.m_def = DistinctWaveform(nPreset);
     run.m_def.m_nPreset = nPreset;
-    return run.Sequencer().StartWriteWaveforms(run.m_def);
+    return run.Sequencer().StartWriteWaveforms(run.m_def, run.m_cal);
 }
 
 GoldenCase WritePresetCase(const char* szName, int nPreset)

@@ -84,7 +84,7 @@ TEST_F(SequencerTest, WritingPresetTwoSendsItsFramesWithADotPerPage)
     ReadCalibrationFirst();
     m_def = DistinctWaveform(2);
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     EXPECT_FALSE(Sequencer().StartTrigger(m_def)); // one operation at a time
     ASSERT_TRUE(TickUntilIdle());
 
@@ -115,7 +115,7 @@ TEST_P(PresetAreas, WriteStoresTheSamplesAndBlockInThePresetsAreas)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = GetParam().m_nPreset;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), PresetWrite(GetParam().m_nArea, GetParam().m_nSamplePages, kFrequency60));
     BlockBuffer samples = LoadBlock(GetParam().m_nArea, GetParam().m_nSamplePages);
@@ -145,7 +145,7 @@ TEST_F(SequencerTest, WriteAfterChoosingAnotherPortReadsTheCalibrationFirst)
     Link().SetPort(PortId::FromName("another"));
     m_def.m_nPreset = 4;
 
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kReadingCalibration);
     ASSERT_TRUE(TickUntilIdle());
 
@@ -197,7 +197,7 @@ TEST_F(SequencerTest, AResentPageCarriesTheSameWordsAndTheTransferGoesOn)
     m_def.m_nPreset = 2;
     // Requests 1..3 set the mode, area and frequency, 4 the first page, 5 its words.
     SetFaults([this](FaultPlan& plan) { plan.m_dropReply.m_setNumbers = {m_nRequestBase + 5}; });
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     ASSERT_TRUE(TickUntilIdle());
 
     const std::vector<LoggedRequest> requests = m_generator.RequestLog();
@@ -330,7 +330,7 @@ TEST_F(SequencerTest, WriteThenSelectGivesTheDefinitionBack)
     m_def = written;
     m_def.m_fTransientV1NAngle = 33;
     m_def.m_nPreset = 5;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     ASSERT_TRUE(TickUntilIdle());
 
     ResetDefinition(m_def);
@@ -409,7 +409,7 @@ TEST_F(SequencerTest, CalibrateDuringABlockWriteWaitsUntilTheWriteHasEnded)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     ASSERT_TRUE(TickUntil([this] { return Log().size() >= 12; }));
     Sequencer().StartCalibrate(); // F4 released, or the hidden button
     Sequencer().Tick();
@@ -460,7 +460,7 @@ TEST_F(SequencerTest, CalibrateAskedWhileTheCalibrationDialogIsOpenRereadsOnlyAf
 TEST_F(SequencerTest, NoPresetChosenRefusesWithoutSending)
 {
     m_def.m_nPreset = -1;
-    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def));
+    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     EXPECT_FALSE(Sequencer().StartSelectPreset(m_def));
     EXPECT_EQ(m_host.m_arMessages, (std::vector<std::string>{OperationTexts::kChoosePresetFirst,
                                                              OperationTexts::kChoosePresetFirst}));
@@ -499,14 +499,14 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, UnfitValues,
     ::testing::Values(UnfitCase{"Frequency512", [](WaveformDefinition& d) { d.m_fFrequency = 512; },
                                 [](const WaveformDefinition& d, COperationSequencer& s) {
-                                    return s.StartWriteWaveforms(d);
+                                    return s.StartWriteWaveforms(d, CalibrationTable());
                                 },
                                 "Frequency 512 Hz is above the highest the generator holds, "
                                 "511.99 Hz."},
                       UnfitCase{"Phase360",
                                 [](WaveformDefinition& d) { d.m_fNormalPhase[2][0] = 360; },
                                 [](const WaveformDefinition& d, COperationSequencer& s) {
-                                    return s.StartWriteWaveforms(d);
+                                    return s.StartWriteWaveforms(d, CalibrationTable());
                                 },
                                 "Normal V3 Fundamental phase 360\u00B0 is above the highest"},
                       UnfitCase{"SetFrequency", [](WaveformDefinition& d) { d.m_fFrequency = 600; },
@@ -599,7 +599,7 @@ TEST_F(SequencerTest, APortThatCannotBeOpenedEndsTheOperationAtOnce)
     m_pTransport->Vanish();
     Link().SetPort(PortId::FromName("/dev/ttyUSB7"));
     m_def.m_nPreset = 1;
-    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def));
+    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kUnableToOpen) +
                                        "/dev/ttyUSB7: The virtual generator has gone");
     EXPECT_FALSE(Sequencer().IsBusy());
@@ -611,7 +611,7 @@ TEST_F(SequencerTest, APortThatVanishesEndsTheRunningOperation)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     ASSERT_TRUE(TickUntil([this] { return Log().size() >= 10; }));
     m_pTransport->Vanish();
     ASSERT_TRUE(TickUntilIdle(10));
@@ -628,13 +628,13 @@ TEST_F(SequencerTest, AdvancingOnArrivalSendsTheSameFramesAtTheSpeedOfTheLine)
     ReadCalibrationFirst();
     SetFaults([](FaultPlan& plan) { plan.m_nBaudRate = 115200; });
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     ASSERT_TRUE(TickUntilIdle());
     const std::vector<LoggedRequest> ticked = m_generator.RequestLog();
     m_generator.ClearLog();
 
     const std::uint64_t nStartUs = m_clock.NowUs();
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
     std::uint64_t nBytes = 0;
     for (int i = 0; i < 1000000 && Sequencer().IsBusy(); ++i) {
         Sequencer().Advance();

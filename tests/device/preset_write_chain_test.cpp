@@ -31,7 +31,7 @@ protected:
     void Start(bool bVerify)
     {
         m_chain.Start(
-            m_def, {"Reading", "Sending", "Verifying"}, bVerify,
+            m_def, m_cal, {"Reading", "Sending", "Verifying"}, bVerify,
             [this](const Outcome& outcome) { m_outcomes.push_back(outcome); },
             [this](const CalibrationTable& cal) {
                 m_cal = cal;
@@ -49,7 +49,7 @@ protected:
     bool m_bOpened = false;
     bool m_bCalibrationUnread = true;
     CTransferEngine m_engine{m_host, *m_pMaster};
-    CPresetWriteChain m_chain{m_engine, m_cal, m_bCalibrationUnread};
+    CPresetWriteChain m_chain{m_engine, m_bCalibrationUnread};
     std::vector<Outcome> m_outcomes;
 };
 
@@ -76,6 +76,27 @@ TEST_F(WriteChainTest, AnUnreadCalibrationIsReadFirstAndTheWriteIsWorkedOutWithI
     EXPECT_EQ(Log(), expected);
     EXPECT_EQ(StoredSamples(withGenerators.m_arSamples.size()), withGenerators.m_arSamples);
     EXPECT_EQ(m_host.m_arStatuses.front(), "Reading");
+}
+
+// With the calibration read already, the write is made with the table its caller hands down.
+TEST_F(WriteChainTest, AKnownCalibrationIsTheCallersAndNothingIsReadFirst)
+{
+    ASSERT_TRUE(m_bOpened);
+    m_bCalibrationUnread = false;
+    m_cal.m_nOffset[1] = -200;
+    m_cal.m_fAmplitude[1][0] = 0.75;
+    const PresetWriteRequest withCallers = MakePresetWriteRequest(m_def, m_cal);
+    ASSERT_NE(withCallers.m_arSamples,
+              MakePresetWriteRequest(m_def, CalibrationTable()).m_arSamples)
+        << "the test tells them apart";
+
+    Start(/*bVerify=*/false);
+    ASSERT_TRUE(RunToEnd());
+
+    ASSERT_EQ(m_outcomes.size(), 1u);
+    EXPECT_EQ(m_outcomes[0].m_kind, OutcomeKind::done);
+    EXPECT_EQ(Log(), PresetWrite(2, 16, 60 * 128));
+    EXPECT_EQ(StoredSamples(withCallers.m_arSamples.size()), withCallers.m_arSamples);
 }
 
 TEST_F(WriteChainTest, ACalibrationReadThatFailsWritesNothingAndStaysUnread)
