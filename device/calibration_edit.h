@@ -12,7 +12,7 @@ class COperationSequencer;
 class CCalibrationEdit
 {
 public:
-    // The sequencer lends the engine, the host, the calibration and the port; it must outlive
+    // The sequencer lends the engine, the calibration and the link; it must outlive
     // this.
     explicit CCalibrationEdit(COperationSequencer& sequencer);
 

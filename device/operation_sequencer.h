@@ -1,11 +1,12 @@
 // The operator's actions on the generator, each a request or a short chain of them handed to the
 // transfer engine (device/transfer_engine.h): a preset button, Write Waveforms
 // (CPresetWriteChain), Trigger, Set, the calibration read and its dialog (CCalibrationEdit),
-// export and import (CPresetBatch), the start-up read. It opens the chosen port when an action
-// needs it, refuses what cannot be sent, and tells the host how each action ended, with what
-// was read for the host's editor in the outcome. It owns no timer and no port: the host ticks it
-// and lends it the master. Each start takes what it sends as a value (a definition, a
-// frequency, a calibration table); nothing the host holds is written into.
+// export and import (CPresetBatch), the start-up read. It has the link open the chosen port
+// when an action needs it, refuses what cannot be sent, and tells the host how each action
+// ended, with what was read for the host's editor in the outcome. It owns no timer and no port:
+// the host ticks it and lends it the link (device/device_link.h). Each start takes what it
+// sends as a value (a definition, a frequency, a calibration table); nothing the host holds is
+// written into.
 #pragma once
 
 #include "device/calibration_edit.h"
@@ -34,8 +35,9 @@ public:
     COperationSequencer& operator=(const COperationSequencer&) = delete;
 
     // The operator's actions. Each returns true when it started an operation. While one runs
-    // (or an export/import), they start nothing and return false. A refusal is told to the
-    // operator (message box, or the status line for a port that cannot be opened). The caller
+    // (or an export/import), they start nothing and return false. A refusal ends the action with
+    // its outcome (the host shows its text), or with the status line for a port that cannot be
+    // opened. The caller
     // has stored what the operator typed into the definition it hands over, and refused it if
     // it could not. A definition read from the generator is decoded over the one handed over
     // (the fields a preset block does not carry keep their values).

@@ -3,7 +3,8 @@
 // button does), loads the file's section into the definition and writes it the way "Write
 // Waveforms" writes it (CPresetWriteChain, without the read-back). One progress covers the
 // whole batch; the status line names the preset in work. The single requests tell the operator
-// nothing of their ends; the batch tells its own.
+// nothing of their ends; the batch tells its own, with the definition it ended with (the last
+// preset read, or the last section loaded) for the host's editor.
 #pragma once
 
 #include "device/device_op.h"
@@ -22,7 +23,8 @@ class CPresetWriteChain;
 class CPresetBatch
 {
 public:
-    // The sequencer lends the engine, the host and the port; both must outlive the batch.
+    // The sequencer lends the engine, the calibration and the link; both must outlive the
+    // batch.
     CPresetBatch(COperationSequencer& sequencer, CPresetWriteChain& writeChain);
 
     // The presets are read over def (the fields a preset block does not carry keep its values).
