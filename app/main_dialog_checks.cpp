@@ -6,6 +6,7 @@
 #include "app/field_mark.h"
 #include "app/main_dialog.h"
 #include "app/number_text_qt.h"
+#include "app/string_table.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
 
@@ -14,8 +15,8 @@
 
 namespace {
 
-const char* const kEnterNumber = "Enter a number.";
-const char* const kEnterInteger = "Enter an integer.";
+using Strings::kEnterInteger;
+using Strings::kEnterNumber;
 
 QString FirstProblem(const std::vector<std::string>& problems)
 {
