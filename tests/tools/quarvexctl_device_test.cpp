@@ -625,6 +625,26 @@ TEST_F(QuarvexctlDevice, VerifyAllMatchesAnImportedFileAndGivesThePresetOfEachDi
     EXPECT_EQ(differ.m_out, "5 m_nTransientCycles 9 4\n1 difference\n");
 }
 
+// A section the generator cannot hold is found before the first preset is written: a refusal
+// (exit 2) means nothing was sent.
+TEST_F(QuarvexctlDevice, AnImportWithASectionTheGeneratorCannotHoldSendsNothing)
+{
+    CExportFile file;
+    ASSERT_EQ(file.Create(FsPath(Path("bad5.inx"))), frOk);
+    for (int n = 1; n <= kExportPresetCount; ++n) {
+        WaveformDefinition def = RoundedDefinition();
+        if (n == 5)
+            def.m_fFrequency = 600;
+        ASSERT_EQ(file.WriteSection(n, def), frOk);
+    }
+    ASSERT_EQ(file.Finish(), frOk);
+    m_generator.ClearLog();
+    const ToolRun run = Run({"import", Path("bad5.inx")});
+    EXPECT_EQ(run.m_nExitCode, 2);
+    EXPECT_TRUE(run.m_err.contains("preset 5: Frequency 600 Hz")) << run.m_err.toStdString();
+    EXPECT_TRUE(Log().empty());
+}
+
 // A write of the inrush preset cut off after 48 of its 128 sample pages leaves its block
 // matching the new file while the later pages still hold the old file's samples: the block
 // alone cannot show it, the samples do.
