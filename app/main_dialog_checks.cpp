@@ -78,6 +78,18 @@ QString CMainDialog::CyclesProblem() const
     return problem ? QString::fromStdString(*problem) : QString();
 }
 
+bool CMainDialog::StoreWholeControls()
+{
+    for (QLineEdit* edit : m_arAngleEdits)
+        if (!ParseWholeDouble(U16View(edit->text())))
+            return FailExchange(edit, kEnterNumber);
+    if (!ParseWholeDouble(U16View(m_pFrequencyEdit->text())))
+        return FailExchange(m_pFrequencyEdit, kEnterNumber);
+    if (m_pCyclesEdit->isEnabled() && !ReadWholeInteger(m_pCyclesEdit->text()))
+        return FailExchange(m_pCyclesEdit, kEnterInteger);
+    return StoreControls();
+}
+
 void CMainDialog::CheckFields()
 {
     bool bAngleProblem = false;

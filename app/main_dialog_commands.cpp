@@ -198,7 +198,8 @@ QString CMainDialog::NoteChosenFile(const QString& path)
 
 void CMainDialog::OnSave()
 {
-    StoreControls();
+    if (!StoreWholeControls())
+        return;
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
@@ -304,7 +305,8 @@ bool CMainDialog::ConfirmImportResets(const QString& path)
 
 void CMainDialog::OnCopy()
 {
-    StoreControls();
+    if (!StoreWholeControls())
+        return;
     m_copyBuffer.Copy(m_def);
     m_pPasteButton->setEnabled(true);
 }
