@@ -269,6 +269,7 @@ private:
     void UpdateTitle();
     void NoteDefinitionFile(const QString& path);
     // True when nothing would be lost, or the operator agrees to lose it.
+    void NoteDefinitionFromGenerator();
     bool ConfirmReplacingEdits();
 
     // Initialisation, the port list, the tick (main_dialog.cpp).

@@ -264,8 +264,12 @@ bool CMainDialog::RefuseExportFile(const CLineList& lines, const QString& path)
 }
 
 // The controls are not stored: the presets read replace what they hold.
+// The presets are read one after the other into the editor, so edits not saved are asked for
+// first, as every other action that replaces them asks.
 void CMainDialog::OnExport()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
     if (path.isEmpty())
         return;
