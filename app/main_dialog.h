@@ -158,6 +158,10 @@ public:
     // one is needed, tells the operator, puts the focus there and returns false.
     void LoadControls();
     bool StoreControls();
+    // For Save and Copy, which keep what the editor holds: first refuses, as a store does, an
+    // edit whose text is no number at all, which a store would read as whatever its leading
+    // digits are (an angle "abc" as 0).
+    bool StoreWholeControls();
 
     // A command from the system menu or the window's context menu: identifier 16 (whatever
     // its low four bits) opens the About box.
@@ -273,6 +277,7 @@ private:
     void UpdateTitle();
     void NoteDefinitionFile(const QString& path);
     // True when nothing would be lost, or the operator agrees to lose it.
+    void NoteDefinitionFromGenerator();
     bool ConfirmReplacingEdits();
 
     // Initialisation, the port list, the tick (main_dialog.cpp).

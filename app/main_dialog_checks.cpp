@@ -6,6 +6,7 @@
 #include "app/field_mark.h"
 #include "app/main_dialog.h"
 #include "app/number_text_qt.h"
+#include "app/string_table.h"
 #include "device/preset_block.h"
 #include "device/register_map.h"
 
@@ -14,8 +15,8 @@
 
 namespace {
 
-const char* const kEnterNumber = "Enter a number.";
-const char* const kEnterInteger = "Enter an integer.";
+using Strings::kEnterInteger;
+using Strings::kEnterNumber;
 
 QString FirstProblem(const std::vector<std::string>& problems)
 {
@@ -75,6 +76,18 @@ QString CMainDialog::CyclesProblem() const
     probe.m_nTransientCycles = *cycles;
     const std::optional<std::string> problem = TriggerRegisterProblem(probe);
     return problem ? QString::fromStdString(*problem) : QString();
+}
+
+bool CMainDialog::StoreWholeControls()
+{
+    for (QLineEdit* edit : m_arAngleEdits)
+        if (!ParseWholeDouble(U16View(edit->text())))
+            return FailExchange(edit, kEnterNumber);
+    if (!ParseWholeDouble(U16View(m_pFrequencyEdit->text())))
+        return FailExchange(m_pFrequencyEdit, kEnterNumber);
+    if (m_pCyclesEdit->isEnabled() && !ReadWholeInteger(m_pCyclesEdit->text()))
+        return FailExchange(m_pCyclesEdit, kEnterInteger);
+    return StoreControls();
 }
 
 void CMainDialog::CheckFields()

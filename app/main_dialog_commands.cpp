@@ -202,7 +202,8 @@ QString CMainDialog::NoteChosenFile(const QString& path)
 
 void CMainDialog::OnSave()
 {
-    StoreControls();
+    if (!StoreWholeControls())
+        return;
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
@@ -267,8 +268,12 @@ bool CMainDialog::RefuseExportFile(const CLineList& lines, const QString& path)
 }
 
 // The controls are not stored: the presets read replace what they hold.
+// The presets are read one after the other into the editor, so edits not saved are asked for
+// first, as every other action that replaces them asks.
 void CMainDialog::OnExport()
 {
+    if (!ConfirmReplacingEdits())
+        return;
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
     if (path.isEmpty())
         return;
@@ -308,7 +313,8 @@ bool CMainDialog::ConfirmImportResets(const QString& path)
 
 void CMainDialog::OnCopy()
 {
-    StoreControls();
+    if (!StoreWholeControls())
+        return;
     m_copyBuffer.Copy(m_def);
     m_pPasteButton->setEnabled(true);
 }

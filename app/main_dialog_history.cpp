@@ -126,7 +126,7 @@ void CMainDialog::NoteDefinitionState()
         m_lastState = m_def;
         m_pUndoStack->push(step);
         if (bFromGenerator)
-            m_savedState = m_def;
+            NoteDefinitionFromGenerator();
     }
     UpdateTitle();
 }
@@ -175,6 +175,18 @@ void CMainDialog::NoteDefinitionFile(const QString& path)
     UpdateTitle();
     m_pMeasurements->SetDefinitionFile(path);
     CRecentFiles().Add(path);
+}
+
+// What the generator holds is saved there, and in no file: the file the editor held before no
+// longer holds what it shows, so Ctrl+S asks for a name rather than overwrite that file, and
+// the log and the readings name no file.
+void CMainDialog::NoteDefinitionFromGenerator()
+{
+    m_savedState = m_def;
+    if (m_strDefinitionFile.isEmpty())
+        return;
+    m_strDefinitionFile.clear();
+    m_pMeasurements->SetDefinitionFile({});
 }
 
 bool CMainDialog::ConfirmReplacingEdits()

@@ -267,12 +267,11 @@ ReadingsSource CMeasurementsDlg::Source() const
 QString CMeasurementsDlg::ReadingsText() const
 {
     const ReadingsSource source = Source();
-    QString text =
-        QStringLiteral("Definition\t") +
-        (source.m_strDefinition.empty() ? QStringLiteral("(not saved)")
-                                        : QString::fromStdString(source.m_strDefinition)) +
-        QStringLiteral("\nTime\t") + QString::fromStdString(source.m_strTime) +
-        QStringLiteral("\n\n");
+    QString text = QString::fromLatin1(kSourceDefinitionHead) + u'\t' +
+                   QString::fromStdString(source.m_strDefinition.empty() ? kNoDefinitionFile
+                                                                         : source.m_strDefinition) +
+                   u'\n' + QString::fromLatin1(kSourceTimeHead) + u'\t' +
+                   QString::fromStdString(source.m_strTime) + QStringLiteral("\n\n");
     for (std::size_t i = 0; i < m_arTables.size(); ++i) {
         if (i > 0)
             text += u'\n';

@@ -313,7 +313,10 @@ bool CWaveformGraph::SaveGraph(const QString& path, QString& error)
             QPainter painter(&image);
             PaintGraph(painter, size());
         }
-        image.save(&buffer, "PNG");
+        if (!image.save(&buffer, "PNG")) {
+            error = "The graph could not be made into a PNG picture.";
+            return false;
+        }
     }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {

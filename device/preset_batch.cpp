@@ -26,6 +26,24 @@ bool CPresetBatch::StartExport(const std::filesystem::path& path, const Waveform
     return ReadPreset();
 }
 
+namespace {
+
+// Every section as it would be written, checked before the first is: a section the generator
+// cannot hold found half way would leave the presets before it written and the rest not.
+std::vector<std::string> SectionProblems(const CLineList& lines)
+{
+    CLineList sections = lines; // the batch takes its own lines one section at a time
+    std::vector<std::string> arProblems;
+    for (WaveformDefinition& def : LoadExportSections(sections)) {
+        ReadBackThroughControls(def);
+        for (const std::string& strProblem : PresetWriteProblems(def))
+            arProblems.push_back(OperationTexts::PresetName(def.m_nPreset) + ": " + strProblem);
+    }
+    return arProblems;
+}
+
+} // namespace
+
 bool CPresetBatch::StartImport(const std::filesystem::path& path, const WaveformDefinition& def)
 {
     if (m_sequencer.IsBusy() || !m_sequencer.PrepareStart())
@@ -33,6 +51,8 @@ bool CPresetBatch::StartImport(const std::filesystem::path& path, const Waveform
     CLineList lines;
     if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
         return m_sequencer.Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
+    if (const std::vector<std::string> arProblems = SectionProblems(lines); !arProblems.empty())
+        return m_sequencer.RefuseProblems(arProblems);
     m_arImportLines = std::move(lines);
     Begin(BatchMode::importing, def);
     return ReadPreset();

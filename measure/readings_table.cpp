@@ -14,10 +14,6 @@ constexpr int kFactorDecimals = 5;
 // Cycle, row head and the widest table's cells: every record has as many fields.
 constexpr int kCsvFieldCount = 2 + kChannelColumnCount;
 
-const char* const kSourceDefinitionHead = "Definition";
-const char* const kSourceTimeHead = "Time";
-const char* const kNoDefinitionFile = "(not saved)";
-
 std::string CsvRecord(const std::vector<std::string>& fields)
 {
     std::string line;

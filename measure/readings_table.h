@@ -14,6 +14,12 @@ inline constexpr int kChannelColumnCount = 8;
 inline constexpr int kPhaseColumnCount = 3;
 inline constexpr int kPhaseRowCount = kPhaseCount + 1; // the three phases and their total
 
+// The heads of the two rows that name the source, and what the first says of a definition in
+// no file.
+inline constexpr const char* kSourceDefinitionHead = "Definition";
+inline constexpr const char* kSourceTimeHead = "Time";
+inline constexpr const char* kNoDefinitionFile = "(not saved)";
+
 // Column heads in UTF-8: "DC", "RMS", ..., "H1 phase °"; "P (W)", "S (VA)", "PF".
 extern const std::array<const char*, kChannelColumnCount> kChannelColumnHeads;
 extern const std::array<const char*, kPhaseColumnCount> kPhaseColumnHeads;

@@ -22,17 +22,16 @@ struct Call
     const Parameter& At(std::size_t nIndex) const { return m_unit.m_arParameters[nIndex]; }
     std::size_t Count() const { return m_unit.m_arParameters.size(); }
 
-    // Queues the error; returns it, so that a handler can end with it.
-    int Fail(int nCode, const std::string& strDetail = {})
+    // Queues the error. A command error (-1xx) also ends the rest of the message, whichever
+    // step of the command found it.
+    void Fail(int nCode, const std::string& strDetail = {})
     {
         m_status.AddError(nCode, strDetail);
-        return nCode;
+        m_bCommandError = m_bCommandError || IsCommandError(nCode);
     }
-    int Answer(std::string strAnswer)
-    {
-        m_arAnswers.push_back(std::move(strAnswer));
-        return kNoError;
-    }
+    void Answer(std::string strAnswer) { m_arAnswers.push_back(std::move(strAnswer)); }
+
+    bool m_bCommandError = false;
 };
 
 // Decimal numeric data: [+|-] digits [. digits] [E [+|-] digits], at least one digit before
@@ -116,13 +115,12 @@ std::optional<std::string_view> Block(Call& call, std::size_t nIndex)
 }
 
 // The instrument's reply: its error queued, its answer (as a block when asked) given.
-int Reply(Call& call, const InstrumentReply& reply, bool bAsBlock = false)
+void Reply(Call& call, const InstrumentReply& reply, bool bAsBlock = false)
 {
     if (reply.m_nError != kNoError)
         call.Fail(reply.m_nError, reply.m_strDetail);
     if (reply.m_bAnswered)
         call.Answer(bAsBlock ? BlockOf(reply.m_strData) : reply.m_strData);
-    return reply.m_nError;
 }
 
 constexpr int kHighestPreset = 7;
@@ -130,181 +128,172 @@ constexpr int kMostCycles = 65535;
 
 // ------------------------------------------------------------------- IEEE 488.2 and SYSTem
 
-int Identify(Call& call)
+void Identify(Call& call)
 {
-    return call.Answer("Tamberlin,Quarvex," + call.m_instrument.Identity());
+    call.Answer("Tamberlin,Quarvex," + call.m_instrument.Identity());
 }
 
-int Reset(Call&)
+void Reset(Call&)
 {
-    return kNoError; // the presets are the operator's data: a reset leaves the generator alone
+    // the presets are the operator's data: a reset leaves the generator alone
 }
 
-int ClearStatus(Call& call)
+void ClearStatus(Call& call)
 {
     call.m_status.Clear();
-    return kNoError;
 }
 
-int EventStatus(Call& call)
+void EventStatus(Call& call)
 {
-    return call.Answer(std::to_string(call.m_status.TakeEvents()));
+    call.Answer(std::to_string(call.m_status.TakeEvents()));
 }
 
-int SetEventEnable(Call& call)
+void SetEventEnable(Call& call)
 {
-    const std::optional<int> nMask = Integer(call, 0, 0, 255);
-    if (nMask)
+    if (const std::optional<int> nMask = Integer(call, 0, 0, 255))
         call.m_status.SetEventEnable(static_cast<unsigned>(*nMask));
-    return nMask ? kNoError : kDataOutOfRange;
 }
 
-int EventEnable(Call& call)
+void EventEnable(Call& call)
 {
-    return call.Answer(std::to_string(call.m_status.EventEnable()));
+    call.Answer(std::to_string(call.m_status.EventEnable()));
 }
 
-int SetServiceEnable(Call& call)
+void SetServiceEnable(Call& call)
 {
-    const std::optional<int> nMask = Integer(call, 0, 0, 255);
-    if (nMask)
+    if (const std::optional<int> nMask = Integer(call, 0, 0, 255))
         call.m_status.SetServiceEnable(static_cast<unsigned>(*nMask));
-    return nMask ? kNoError : kDataOutOfRange;
 }
 
-int ServiceEnable(Call& call)
+void ServiceEnable(Call& call)
 {
-    return call.Answer(std::to_string(call.m_status.ServiceEnable()));
+    call.Answer(std::to_string(call.m_status.ServiceEnable()));
 }
 
-int StatusByte(Call& call)
+void StatusByte(Call& call)
 {
-    return call.Answer(std::to_string(call.m_status.StatusByte()));
+    call.Answer(std::to_string(call.m_status.StatusByte()));
 }
 
 // Commands run one after the other, each to its end: every earlier one has ended by now.
-int OperationComplete(Call& call)
+void OperationComplete(Call& call)
 {
     call.m_status.SetEvent(kOperationComplete);
-    return kNoError;
 }
 
-int OperationCompleteQuery(Call& call)
+void OperationCompleteQuery(Call& call)
 {
-    return call.Answer("1");
+    call.Answer("1");
 }
 
-int Wait(Call&)
-{
-    return kNoError;
-}
+void Wait(Call&) {}
 
-int SelfTest(Call& call)
+void SelfTest(Call& call)
 {
     const InstrumentReply reply = call.m_instrument.SelfTest();
     if (reply.m_nError != kNoError)
         call.Fail(reply.m_nError, reply.m_strDetail);
-    return call.Answer(reply.m_nError == kNoError ? "0" : "1");
+    call.Answer(reply.m_nError == kNoError ? "0" : "1");
 }
 
-int NextError(Call& call)
+void NextError(Call& call)
 {
-    return call.Answer(call.m_status.NextError());
+    call.Answer(call.m_status.NextError());
 }
 
-int ErrorCount(Call& call)
+void ErrorCount(Call& call)
 {
-    return call.Answer(std::to_string(call.m_status.ErrorCount()));
+    call.Answer(std::to_string(call.m_status.ErrorCount()));
 }
 
-int Version(Call& call)
+void Version(Call& call)
 {
-    return call.Answer("1999.0");
+    call.Answer("1999.0");
 }
 
 // ------------------------------------------------------------------------------ the device
 
-int SelectPreset(Call& call)
+void SelectPreset(Call& call)
 {
-    const std::optional<int> nPreset = Integer(call, 0, 0, kHighestPreset);
-    return nPreset ? Reply(call, call.m_instrument.SelectPreset(*nPreset)) : kDataOutOfRange;
+    if (const std::optional<int> nPreset = Integer(call, 0, 0, kHighestPreset))
+        Reply(call, call.m_instrument.SelectPreset(*nPreset));
 }
 
-int SelectedPreset(Call& call)
+void SelectedPreset(Call& call)
 {
-    return Reply(call, call.m_instrument.SelectedPreset());
+    Reply(call, call.m_instrument.SelectedPreset());
 }
 
-int WritePreset(Call& call)
-{
-    const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset);
-    if (!nPreset)
-        return kDataOutOfRange;
-    const std::optional<std::string_view> file = Block(call, 1);
-    return file ? Reply(call, call.m_instrument.WritePreset(*nPreset, *file)) : kDataTypeError;
-}
-
-int ReadPreset(Call& call)
-{
-    const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset);
-    return nPreset ? Reply(call, call.m_instrument.ReadPreset(*nPreset), true) : kDataOutOfRange;
-}
-
-int WriteAllPresets(Call& call)
-{
-    const std::optional<std::string_view> file = Block(call, 0);
-    return file ? Reply(call, call.m_instrument.WriteAllPresets(*file)) : kDataTypeError;
-}
-
-int ReadAllPresets(Call& call)
-{
-    return Reply(call, call.m_instrument.ReadAllPresets(), true);
-}
-
-int VerifyPreset(Call& call)
+void WritePreset(Call& call)
 {
     const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset);
     if (!nPreset)
-        return kDataOutOfRange;
-    const std::optional<std::string_view> file = Block(call, 1);
-    return file ? Reply(call, call.m_instrument.VerifyPreset(*nPreset, *file)) : kDataTypeError;
+        return;
+    if (const std::optional<std::string_view> file = Block(call, 1))
+        Reply(call, call.m_instrument.WritePreset(*nPreset, *file));
 }
 
-int PresetReadings(Call& call)
+void ReadPreset(Call& call)
+{
+    if (const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset))
+        Reply(call, call.m_instrument.ReadPreset(*nPreset), true);
+}
+
+void WriteAllPresets(Call& call)
+{
+    if (const std::optional<std::string_view> file = Block(call, 0))
+        Reply(call, call.m_instrument.WriteAllPresets(*file));
+}
+
+void ReadAllPresets(Call& call)
+{
+    Reply(call, call.m_instrument.ReadAllPresets(), true);
+}
+
+void VerifyPreset(Call& call)
 {
     const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset);
-    return nPreset ? Reply(call, call.m_instrument.PresetReadings(*nPreset), true)
-                   : kDataOutOfRange;
+    if (!nPreset)
+        return;
+    if (const std::optional<std::string_view> file = Block(call, 1))
+        Reply(call, call.m_instrument.VerifyPreset(*nPreset, *file));
 }
 
-int SetFrequency(Call& call)
+void PresetReadings(Call& call)
 {
-    const std::optional<double> fHz = Number(call, 0);
-    return fHz ? Reply(call, call.m_instrument.SetFrequency(*fHz)) : kDataTypeError;
+    if (const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset))
+        Reply(call, call.m_instrument.PresetReadings(*nPreset), true);
 }
 
-int Frequency(Call& call)
+void SetFrequency(Call& call)
 {
-    return Reply(call, call.m_instrument.Frequency());
+    if (const std::optional<double> fHz = Number(call, 0))
+        Reply(call, call.m_instrument.SetFrequency(*fHz));
 }
 
-int Trigger(Call& call)
+void Frequency(Call& call)
+{
+    Reply(call, call.m_instrument.Frequency());
+}
+
+void Trigger(Call& call)
 {
     std::optional<int> nCycles = 1;
     if (call.Count() == 1)
         nCycles = Integer(call, 0, 0, kMostCycles);
-    return nCycles ? Reply(call, call.m_instrument.Trigger(*nCycles)) : kDataOutOfRange;
+    if (nCycles)
+        Reply(call, call.m_instrument.Trigger(*nCycles));
 }
 
-int WriteCalibration(Call& call)
+void WriteCalibration(Call& call)
 {
-    const std::optional<std::string_view> file = Block(call, 0);
-    return file ? Reply(call, call.m_instrument.WriteCalibration(*file)) : kDataTypeError;
+    if (const std::optional<std::string_view> file = Block(call, 0))
+        Reply(call, call.m_instrument.WriteCalibration(*file));
 }
 
-int ReadCalibration(Call& call)
+void ReadCalibration(Call& call)
 {
-    return Reply(call, call.m_instrument.ReadCalibration(), true);
+    Reply(call, call.m_instrument.ReadCalibration(), true);
 }
 
 struct Command
@@ -313,7 +302,7 @@ struct Command
     bool m_bQuery;
     std::size_t m_nLeastParameters;
     std::size_t m_nMostParameters;
-    int (*m_pfnRun)(Call& call);
+    void (*m_pfnRun)(Call& call);
 };
 
 const Command kCommands[] = {
@@ -430,7 +419,8 @@ std::string CScpiInterpreter::Execute(std::string_view message)
             break;
         }
         Call call{unit, m_status, m_instrument, arAnswers};
-        if (IsCommandError(pCommand->m_pfnRun(call)))
+        pCommand->m_pfnRun(call);
+        if (call.m_bCommandError)
             break;
     }
     if (arAnswers.empty())

@@ -3,6 +3,7 @@
 #include "device/operation_texts.h"
 #include "files/control_values.h"
 #include "files/definition_file.h"
+#include "files/export_file.h"
 #include "files/number_text.h"
 #include "qtshared/native_path.h"
 #include "tools/command_output.h"
@@ -113,6 +114,8 @@ int RunExport(const DeviceArguments& args, const std::filesystem::path& path)
 {
     CDeviceSession session(kExport.m_szName, args.m_options);
     session.SetFilesAreOutputs();
+    // The presets are read one after the other by selecting each; the last stays selected.
+    session.SetWhatIsDone(PresetOnTheGenerator(kExportPresetCount) + " is selected");
     if (!session.ChoosePort())
         return kExitUsage;
     return session.Finish(session.Sequencer().StartExport(path, session.Definition()));
@@ -285,7 +288,9 @@ int RunExportCommand(const QStringList& arguments)
     }
     const QString strFile = folder.filePath("export.inx");
     const int nExit = RunExport(args, NativePath(strFile));
-    if (nExit != kExitOk)
+    // After a CRC error the file is whole, what came back is in it, as an export to a file
+    // keeps it; the exit status says so.
+    if (nExit != kExitOk && nExit != kExitCrcError)
         return nExit;
     QFile file(strFile);
     if (!file.open(QIODevice::ReadOnly)) {

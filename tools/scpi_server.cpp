@@ -11,6 +11,9 @@ namespace {
 constexpr std::size_t kMostQueuedBytes = scpi::CScpiInput::kDefaultLimit;
 constexpr qint64 kSocketBufferBytes = 64 * 1024;
 constexpr int kStopCheckMs = 100;
+// Each client may hold up to kMostQueuedBytes; a bound on clients keeps the server's memory
+// bounded however many connect. Twice the eight a test bench is promised.
+constexpr int kMostConnections = 16;
 
 } // namespace
 
@@ -57,6 +60,11 @@ QString CScpiServer::ListeningAddress() const
 void CScpiServer::Accept()
 {
     while (QTcpSocket* pSocket = m_server.nextPendingConnection()) {
+        if (m_nConnections >= kMostConnections) {
+            Refuse(pSocket);
+            continue;
+        }
+        ++m_nConnections;
         auto pConnection = std::make_shared<Connection>(m_instrument);
         pConnection->m_pSocket = pSocket;
         pSocket->setParent(&m_context);
@@ -72,13 +80,25 @@ void CScpiServer::Accept()
             if (const std::shared_ptr<Connection> pLive = weak.lock())
                 Read(pLive);
         });
-        QObject::connect(pSocket, &QTcpSocket::disconnected, &m_context, [pSocket, pConnection] {
-            // What arrived whole is still carried out; the rest is dropped.
-            pConnection->m_pSocket = nullptr;
-            pSocket->deleteLater();
-        });
+        QObject::connect(pSocket, &QTcpSocket::disconnected, &m_context,
+                         [this, pSocket, pConnection] {
+                             // What arrived whole is still carried out; the rest is dropped.
+                             --m_nConnections;
+                             pConnection->m_pSocket = nullptr;
+                             pSocket->deleteLater();
+                         });
         Read(pConnection);
     }
+}
+
+// Closed at once, and said on standard error, so that the operator sees why a client was
+// turned away.
+void CScpiServer::Refuse(QTcpSocket* pSocket)
+{
+    if (m_fnRefused)
+        m_fnRefused(pSocket->peerAddress().toString(), kMostConnections);
+    pSocket->abort();
+    pSocket->deleteLater();
 }
 
 void CScpiServer::Read(const std::shared_ptr<Connection>& pConnection)
@@ -128,6 +148,8 @@ void CScpiServer::RunOneJob()
         const std::string strAnswer = connection.m_interpreter.Execute(job.m_event.m_strMessage);
         if (!strAnswer.empty() && connection.m_pSocket)
             connection.m_pSocket->write(strAnswer.data(), static_cast<qint64>(strAnswer.size()));
+        if (m_fnMessageDone)
+            m_fnMessageDone(job.m_event.m_strMessage);
     }
     if (connection.m_pSocket && connection.m_pSocket->bytesAvailable() > 0)
         Read(job.m_pConnection); // it may have been left unread while its queue was full

@@ -7,8 +7,12 @@
 #include "tools/interrupt_guard.h"
 #include "tools/scpi_device.h"
 #include "tools/scpi_server.h"
+#include "tools/transfer_timing.h"
 
 #include <QHostAddress>
+
+#include <algorithm>
+#include <string>
 
 namespace {
 
@@ -45,6 +49,23 @@ bool ParseListenAddress(const QString& strText, QHostAddress& address, quint16& 
     return true;
 }
 
+// The start of a message for a line of --timing: its header and whatever short parameters
+// follow, never the bytes of a block.
+QString MessageStart(const std::string& strMessage)
+{
+    constexpr std::size_t kMostShown = 40;
+    const std::size_t nEnd = std::min({strMessage.find('#'), strMessage.size(), kMostShown});
+    return QString::fromStdString(modbus::Printable(strMessage.substr(0, nEnd))).trimmed();
+}
+
+QString TraceLine(const TraceEntry& entry)
+{
+    return QString("%1 %2 %3\n")
+        .arg(entry.m_dwTick)
+        .arg(QChar(entry.m_kind))
+        .arg(QString::fromStdString(modbus::Printable(entry.m_strText)));
+}
+
 } // namespace
 
 int RunServeCommand(const QStringList& arguments)
@@ -62,14 +83,32 @@ int RunServeCommand(const QStringList& arguments)
         return DeviceUsageError(kServe, "--listen takes ADDRESS:PORT, such as 127.0.0.1:5025");
 
     CScpiDevice device(args.m_options.m_strPort);
-    if (args.m_options.m_bTrace)
-        device.SetTraceSink([](const TraceEntry& entry) {
-            PrintError(QString("%1 %2 %3\n")
-                           .arg(entry.m_dwTick)
-                           .arg(QChar(entry.m_kind))
-                           .arg(QString::fromStdString(modbus::Printable(entry.m_strText))));
+    const bool bTrace = args.m_options.m_bTrace;
+    const bool bTiming = args.m_options.m_bTiming;
+    // Each message's transfer, measured from its first request to its last reply.
+    CTransferTiming timing;
+    if (bTrace || bTiming)
+        device.SetTraceSink([&](const TraceEntry& entry) {
+            if (bTrace)
+                PrintError(TraceLine(entry));
+            if (bTiming)
+                timing.Add(entry);
         });
     CScpiServer server(device);
+    if (bTiming)
+        server.SetMessageDoneHandler([&](const std::string& strMessage) {
+            const QString strReport = timing.Report(COperationSequencer::kLinkBaudRate);
+            if (!strReport.isEmpty())
+                PrintError("quarvexctl serve: " + MessageStart(strMessage) + ": " + strReport +
+                           "\n");
+            timing = CTransferTiming();
+        });
+    server.SetRefusedHandler([](const QString& strPeer, int nMostClients) {
+        PrintError(QString("quarvexctl serve: a connection from %1 was closed: %2 clients are "
+                           "served at once\n")
+                       .arg(strPeer)
+                       .arg(nMostClients));
+    });
     QString strError;
     if (!server.Listen(address, nPort, strError)) {
         PrintError(QString("quarvexctl serve: cannot listen on %1: %2\n")

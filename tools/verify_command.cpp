@@ -117,6 +117,9 @@ int ReadAndCompare(const DeviceArguments& args, const std::vector<ExpectedPreset
         return kExitUsage;
     bool bCrcError = false;
     for (const ExpectedPreset& preset : expected) {
+        // Reading a preset selects it on the generator.
+        session.SetWhatIsDone(QString::fromStdString(OperationTexts::PresetName(preset.m_nPreset)) +
+                              " is selected");
         const int nExit = session.ReadPreset(preset.m_nPreset);
         if (nExit != kExitOk && nExit != kExitCrcError)
             return nExit;

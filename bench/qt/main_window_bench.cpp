@@ -47,7 +47,8 @@ std::unique_ptr<CMainDialog> OpenWindow(CNoAdapterSource& source)
     return dialog;
 }
 
-void StartUp(benchmark::State& state)
+// Each iteration opens the window; closing it is not timed.
+void TimeStartUps(benchmark::State& state)
 {
     CNoAdapterSource source;
     for (auto _ : state) {
@@ -57,6 +58,11 @@ void StartUp(benchmark::State& state)
         dialog.reset();
         state.ResumeTiming();
     }
+}
+
+void StartUp(benchmark::State& state)
+{
+    TimeStartUps(state);
 }
 BENCHMARK(StartUp)->Unit(benchmark::kMillisecond);
 
@@ -102,14 +108,7 @@ void StartUpWithAFullLog(benchmark::State& state)
     while (file.size() + line.size() < COperationLog::kRotateBytes)
         file.write(line);
     file.close();
-    CNoAdapterSource source;
-    for (auto _ : state) {
-        auto dialog = OpenWindow(source);
-        benchmark::DoNotOptimize(dialog.get());
-        state.PauseTiming();
-        dialog.reset();
-        state.ResumeTiming();
-    }
+    TimeStartUps(state);
     QFile::remove(log.Path());
 }
 BENCHMARK(StartUpWithAFullLog)->Unit(benchmark::kMillisecond);

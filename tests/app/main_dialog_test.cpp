@@ -1204,6 +1204,45 @@ TEST_F(MainDialogTest, ExportWritesTheSevenPresetsOfTheGenerator)
     EXPECT_FALSE(Enabled(1168)) << "the duration of the inrush preset";
 }
 
+// A preset read from the generator is in no file: the title, Ctrl+S and the readings stop
+// naming the file the editor held before, so that it is never overwritten with the preset.
+TEST_F(MainDialogTest, APresetReadFromTheGeneratorIsInNoFile)
+{
+    CMainDialog& dlg = OpenOnGenerator();
+    Type(Edit(1025), "15"); // VI1
+    m_strFileAnswer = m_home.filePath("one.ini");
+    Click(1171);
+    ASSERT_EQ(dlg.windowTitle(), "one.ini[*] - Quarvex");
+    const QByteArray saved = [&] {
+        QFile file(m_strFileAnswer);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    Click(1019); // preset 3
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dlg.windowTitle(), "Quarvex[*]");
+    EXPECT_FALSE(dlg.isWindowModified()) << "the generator holds it";
+    m_fileRequests.clear();
+    m_strFileAnswer.clear(); // Cancel
+    QTest::keySequence(&dlg, QKeySequence(Qt::CTRL | Qt::Key_S));
+    EXPECT_EQ(m_fileRequests.size(), 1u) << "Ctrl+S asks for a name";
+    QFile file(m_home.filePath("one.ini"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), saved);
+}
+
+// Export reads the presets into the editor: edits not saved are asked for first.
+TEST_F(MainDialogTest, ExportAsksBeforeReplacingEditsNotSaved)
+{
+    OpenOnGenerator();
+    Type(Edit(1025), "15");
+    m_bConfirmAnswer = false;
+    Click(1193);
+    EXPECT_EQ(m_questions,
+              QStringList{"The waveform definition has changes that are not saved. Discard them?"});
+    EXPECT_TRUE(m_fileRequests.empty()) << "declined: no export";
+    EXPECT_EQ(Edit(1025)->text(), "15");
+}
+
 TEST_F(MainDialogTest, VerifyAfterWriteReadsThePresetBackAndIsRemembered)
 {
     OpenOnGenerator();

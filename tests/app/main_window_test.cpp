@@ -518,6 +518,45 @@ TEST_F(MainWindow, EditsAreCheckedAsTypedAndTheirCommandsWaitForAValidValue)
     }
 }
 
+// Save and Copy keep what the editor holds, so an edit that is no number at all stops them
+// with its prompt instead of being kept as whatever its leading digits read as ("abc" as 0).
+// A number the generator cannot hold is still the operator's to keep.
+TEST_F(MainWindow, SaveAndCopyWaitForAnEditThatIsNoNumber)
+{
+    const struct
+    {
+        int edit;
+        const char* typed;
+        const char* prompt;
+    } cases[] = {
+        {1023, "abc", "Enter a number."},
+        {CMainDialog::IDC_FREQUENCY, "50abc", "Enter a number."},
+        {CMainDialog::IDC_TRANSIENT_CYCLES, "2x", "Enter an integer."},
+        {1023, "400", nullptr},
+    };
+    for (const auto& test : cases) {
+        Open(QSize(1400, 800));
+        TypeInto(test.edit, test.typed);
+        m_strFileAnswer = m_home.filePath("kept.ini");
+        Control<QPushButton>(CMainDialog::IDC_SAVE)->click();
+        Control<QPushButton>(CMainDialog::IDC_COPY)->click();
+        if (test.prompt) {
+            EXPECT_EQ(m_messages, QStringList({test.prompt, test.prompt})) << test.typed;
+            EXPECT_TRUE(m_fileDialogs.isEmpty()) << test.typed;
+            EXPECT_FALSE(Control<QPushButton>(CMainDialog::IDC_PASTE)->isEnabled()) << test.typed;
+            EXPECT_TRUE(Control<QLineEdit>(test.edit)->hasFocus()) << test.typed;
+        } else {
+            EXPECT_TRUE(m_messages.isEmpty()) << test.typed;
+            EXPECT_TRUE(QFile::exists(m_strFileAnswer)) << test.typed;
+            EXPECT_TRUE(Control<QPushButton>(CMainDialog::IDC_PASTE)->isEnabled()) << test.typed;
+        }
+        m_pDlg.reset();
+        m_messages.clear();
+        m_fileDialogs.clear();
+        QFile::remove(m_strFileAnswer);
+    }
+}
+
 // Every control the operator works with says what it does where the mouse rests on it.
 TEST_F(MainWindow, EveryControlHasATooltip)
 {

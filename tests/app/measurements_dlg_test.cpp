@@ -5,8 +5,7 @@
 #include "app/measurement_charts.h"
 #include "app/measurements_dlg.h"
 #include "app/measurements_link.h"
-#include "no_adapters.h"
-#include "scratch_settings.h"
+#include "offline_main_dialog.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -27,6 +26,10 @@
 namespace {
 
 constexpr int kRmsColumn = 1;
+class MeasurementsInTheMainWindow : public OfflineMainDialogTest
+{
+};
+
 constexpr int kClippedColumn = 5;
 constexpr int kPhaseColumn = 7;
 
@@ -200,17 +203,11 @@ TEST(MeasurementsDlg, SaveWritesCsvOrJsonWithTheDefinitionAndTheTime)
 #ifdef QUARVEXCTL_PROGRAM
 // The saved JSON is what quarvexctl analyze --format json prints for the same definition file,
 // with the definition and the time ahead of it.
-TEST(MeasurementsInTheMainWindow, SavedJsonIsAnalyzesOutputForTheDefinitionFile)
+TEST_F(MeasurementsInTheMainWindow, SavedJsonIsAnalyzesOutputForTheDefinitionFile)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    KeepUserFilesIn(home);
-    CNoAdapters noAdapters;
-    MainDialogOptions options;
-    options.pAdapterSource = &noAdapters;
-    CMainDialog dlg(options);
-    const QString definition = home.filePath("fifth harmonic.ini");
-    const QString readings = home.filePath("readings.json");
+    CMainDialog dlg(m_options);
+    const QString definition = m_home.filePath("fifth harmonic.ini");
+    const QString readings = m_home.filePath("readings.json");
     OperatorPrompts prompts;
     prompts.fnMessageBox = [](QWidget*, const QString& text) {
         ADD_FAILURE() << text.toStdString();
@@ -298,15 +295,9 @@ TEST(MeasurementsLink, ClippingLabelNamesTheClippedChannelsAndHidesOtherwise)
     EXPECT_EQ(Cell(link.Window()->ChannelTable(1), chI3, kClippedColumn), "11");
 }
 
-TEST(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
+TEST_F(MeasurementsInTheMainWindow, ButtonOpensAWindowThatFollowsEveryKeystroke)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    KeepUserFilesIn(home);
-    CNoAdapters noAdapters;
-    MainDialogOptions options;
-    options.pAdapterSource = &noAdapters;
-    CMainDialog dlg(options);
+    CMainDialog dlg(m_options);
     dlg.show();
 
     auto* button = FindControl<QPushButton>(&dlg, CMeasurementsLink::kMeasurementsButtonId);

@@ -1,11 +1,11 @@
-// A fixture for tests that make the main dialog without a generator: its settings stay in the
-// test's own folder and no adapter is found.
+// A fixture for tests that make the main dialog without a generator: its settings, operation
+// log and documents stay in the test's own folder and no adapter is found.
 #pragma once
 
 #include "app/main_dialog.h"
 #include "no_adapters.h"
+#include "scratch_settings.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -15,8 +15,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_home.isValid());
-        qputenv("HOME", QFile::encodeName(m_home.path()));
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_home.filePath("config")));
+        KeepUserFilesIn(m_home);
         m_options.pAdapterSource = &m_noAdapters;
     }
 

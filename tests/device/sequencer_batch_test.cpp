@@ -274,19 +274,19 @@ TEST_F(BatchTest, AFailedImportLeavesNoLinesForTheNextOne)
         ExpectSameWaveform(StoredPreset(nPreset), arSecond[nPreset - 1]);
 }
 
-TEST_F(BatchTest, AnImportSectionThatDoesNotFitStopsTheImport)
+// Every section is checked before the first is written: a refusal leaves every preset as it
+// was, so the operator never has to find out which were written.
+TEST_F(BatchTest, AnImportSectionThatDoesNotFitIsRefusedBeforeAnythingIsSent)
 {
     std::vector<WaveformDefinition> arSections(3, DistinctWaveform(1));
     arSections[1].m_fFrequency = 600;
-    ASSERT_TRUE(Import(WriteExportFile("bad.inx", arSections)));
+    EXPECT_FALSE(Sequencer().StartImport(WriteExportFile("bad.inx", arSections), m_def));
     ASSERT_EQ(m_host.m_arMessages.size(), 1u);
-    EXPECT_NE(m_host.m_arMessages[0].find("Frequency 600 Hz is above"), std::string::npos);
-    EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kImportStopped) + "2");
+    EXPECT_NE(m_host.m_arMessages[0].find("preset 2: Frequency 600 Hz is above"),
+              std::string::npos);
     EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
-    ExpectSameWaveform(StoredPreset(1), arSections[0]);
-    EXPECT_EQ(Log().back(), "W 0F05=0000"); // preset 2 was read, never written
-    // The import ends once, with the refusal; its single presets tell nothing.
+    EXPECT_TRUE(Log().empty());
     ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
     EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::valuesRefused);
     EXPECT_EQ(m_host.m_arOutcomes[0].m_strText, m_host.m_arMessages[0]);

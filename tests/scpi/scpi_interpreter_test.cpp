@@ -145,8 +145,8 @@ const std::vector<MessageCase> kMessageCases = {
     {"*IDN", "", {}, {"-113,\"Undefined header;*IDN\""}},
     {"PRES 2,3", "", {}, {"-108,\"Parameter not allowed\""}},
     {"PRES:DATA 2", "", {}, {"-109,\"Missing parameter\""}},
-    {"PRES two", "", {}, {"-104,\"Data type error;\"\"two\"\" is not a number\""}},
-    {"PRES #11a", "", {}, {"-104,\"Data type error;a number was expected\""}},
+    {"PRES two;PRES 3", "", {}, {"-104,\"Data type error;\"\"two\"\" is not a number\""}},
+    {"PRES #11a;TRIG", "", {}, {"-104,\"Data type error;a number was expected\""}},
     {"PRES:DATA 2,abc;*OPC?",
      "",
      {},
@@ -161,7 +161,12 @@ const std::vector<MessageCase> kMessageCases = {
      {"-160,\"Block data error;the block is shorter than its length says\""}},
     {"PRES 2 3", "", {}, {"-102,\"Syntax error;a \"\",\"\" or \"\";\"\" was expected\""}},
     {"PRES$ 2", "", {}, {"-102,\"Syntax error;bad character after the header\""}},
-    {"FREQ nan", "", {}, {"-104,\"Data type error;\"\"nan\"\" is not a number\""}},
+    {"FREQ nan;FREQ 50", "", {}, {"-104,\"Data type error;\"\"nan\"\" is not a number\""}},
+    // an execution error (-2xx) ends only its command
+    {"PRES 2.5;PRES 3",
+     "",
+     {"SelectPreset 3"},
+     {"-224,\"Illegal parameter value;2.5 is not a whole number\""}},
 };
 
 // Failures name the message, not the bytes of the case.

@@ -362,18 +362,50 @@ TEST_F(QuarvexctlDevice, ExitStatusSaysWhatWentWrong)
         << gone.m_err.toStdString();
 }
 
+// What came back is still saved or compared, and the last message says which preset each
+// command left selected: reading a preset selects it.
 TEST_F(QuarvexctlDevice, ABlockThatFailsItsCrcTwiceExitsWith3AndIsStillSaved)
 {
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("in.ini")), OddDefinition()), frOk);
+    const struct
+    {
+        QStringList m_arArguments;
+        const char* m_szSelected;
+    } kCases[] = {
+        {{"select", "3", "-o", Path("three.ini")}, "preset 3"},
+        {{"verify", "3", Path("in.ini")}, "preset 3"},
+        {{"export", "-"}, "preset 7"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.m_arArguments.join(' ').toStdString());
+        FaultPlan plan;
+        plan.m_nCorruptCrcArea = 16 + 3;
+        plan.m_nCorruptCrcReads = 2;
+        m_generator.SetFaults(plan);
+        const ToolRun run = Run(c.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, 3);
+        EXPECT_TRUE(run.m_err.contains(QByteArray("CRC Error: preset 3 failed its CRC twice when "
+                                                  "read back and was taken as read; ") +
+                                       c.m_szSelected + " is selected.\n"))
+            << run.m_err.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(Path("three.ini")));
+}
+
+// An export to standard output that met a CRC error still gives the whole file, as an export
+// to a file keeps it.
+TEST_F(QuarvexctlDevice, AnExportToStandardOutputWithACrcErrorGivesTheWholeFile)
+{
+    const ToolRun clean = Run({"export", "-"});
+    ASSERT_EQ(clean.m_nExitCode, 0) << clean.m_err.toStdString();
     FaultPlan plan;
     plan.m_nCorruptCrcArea = 16 + 3;
     plan.m_nCorruptCrcReads = 2;
     m_generator.SetFaults(plan);
-    const ToolRun run = Run({"select", "3", "-o", Path("three.ini")});
+    const ToolRun run = Run({"export", "-"});
     EXPECT_EQ(run.m_nExitCode, 3);
-    EXPECT_TRUE(run.m_err.endsWith("CRC Error: preset 3 failed its CRC twice when read back and "
-                                   "was taken as read; preset 3 is selected.\n"))
-        << run.m_err.toStdString();
-    EXPECT_TRUE(QFile::exists(Path("three.ini")));
+    EXPECT_EQ(run.m_out.size(), clean.m_out.size());
+    EXPECT_TRUE(run.m_out.startsWith("\xff\xfe"));
 }
 
 // A write goes on with a calibration that failed its CRC twice: the message says the preset
@@ -591,6 +623,26 @@ TEST_F(QuarvexctlDevice, VerifyAllMatchesAnImportedFileAndGivesThePresetOfEachDi
     const ToolRun differ = Run({"verify", "--all", Path("all.inx")});
     EXPECT_EQ(differ.m_nExitCode, 4) << differ.m_err.toStdString();
     EXPECT_EQ(differ.m_out, "5 m_nTransientCycles 9 4\n1 difference\n");
+}
+
+// A section the generator cannot hold is found before the first preset is written: a refusal
+// (exit 2) means nothing was sent.
+TEST_F(QuarvexctlDevice, AnImportWithASectionTheGeneratorCannotHoldSendsNothing)
+{
+    CExportFile file;
+    ASSERT_EQ(file.Create(FsPath(Path("bad5.inx"))), frOk);
+    for (int n = 1; n <= kExportPresetCount; ++n) {
+        WaveformDefinition def = RoundedDefinition();
+        if (n == 5)
+            def.m_fFrequency = 600;
+        ASSERT_EQ(file.WriteSection(n, def), frOk);
+    }
+    ASSERT_EQ(file.Finish(), frOk);
+    m_generator.ClearLog();
+    const ToolRun run = Run({"import", Path("bad5.inx")});
+    EXPECT_EQ(run.m_nExitCode, 2);
+    EXPECT_TRUE(run.m_err.contains("preset 5: Frequency 600 Hz")) << run.m_err.toStdString();
+    EXPECT_TRUE(Log().empty());
 }
 
 // A write of the inrush preset cut off after 48 of its 128 sample pages leaves its block

@@ -143,7 +143,7 @@ protected:
         }
         if (HasFailure()) {
             std::cerr << "serve's standard error:\n"
-                      << m_server.readAllStandardError().right(4000).toStdString()
+                      << (m_serverError + m_server.readAllStandardError()).right(4000).toStdString()
                       << "\nrequests:\n";
             for (const std::string& strRequest : m_generator.DescribeLog())
                 std::cerr << "  " << strRequest << "\n";
@@ -171,10 +171,11 @@ protected:
     }
 
     // Starts quarvexctl serve on a free port; the port it names.
-    quint16 StartServer(const QString& strDevice)
+    quint16 StartServer(const QString& strDevice, const QStringList& arOptions = {})
     {
         m_server.setProcessEnvironment(Environment());
-        m_server.start(QUARVEXCTL_PATH, {"--port", strDevice, "serve", "--listen", "127.0.0.1:0"});
+        m_server.start(QUARVEXCTL_PATH, QStringList{"--port", strDevice} + arOptions +
+                                            QStringList{"serve", "--listen", "127.0.0.1:0"});
         const QDeadlineTimer deadline(kDeadlineMs);
         while (!m_server.canReadLine() && !deadline.hasExpired() &&
                m_server.state() != QProcess::NotRunning)
@@ -198,6 +199,17 @@ protected:
         return true;
     }
 
+    // The server's standard error once it holds strText (what it holds then, in any case).
+    QByteArray WaitForError(const QByteArray& strText)
+    {
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (!m_serverError.contains(strText) && !deadline.hasExpired()) {
+            m_server.waitForReadyRead(100);
+            m_serverError += m_server.readAllStandardError();
+        }
+        return m_serverError;
+    }
+
     QString Path(const QString& strName) const { return m_dir.filePath(strName); }
 
     static QByteArray ReadFile(const QString& strPath)
@@ -219,6 +231,7 @@ protected:
     QString m_strPort;
     QByteArray m_odd;
     QProcess m_server;
+    QByteArray m_serverError;
 };
 
 // Each device command sends what the quarvexctl command it stands for sends, and answers what
@@ -344,6 +357,47 @@ TEST_F(ScpiServer, ClientsAreServedInArrivalOrderEachWithItsOwnErrors)
     EXPECT_EQ(writer.Query("SYST:ERR?"), "-113,\"Undefined header;BOGUS\"");
     for (std::size_t i = 2; i < clients.size(); ++i)
         EXPECT_EQ(clients[i]->Query("*IDN?;SYST:ERR:COUN?"), "Tamberlin,Quarvex,0,1.5;0") << i;
+}
+
+// Each client may hold 16 MiB; the number of clients is bounded too, so that the server's
+// memory is. A client beyond it is closed as it connects; a place freed is taken again.
+TEST_F(ScpiServer, ClientsBeyondSixteenAreClosedAndTheOthersServed)
+{
+    constexpr int kMostClients = 16;
+    const quint16 nPort = StartServer(m_strPort);
+    std::vector<std::unique_ptr<CClient>> clients;
+    for (int i = 0; i < kMostClients; ++i) {
+        clients.push_back(std::make_unique<CClient>(nPort));
+        ASSERT_EQ(clients.back()->Query("*OPC?"), "1") << i;
+    }
+    CClient refused(nPort);
+    EXPECT_EQ(refused.Query("*OPC?"), "") << "closed without an answer";
+    EXPECT_TRUE(WaitForError("a connection from 127.0.0.1 was closed: 16 clients")
+                    .contains("16 clients are served at once"));
+    EXPECT_EQ(clients.front()->Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+
+    clients.back()->Close();
+    const QDeadlineTimer deadline(kDeadlineMs);
+    QByteArray answer;
+    while (answer.isEmpty() && !deadline.hasExpired()) // until the server has seen it leave
+        answer = CClient(nPort).Query("*OPC?");
+    EXPECT_EQ(answer, "1");
+}
+
+// --timing: each message that reached the generator, its transfer against the wire time.
+TEST_F(ScpiServer, TimingNamesEachMessageThatReachedTheGenerator)
+{
+    CClient client(StartServer(m_strPort, {"--timing"}));
+    EXPECT_EQ(client.Query("SYST:VERS?"), "1999.0");
+    EXPECT_EQ(client.Query("PRES?"), "0");
+    const QByteArray error = WaitForError("PRES?: transfer");
+    EXPECT_TRUE(QRegularExpression("quarvexctl serve: PRES\\?: transfer [0-9.]+ s, 17 request "
+                                   "and 35 reply characters, wire time [0-9.]+ s at 115200 "
+                                   "bit/s, ratio [0-9.]+\\n")
+                    .match(QString::fromUtf8(error))
+                    .hasMatch())
+        << error.toStdString();
+    EXPECT_FALSE(error.contains("SYST")) << "a message that sent nothing has no line";
 }
 
 TEST_F(ScpiServer, ClientGoneInTheMiddleOfABlockSendsNothing)
