@@ -562,6 +562,34 @@ TEST_F(MainDialogTest, TypingAnAngleRecomputesWithoutReformattingTheEdit)
     EXPECT_TRUE(dlg.isVisible());
 }
 
+// "CRC Error" is a message box the moment the preset's block fails its CRC the second time,
+// while the read still runs; what the block held is still taken into the editor.
+TEST_F(MainDialogTest, ACrcErrorIsShownAsItHappensAndThePresetReadStillEndsDone)
+{
+    CMainDialog& dlg = Open(true);
+    ASSERT_TRUE(WaitIdle());
+    FaultPlan plan;
+    plan.m_nCorruptCrcArea = 16 + 3; // preset 3's block
+    plan.m_nCorruptCrcReads = 2;
+    m_generator.SetFaults(plan);
+    bool bBusyAtMessage = false;
+    OperatorPrompts prompts = RecordingPrompts();
+    prompts.fnMessageBox = [this, &bBusyAtMessage](QWidget*, const QString& text) {
+        m_messages << text;
+        bBusyAtMessage = m_pDlg->Sequencer().IsBusy();
+    };
+    dlg.SetPrompts(prompts);
+
+    Click(1019); // the radio of preset 3
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(m_messages, QStringList{"CRC Error"});
+    EXPECT_TRUE(bBusyAtMessage) << "shown as it happens, not with the outcome";
+    EXPECT_EQ(dlg.Status(), "Done");
+    EXPECT_EQ(dlg.Definition().m_nPreset, 3);
+    EXPECT_FALSE(dlg.IsDefinitionModified()) << "read from the generator, it is held there";
+    ExpectOperatorInputs(true);
+}
+
 // Set sends the frequency typed; the editor takes it in as Enter does (views, history).
 TEST_F(MainDialogTest, SetSendsTheTypedFrequencyAndTheEditorFollowsIt)
 {
