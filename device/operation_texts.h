@@ -70,6 +70,9 @@ inline std::string BlockName(int nArea)
     return "the block of area " + std::to_string(nArea);
 }
 
+// What an action that only reads leaves on the generator, after CrcErrorText.
+inline constexpr const char* kNothingChanged = "nothing on the generator was changed";
+
 // The end of an action that met a block failing its CRC twice: which blocks (BlockName), each
 // taken as it was read.
 inline std::string CrcErrorText(const std::vector<std::string>& blocks)

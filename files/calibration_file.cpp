@@ -328,32 +328,37 @@ void AppendNumber(std::string& out, const std::u16string& number)
 
 } // namespace
 
+bool AppendCalibrationLine(const CalibrationTable& cal, int nKey, std::string& out,
+                           std::string& error)
+{
+    std::u16string number;
+    if (nKey < kFirstAmplitudeKey) {
+        AppendDecimal(number, cal.m_nOffset[nKey]);
+    } else {
+        const bool bPhase = nKey >= kFirstPhaseKey;
+        const int nEntry = nKey - (bPhase ? kFirstPhaseKey : kFirstAmplitudeKey);
+        const double fValue =
+            (bPhase ? cal.m_fPhase : cal.m_fAmplitude)[nEntry / kSlotCount][nEntry % kSlotCount];
+        if (!std::isfinite(fValue)) {
+            error = KeyName(nKey) + " is not a finite number and cannot be written";
+            return false;
+        }
+        AppendFixed6(number, fValue);
+    }
+    out += KeyName(nKey);
+    out += '=';
+    AppendNumber(out, number);
+    out += "\r\n";
+    return true;
+}
+
 bool SaveCalibrationText(const CalibrationTable& cal, std::string& out, std::string& error)
 {
     std::string text;
     text.reserve(kCalibrationLineCount * 28);
-    std::u16string number;
-    for (int nKey = 0; nKey < kCalibrationLineCount; ++nKey) {
-        number.clear();
-        if (nKey < kFirstAmplitudeKey) {
-            AppendDecimal(number, cal.m_nOffset[nKey]);
-        } else {
-            const bool bPhase = nKey >= kFirstPhaseKey;
-            const int nEntry = nKey - (bPhase ? kFirstPhaseKey : kFirstAmplitudeKey);
-            const double fValue =
-                (bPhase ? cal.m_fPhase
-                        : cal.m_fAmplitude)[nEntry / kSlotCount][nEntry % kSlotCount];
-            if (!std::isfinite(fValue)) {
-                error = KeyName(nKey) + " is not a finite number and cannot be written";
-                return false;
-            }
-            AppendFixed6(number, fValue);
-        }
-        text += KeyName(nKey);
-        text += '=';
-        AppendNumber(text, number);
-        text += "\r\n";
-    }
+    for (int nKey = 0; nKey < kCalibrationLineCount; ++nKey)
+        if (!AppendCalibrationLine(cal, nKey, text, error))
+            return false;
     out += text;
     return true;
 }

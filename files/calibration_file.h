@@ -24,6 +24,12 @@ constexpr int kCalibrationLineCount = kChannelCount + 2 * kChannelCount * kSlotC
 // is appended, the result is false and error names the key.
 bool SaveCalibrationText(const CalibrationTable& cal, std::string& out, std::string& error);
 
+// Appends the line of key nKey (0 ... kCalibrationLineCount - 1, in the order above) as
+// SaveCalibrationText writes it; false, with error naming the key, for a value that is not
+// finite. A line depends on its own key's value alone.
+bool AppendCalibrationLine(const CalibrationTable& cal, int nKey, std::string& out,
+                           std::string& error);
+
 // Writes the lines to the file in full or not at all. On failure error says why.
 bool SaveCalibration(const std::filesystem::path& path, const CalibrationTable& cal,
                      std::string& error);

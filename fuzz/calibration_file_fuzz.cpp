@@ -5,13 +5,15 @@
 // as written always has every key.
 //
 // A save writes each key on a line of its own, from that key's value alone, and a load reads
-// each line into its key alone. So the lines of keys an input left neutral are the neutral
-// table's, whose round trip is checked once at start-up; each input reads back only the lines
-// that differ from them. That spares every execution a load of the file's 1032 lines.
+// each line into its key alone. So the keys an input left neutral write the neutral table's
+// lines, whose round trip is checked once at start-up with the whole file; each input writes
+// and reads back only the keys it changed. That keeps an execution proportional to the input
+// instead of to the file's 1032 lines.
 #include "files/calibration_file.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,18 +26,6 @@ void Check(bool bCondition)
         std::abort();
 }
 
-std::vector<std::string_view> Lines(std::string_view text)
-{
-    std::vector<std::string_view> lines;
-    for (std::size_t nPos = 0; nPos < text.size();) {
-        const std::size_t nEnd = text.find("\r\n", nPos);
-        Check(nEnd != std::string_view::npos); // every saved line ends CR LF
-        lines.push_back(text.substr(nPos, nEnd + 2 - nPos));
-        nPos = nEnd + 2;
-    }
-    return lines;
-}
-
 std::string SavedText(const CalibrationTable& cal)
 {
     std::string saved;
@@ -44,39 +34,75 @@ std::string SavedText(const CalibrationTable& cal)
     return saved;
 }
 
-// The neutral table's text, checked once to read back whole to itself.
-const std::string& NeutralText()
+void CheckNeutralRoundTrip()
 {
-    static const std::string strNeutral = [] {
-        const std::string saved = SavedText(CalibrationTable());
-        CalibrationTable reloaded;
-        std::string error;
-        Check(LoadCalibrationText(saved, reloaded, error, FileCompleteness::whole));
-        Check(SavedText(reloaded) == saved);
-        return saved;
-    }();
-    return strNeutral;
-}
-
-// The table saved, read back from the lines that differ from the neutral table's, and saved
-// again must give the same text.
-void CheckRoundTrip(const CalibrationTable& cal)
-{
-    const std::string saved = SavedText(cal);
-    const std::vector<std::string_view> lines = Lines(saved);
-    const std::vector<std::string_view> neutral = Lines(NeutralText());
-    Check(lines.size() == neutral.size());
-    std::string changed;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        if (lines[i] != neutral[i])
-            changed += lines[i];
+    const std::string saved = SavedText(CalibrationTable());
     CalibrationTable reloaded;
     std::string error;
-    Check(LoadCalibrationText(changed, reloaded, error));
+    Check(LoadCalibrationText(saved, reloaded, error, FileCompleteness::whole));
     Check(SavedText(reloaded) == saved);
 }
 
+// Bit for bit, so that a negative zero counts as a change.
+template <typename T> bool SameBits(const T& a, const T& b)
+{
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// The keys in the order of the file: offsets, amplitudes, phases, channel by channel.
+bool SameKeyValue(const CalibrationTable& a, const CalibrationTable& b, int nKey)
+{
+    if (nKey < kChannelCount)
+        return SameBits(a.m_nOffset[nKey], b.m_nOffset[nKey]);
+    const int nEntry = (nKey - kChannelCount) % (kChannelCount * kSlotCount);
+    const bool bPhase = nKey >= kChannelCount + kChannelCount * kSlotCount;
+    const HarmonicArray& tableA = bPhase ? a.m_fPhase : a.m_fAmplitude;
+    const HarmonicArray& tableB = bPhase ? b.m_fPhase : b.m_fAmplitude;
+    return SameBits(tableA[nEntry / kSlotCount][nEntry % kSlotCount],
+                    tableB[nEntry / kSlotCount][nEntry % kSlotCount]);
+}
+
+std::string Line(const CalibrationTable& cal, int nKey)
+{
+    std::string line;
+    std::string error;
+    Check(AppendCalibrationLine(cal, nKey, line, error));
+    return line;
+}
+
+// The lines of the keys the table changed, read back into the neutral table, write the same
+// lines again, and leave every other key neutral.
+void CheckRoundTrip(const CalibrationTable& cal)
+{
+    static const CalibrationTable kNeutral;
+    std::vector<int> arChanged;
+    std::string changed;
+    for (int nKey = 0; nKey < kCalibrationLineCount; ++nKey)
+        if (!SameKeyValue(cal, kNeutral, nKey)) {
+            arChanged.push_back(nKey);
+            changed += Line(cal, nKey);
+        }
+    CalibrationTable reloaded;
+    std::string error;
+    Check(LoadCalibrationText(changed, reloaded, error));
+    std::size_t nNext = 0;
+    for (int nKey = 0; nKey < kCalibrationLineCount; ++nKey) {
+        if (nNext < arChanged.size() && arChanged[nNext] == nKey) {
+            Check(Line(reloaded, nKey) == Line(cal, nKey));
+            ++nNext;
+        } else {
+            Check(SameKeyValue(reloaded, kNeutral, nKey));
+        }
+    }
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    CheckNeutralRoundTrip();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSize)
 {

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr std::size_t kLimit = 4096; // small, so that the limits are reached often
+constexpr std::size_t kLimit = 256; // small, so that short inputs reach the limits often
 
 // Answers every device call at once, as an instrument without a device would.
 class CQuietInstrument : public scpi::CScpiInstrument

@@ -14,6 +14,8 @@ struct InstrumentReply
     std::string m_strDetail; // what went wrong, in the words quarvexctl would print
     bool m_bAnswered = true; // m_strData is the answer (a read may answer and also fail a CRC)
     std::string m_strData;   // a query's answer: text, or the bytes of a block
+    // A block failed its CRC twice and what came back was used: a query still answers it.
+    bool m_bTakenAsRead = false;
 
     static InstrumentReply Answer(std::string strData) { return {0, {}, true, std::move(strData)}; }
     static InstrumentReply Done() { return {0, {}, false, {}}; }

@@ -90,5 +90,5 @@ private:
     COperationSequencer m_sequencer;
     CTransferTiming m_timing;
     bool m_bFilesAreOutputs = false;
-    QString m_strWhatIsDone = "nothing on the generator was changed";
+    QString m_strWhatIsDone = OperationTexts::kNothingChanged;
 };

@@ -10,6 +10,7 @@
 #include "files/control_values.h"
 #include "files/definition_compare.h"
 #include "files/definition_file.h"
+#include "files/export_file.h"
 #include "files/file_review.h"
 #include "files/memory_source.h"
 #include "files/number_text.h"
@@ -27,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <span>
+#include <utility>
 
 using scpi::InstrumentReply;
 
@@ -176,6 +178,8 @@ void CScpiDevice::WaitForReply(int nFramesBefore)
 // No signal stops an operation here: a write in progress is finished before the server ends.
 InstrumentReply CScpiDevice::Operate(const std::function<bool()>& fnStart, int nRefusedError)
 {
+    const std::string strDone =
+        std::exchange(m_strWhatIsDone, OperationTexts::kNothingChanged) + ".";
     if (std::optional<InstrumentReply> failure = OpenPort())
         return *failure;
     m_pHost->Begin();
@@ -198,8 +202,13 @@ InstrumentReply CScpiDevice::Operate(const std::function<bool()>& fnStart, int n
     case OutcomeKind::done:
     case OutcomeKind::verified:
         return InstrumentReply::Done();
-    case OutcomeKind::crcError:
-        return InstrumentReply::Failure(scpi::kHardwareError, OperationTexts::kCrcError);
+    case OutcomeKind::crcError: {
+        // As quarvexctl says it: which block, and what the generator now holds.
+        InstrumentReply reply =
+            InstrumentReply::Failure(scpi::kHardwareError, outcome->m_strText + "; " + strDone);
+        reply.m_bTakenAsRead = true;
+        return reply;
+    }
     case OutcomeKind::valuesRefused:
         return InstrumentReply::Failure(nRefusedError, strDetail);
     case OutcomeKind::fileError:
@@ -255,6 +264,7 @@ InstrumentReply CScpiDevice::SelfTest()
 InstrumentReply CScpiDevice::Select(int nPreset)
 {
     m_def.m_nPreset = nPreset;
+    m_strWhatIsDone = OperationTexts::PresetName(nPreset) + " is selected";
     return Operate([this, nPreset] {
         return nPreset == 0 ? m_sequencer.StartSelectNone(m_def)
                             : m_sequencer.StartSelectPreset(m_def);
@@ -280,6 +290,7 @@ InstrumentReply CScpiDevice::WritePreset(int nPreset, std::string_view fileBytes
     if (!LoadDefinitionBytes(fileBytes, nPreset, m_def, failure))
         return failure;
     ReadBackThroughControls(m_def); // the values write and the main program send
+    m_strWhatIsDone = OperationTexts::PresetName(nPreset) + " was written";
     return Operate([this] { return m_sequencer.StartWriteWaveforms(m_def, m_cal); });
 }
 
@@ -287,7 +298,7 @@ InstrumentReply CScpiDevice::WritePreset(int nPreset, std::string_view fileBytes
 InstrumentReply CScpiDevice::ReadPreset(int nPreset)
 {
     InstrumentReply reply = Select(nPreset);
-    if (reply.m_nError == scpi::kNoError || reply.m_strDetail == OperationTexts::kCrcError) {
+    if (reply.m_nError == scpi::kNoError || reply.m_bTakenAsRead) {
         reply.m_bAnswered = true;
         reply.m_strData = DefinitionFileBytes(m_def);
     }
@@ -309,6 +320,7 @@ InstrumentReply CScpiDevice::WriteAllPresets(std::string_view exportBytes)
         !file.flush())
         return InstrumentReply::Failure(scpi::kHardwareError, "cannot keep the export file");
     file.close();
+    m_strWhatIsDone = "the presets of the file were written";
     return Operate(
         [this, &strPath] { return m_sequencer.StartImport(strPath.toStdString(), m_def); });
 }
@@ -319,14 +331,18 @@ InstrumentReply CScpiDevice::ReadAllPresets()
     if (!folder.isValid())
         return InstrumentReply::Failure(scpi::kHardwareError, "no temporary folder");
     const QString strPath = folder.filePath("presets.inx");
+    // The presets are read by selecting each; the last stays selected.
+    m_strWhatIsDone = OperationTexts::PresetName(kExportPresetCount) + " is selected";
     InstrumentReply reply =
         Operate([this, &strPath] { return m_sequencer.StartExport(strPath.toStdString(), m_def); });
-    if (reply.m_nError != scpi::kNoError)
+    if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead)
         return reply;
     QFile file(strPath);
     if (!file.open(QIODevice::ReadOnly))
         return InstrumentReply::Failure(scpi::kHardwareError, "the export file was not written");
-    return InstrumentReply::Answer(file.readAll().toStdString());
+    reply.m_bAnswered = true;
+    reply.m_strData = file.readAll().toStdString();
+    return reply;
 }
 
 // The file as `write` would have stored it (whole-degree angles, through the preset block)
@@ -345,12 +361,13 @@ InstrumentReply CScpiDevice::VerifyPreset(int nPreset, std::string_view fileByte
     const WaveformDefinition toWrite = expected;
     expected = AsStoredInPresetBlock(expected);
     InstrumentReply reply = Select(nPreset);
-    if (reply.m_nError != scpi::kNoError && reply.m_strDetail != OperationTexts::kCrcError)
+    if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead)
         return reply;
     std::size_t nDifferences = CompareDefinitions(expected, m_def, nPreset).size();
     // A write cut off half way leaves the block new and sample pages old: the samples are
     // compared with what writing the file would store, under the generator's own calibration.
     m_def.m_nPreset = nPreset;
+    m_strWhatIsDone = OperationTexts::PresetName(nPreset) + " is selected";
     if (InstrumentReply samples =
             Operate([this, nPreset] { return m_sequencer.StartReadSamples(nPreset); });
         samples.m_nError != scpi::kNoError)
@@ -450,7 +467,7 @@ InstrumentReply CScpiDevice::WriteCalibration(std::string_view fileBytes)
 InstrumentReply CScpiDevice::ReadCalibration()
 {
     InstrumentReply reply = SelfTest();
-    if (reply.m_nError != scpi::kNoError && reply.m_strDetail != OperationTexts::kCrcError)
+    if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead)
         return reply;
     std::string strText;
     std::string strError;

@@ -64,6 +64,9 @@ private:
     int FramesParsed() const;
 
     QString m_strPort;
+    // What the next operation leaves on the generator, for the message of a CRC error that it
+    // went on from ("preset 3 is selected"); back to nothing changed after each.
+    std::string m_strWhatIsDone = OperationTexts::kNothingChanged;
     WaveformDefinition m_def;
     CalibrationTable m_cal;
     std::unique_ptr<CServerHost> m_pHost;

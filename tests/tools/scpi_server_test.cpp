@@ -400,6 +400,30 @@ TEST_F(ScpiServer, TimingNamesEachMessageThatReachedTheGenerator)
     EXPECT_FALSE(error.contains("SYST")) << "a message that sent nothing has no line";
 }
 
+// A block that fails its CRC twice is taken as read: a query still answers what came back and
+// queues -240 with what quarvexctl prints, which names the block and what the generator holds.
+TEST_F(ScpiServer, AReadWithACrcErrorAnswersAndSaysWhatTheGeneratorHolds)
+{
+    CClient client(StartServer(m_strPort));
+    const struct
+    {
+        const char* m_szQuery;
+        const char* m_szSelected;
+    } kCases[] = {{"PRES:DATA? 3", "preset 3"}, {"PRES:ALL?", "preset 7"}};
+    for (const auto& c : kCases) {
+        FaultPlan plan;
+        plan.m_nCorruptCrcArea = 16 + 3;
+        plan.m_nCorruptCrcReads = 2;
+        m_generator.SetFaults(plan);
+        EXPECT_TRUE(client.Query(c.m_szQuery).startsWith("\xff\xfe")) << c.m_szQuery;
+        EXPECT_EQ(client.Query("SYST:ERR?"),
+                  QByteArray("-240,\"Hardware error;CRC Error: preset 3 failed its CRC twice when "
+                             "read back and was taken as read; ") +
+                      c.m_szSelected + " is selected.\"")
+            << c.m_szQuery;
+    }
+}
+
 TEST_F(ScpiServer, ClientGoneInTheMiddleOfABlockSendsNothing)
 {
     const quint16 nPort = StartServer(m_strPort);
