@@ -374,16 +374,19 @@ void CMainDialog::OperationEnded(const Outcome& outcome)
 
 // What the action read goes into the editor, and the lists, views and controls show it. A
 // definition from the generator is what the generator holds: no edit of the operator's (no
-// title mark, no typing step in the history).
+// title mark, no typing step in the history). A calibration alone changes only the views: what
+// the operator typed before the action stays the operator's edit.
 void CMainDialog::TakeFromGenerator(const Outcome& outcome)
 {
-    m_bTakingFromGenerator = true;
     const TakenIn taken = TakeInto(outcome, m_def, m_cal);
-    if (taken.m_bDefinition)
+    if (taken.m_bDefinition) {
+        m_bTakingFromGenerator = true;
         FillHarmonicList();
-    if (taken.m_bDefinition || taken.m_bCalibration)
         RecomputeWaveforms();
-    m_bTakingFromGenerator = false;
+        m_bTakingFromGenerator = false;
+    } else if (taken.m_bCalibration) {
+        RecomputeWaveforms();
+    }
     LoadControls();
 }
 

@@ -590,6 +590,23 @@ TEST_F(MainDialogTest, ACrcErrorIsShownAsItHappensAndThePresetReadStillEndsDone)
     ExpectOperatorInputs(true);
 }
 
+// A write on a port opened anew reads the calibration first, and the views take it in; what
+// was typed stays the operator's edit, held in no file, so the definition is still modified.
+TEST_F(MainDialogTest, TheCalibrationAWriteReadsFirstLeavesTheTypedValuesTheOperatorsEdit)
+{
+    CMainDialog& dlg = OpenOnGenerator();
+    Click(CMainDialog::IDC_REFRESH); // the port closed: the calibration is read again
+    m_generator.ClearLog();
+    Type(Edit(1166), "50");
+    Click(CMainDialog::IDC_WRITE_WAVEFORMS);
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_FALSE(m_generator.DescribeLog().empty());
+    EXPECT_EQ(m_generator.DescribeLog().front(), PageReads(kCalibrationArea, 1).front());
+    EXPECT_EQ(dlg.Status(), "Done");
+    EXPECT_EQ(dlg.Definition().m_fFrequency, 50);
+    EXPECT_TRUE(dlg.IsDefinitionModified()) << "a write saves no file";
+}
+
 // Set sends the frequency typed; the editor takes it in as Enter does (views, history).
 TEST_F(MainDialogTest, SetSendsTheTypedFrequencyAndTheEditorFollowsIt)
 {
