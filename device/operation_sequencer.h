@@ -97,7 +97,6 @@ public:
 
     DeviceOp Operation() const { return m_engine.Operation(); }
     BatchMode Batch() const { return m_batch.Mode(); }
-    int BatchPreset() const { return m_batch.Preset(); }
     bool IsBusy() const { return m_engine.IsRunning() || m_batch.IsActive(); }
     bool IsCalibrateDeferred() const { return m_calibrationEdit.IsDeferred(); }
     const std::string& Status() const { return m_engine.Status(); }
@@ -106,7 +105,6 @@ public:
     {
         return m_bCalibrationUnread || m_nOpeningsSeen != m_link.Openings();
     }
-    const BlockBuffer& Buffer() const { return m_engine.Buffer(); }
 
     // What the chains of requests (CPresetBatch, CCalibrationEdit) use.
     CTransferEngine& Engine() { return m_engine; }

@@ -36,7 +36,6 @@ public:
     void Abort();
 
     BatchMode Mode() const { return m_mode; }
-    int Preset() const { return m_nPreset; }
     bool IsActive() const { return m_mode != BatchMode::none; }
     // Stops where it is (a section refused): "Export stopped at preset N" or "Import stopped at
     // preset N" for the preset in work, and the controls come back.
@@ -50,7 +49,6 @@ private:
     void WriteSection();
     void OnSectionWritten(const Outcome& outcome);
     void NextPreset();
-    void Finish(const Outcome& outcome);
     void Stop(const std::string& strStatus);
     void Fail(const Outcome& outcome);
     std::string Status() const;

@@ -90,7 +90,6 @@ public:
     }
     bool IsRunning() const { return m_pOperation != nullptr; }
     DeviceOp Operation() const { return m_pOperation ? m_pOperation->Kind() : DeviceOp::none; }
-    const BlockBuffer& Buffer() const { return m_BlockBuffer; }
 
 private:
     void Begin(std::shared_ptr<COperation> pOperation, const std::string& strStatus,
