@@ -311,7 +311,7 @@ private:
     static QString NoteChosenFile(const QString& path);
     void OfferGraphSaving();
     void OnHarmonicDoubleClick(bool transient, int row);
-    bool ConfirmImportResets(const QString& path);
+    bool ReadImportFile(const QString& path, CLineList& lines);
     bool RefuseExportFile(const CLineList& lines, const QString& path);
     void LoadDefinitionFrom(const QString& path);
 

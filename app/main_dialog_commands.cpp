@@ -230,7 +230,9 @@ void CMainDialog::OnLoad()
 void CMainDialog::LoadDefinitionFrom(const QString& path)
 {
     CLineList lines;
-    const FileResult result = ReadDefinitionFile(NativePath(path), lines);
+    FileReview review;
+    const FileResult result =
+        ReadReviewedFile(NativePath(path), false, FileCompleteness::whole, lines, review);
     if (result != frOk) {
         MessageBox(FileResultMessage(result));
         LogFileOperation("Load", path, {OutcomeKind::fileError, FileResultMessage(result)});
@@ -241,9 +243,7 @@ void CMainDialog::LoadDefinitionFrom(const QString& path)
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
     // Loaded as ever, but what the file lacked or could not give is said, not hidden.
-    FileReview review;
-    if (ReviewDefinitionFile(NativePath(path), FileCompleteness::whole, review) == frOk &&
-        !review.IsClean())
+    if (!review.IsClean())
         MessageBox("The file was loaded, but it is not complete or not sound. " + review.Summary());
     NoteDefinitionFile(path);
     LogFileOperation("Load", path, {OutcomeKind::done, OperationTexts::kDone});
@@ -286,26 +286,36 @@ void CMainDialog::OnImport()
     if (!ConfirmReplacingEdits())
         return;
     const QString path = NoteChosenFile(m_prompts.fnOpenFile(this, DefinitionFileRequest("inx")));
-    if (path.isEmpty() || !ConfirmImportResets(path))
+    if (path.isEmpty())
+        return;
+    CLineList lines;
+    if (!ReadImportFile(path, lines))
         return;
     NoteAction("Import", path);
-    m_sequencer.StartImport(NativePath(path), m_def);
+    m_sequencer.StartImport(std::move(lines), m_def);
 }
 
-// Presets the file holds no values for are reset on the generator by the import, which an
-// operator who picked a short or cut-off file would not expect: they are named first. A file
-// that cannot be read goes on to the import, which reports it.
-bool CMainDialog::ConfirmImportResets(const QString& path)
+// The file is read once: what the operator is asked about is what is sent, even when the file
+// changes while the question is open. Presets the file holds no values for are reset on the
+// generator by the import, which an operator who picked a short or cut-off file would not
+// expect: they are named first.
+bool CMainDialog::ReadImportFile(const QString& path, CLineList& lines)
 {
-    CLineList lines;
-    if (ReadDefinitionFile(NativePath(path), lines) != frOk)
-        return true;
+    std::vector<std::uint8_t> bytes;
+    FileReview review;
+    FileResult result = ReadFileBytes(NativePath(path), bytes);
+    if (result == frOk)
+        result = ReadReviewedText(bytes, true, FileCompleteness::whole, lines, review);
+    if (result != frOk) {
+        MessageBox(FileResultMessage(result));
+        LogFileOperation("Import", path, {OutcomeKind::fileError, FileResultMessage(result)});
+        return false;
+    }
     QString question = ImportResetQuestion(CountDefinitions(lines));
     // Missing sections are the question above; keys or values the sections lack are said too.
-    const FileCompleteness completeness =
-        question.isEmpty() ? FileCompleteness::whole : FileCompleteness::partial;
-    FileReview review;
-    if (ReviewExportFile(NativePath(path), completeness, review) == frOk && !review.IsClean())
+    if (!question.isEmpty())
+        ReadReviewedText(bytes, true, FileCompleteness::partial, lines, review);
+    if (!review.IsClean())
         question = "The file is not sound: " + QString::fromStdString(review.Summary()) + " " +
                    (question.isEmpty() ? QStringLiteral("Import it anyway?") : question);
     return question.isEmpty() || m_prompts.fnConfirm(this, question);

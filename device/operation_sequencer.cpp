@@ -192,10 +192,9 @@ bool COperationSequencer::StartExport(const std::filesystem::path& path,
     return m_batch.StartExport(path, def);
 }
 
-bool COperationSequencer::StartImport(const std::filesystem::path& path,
-                                      const WaveformDefinition& def)
+bool COperationSequencer::StartImport(CLineList lines, const WaveformDefinition& def)
 {
-    return m_batch.StartImport(path, def);
+    return m_batch.StartImport(std::move(lines), def);
 }
 
 bool COperationSequencer::StartReadStatus()

@@ -63,10 +63,11 @@ public:
     void StartCalibrate();
     // The calibration dialog closed with OK: writes cal, which is Calibration() once written.
     bool StartWriteCalibration(const CalibrationTable& cal);
-    // Export and Import of all seven presets, their definitions decoded over def; a file that
-    // fails is told in the outcome.
+    // Export and Import of all seven presets, their definitions decoded over def; an export
+    // file that cannot be created is told in the outcome. An import takes the lines of the
+    // file its caller read: what the caller checked (and perhaps asked about) is what is sent.
     bool StartExport(const std::filesystem::path& path, const WaveformDefinition& def);
-    bool StartImport(const std::filesystem::path& path, const WaveformDefinition& def);
+    bool StartImport(CLineList lines, const WaveformDefinition& def);
     // Reads the generator's selected preset (the outcome's m_pRead, target selectedPreset) and
     // stops there ("Done"), without the preset read that follows it at start-up.
     bool StartReadStatus();

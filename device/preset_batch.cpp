@@ -44,13 +44,10 @@ std::vector<std::string> SectionProblems(const CLineList& lines)
 
 } // namespace
 
-bool CPresetBatch::StartImport(const std::filesystem::path& path, const WaveformDefinition& def)
+bool CPresetBatch::StartImport(CLineList lines, const WaveformDefinition& def)
 {
     if (m_sequencer.IsBusy() || !m_sequencer.PrepareStart())
         return false;
-    CLineList lines;
-    if (FileResult nResult = ReadDefinitionFile(path, lines); nResult != frOk)
-        return m_sequencer.Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
     if (const std::vector<std::string> arProblems = SectionProblems(lines); !arProblems.empty())
         return m_sequencer.RefuseProblems(arProblems);
     m_arImportLines = std::move(lines);

@@ -30,7 +30,8 @@ public:
     // The presets are read over def (the fields a preset block does not carry keep its values).
     // A file that fails is told in the outcome; false when nothing was started.
     bool StartExport(const std::filesystem::path& path, const WaveformDefinition& def);
-    bool StartImport(const std::filesystem::path& path, const WaveformDefinition& def);
+    // The lines of an export file its caller read (and reported, when it could not).
+    bool StartImport(CLineList lines, const WaveformDefinition& def);
     // Ends the batch without a word (the program is going away): the export file is dropped,
     // the import lines forgotten.
     void Abort();

@@ -1,14 +1,16 @@
 #include "files/file_review.h"
 
+#include "files/definition_file.h"
 #include "files/definition_keys.h"
 #include "files/export_file.h"
 #include "files/file_handle.h"
-#include "files/file_source.h"
+#include "files/memory_source.h"
 #include "files/number_text.h"
 #include "files/text_reader.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string_view>
 #include <system_error>
@@ -301,26 +303,6 @@ FileReview Review(CByteSource& source, bool bExport, FileCompleteness completene
     return reviewer.TakeReview();
 }
 
-FileResult ReviewFile(const std::filesystem::path& path, bool bExport,
-                      FileCompleteness completeness, FileReview& review)
-{
-    const FileHandle pFile = OpenFileToRead(path);
-    if (!pFile)
-        return frCannotCreate;
-    CFileSource source(pFile.get());
-    std::uint8_t byFirst = 0;
-    std::uint8_t bySecond = 0;
-    if (source.Read(&byFirst, 1) != 1 || source.Read(&bySecond, 1) != 1)
-        return source.Failed() ? frReadFailed : frNotUnicode;
-    if (byFirst != 0xFF || bySecond != 0xFE)
-        return frNotUnicode;
-    FileReview read = Review(source, bExport, completeness);
-    if (source.Failed())
-        return frReadFailed;
-    review = std::move(read);
-    return frOk;
-}
-
 std::string KeyList(const std::vector<std::string>& names, std::size_t nCount)
 {
     std::string text = " (";
@@ -374,14 +356,35 @@ FileReview ReviewExportText(CByteSource& source, FileCompleteness completeness)
     return Review(source, true, completeness);
 }
 
-FileResult ReviewDefinitionFile(const std::filesystem::path& path, FileCompleteness completeness,
-                                FileReview& review)
+FileResult ReadReviewedText(std::span<const std::uint8_t> bytes, bool bExport,
+                            FileCompleteness completeness, CLineList& lines, FileReview& review)
 {
-    return ReviewFile(path, false, completeness, review);
+    CMemorySource source(bytes);
+    if (const FileResult nResult = ReadDefinitionText(source, lines); nResult != frOk)
+        return nResult;
+    constexpr std::size_t kByteOrderMarkSize = 2; // ReadDefinitionText found it
+    CMemorySource text(bytes.subspan(kByteOrderMarkSize));
+    review = Review(text, bExport, completeness);
+    return frOk;
 }
 
-FileResult ReviewExportFile(const std::filesystem::path& path, FileCompleteness completeness,
-                            FileReview& review)
+FileResult ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
 {
-    return ReviewFile(path, true, completeness, review);
+    const FileHandle pFile = OpenFileToRead(path);
+    if (!pFile)
+        return frCannotCreate;
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    std::size_t nRead = 0;
+    while ((nRead = std::fread(buffer.data(), 1, buffer.size(), pFile.get())) > 0)
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(nRead));
+    return std::ferror(pFile.get()) ? frReadFailed : frOk;
+}
+
+FileResult ReadReviewedFile(const std::filesystem::path& path, bool bExport,
+                            FileCompleteness completeness, CLineList& lines, FileReview& review)
+{
+    std::vector<std::uint8_t> bytes;
+    if (const FileResult nResult = ReadFileBytes(path, bytes); nResult != frOk)
+        return nResult;
+    return ReadReviewedText(bytes, bExport, completeness, lines, review);
 }

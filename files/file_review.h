@@ -8,10 +8,12 @@
 
 #include "files/byte_source.h"
 #include "files/file_result.h"
+#include "files/line_list.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -63,9 +65,16 @@ FileReview ReviewDefinitionText(CByteSource& source, FileCompleteness completene
 // followed by one definition's keys.
 FileReview ReviewExportText(CByteSource& source, FileCompleteness completeness);
 
-// Opens the file, checks its byte-order mark, and reviews it as a definition or an export file.
-// A file that cannot be read gives its FileResult and no review.
-FileResult ReviewDefinitionFile(const std::filesystem::path& path, FileCompleteness completeness,
-                                FileReview& review);
-FileResult ReviewExportFile(const std::filesystem::path& path, FileCompleteness completeness,
-                            FileReview& review);
+// Reads the lines of a definition or export file held whole in memory (byte-order mark first, as
+// ReadDefinitionText reads) and reviews the same bytes. A file that is checked and then loaded
+// from its path again could change in between, and a pipe gives its bytes only once: what is
+// checked must be what is loaded. A file that cannot be read gives its FileResult and no review.
+FileResult ReadReviewedText(std::span<const std::uint8_t> bytes, bool bExport,
+                            FileCompleteness completeness, CLineList& lines, FileReview& review);
+
+// The whole content of a file (a pipe gives it only once).
+FileResult ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+
+// Reads the whole file once and then as ReadReviewedText does.
+FileResult ReadReviewedFile(const std::filesystem::path& path, bool bExport,
+                            FileCompleteness completeness, CLineList& lines, FileReview& review);

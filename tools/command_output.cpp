@@ -1,6 +1,7 @@
 #include "tools/command_output.h"
 
 #include "files/atomic_file.h"
+#include "files/file_handle.h"
 #include "qtshared/native_path.h"
 #include "tools/exit_codes.h"
 #include "tools/interrupt_guard.h"
@@ -102,16 +103,16 @@ bool WriteResult(const QString& path, const QByteArray& data, QString& error)
 
 QString InputFileProblem(const QString& path)
 {
-    const std::filesystem::path nativePath = NativePath(path);
+    errno = 0;
+    if (OpenFileToRead(NativePath(path)))
+        return {};
+    return CannotReadText(path, errno);
+}
+
+QString CannotReadText(const QString& path, int nError)
+{
     std::error_code ec;
-    int nError = 0;
-    if (std::filesystem::is_directory(nativePath, ec)) {
-        nError = EISDIR;
-    } else {
-        errno = 0;
-        if (OpenFile(nativePath, "rb"))
-            return {};
-        nError = errno;
-    }
+    if (std::filesystem::is_directory(NativePath(path), ec))
+        nError = EISDIR; // refused before the system was asked
     return QString("cannot read %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(nError)));
 }

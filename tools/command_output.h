@@ -25,3 +25,5 @@ bool WriteResult(const QString& path, const QByteArray& data, QString& error);
 // Empty when the file named on the command line can be opened for reading, else
 // "cannot read PATH: reason" with the system's reason.
 QString InputFileProblem(const QString& path);
+// "cannot read PATH: reason" for a file that could not be opened, nError the system's errno.
+QString CannotReadText(const QString& path, int nError);

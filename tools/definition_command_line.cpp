@@ -37,18 +37,6 @@ void PrintInputFileError(const QString& command, const QString& path, const QStr
     PrintError("quarvexctl " + command + ": " + path + ": " + message + "\n");
 }
 
-bool LoadDefinitionFile(const QString& path, WaveformDefinition& def, QString& message)
-{
-    CLineList lines;
-    const FileResult result = ReadDefinitionFile(NativePath(path), lines);
-    if (result != frOk) {
-        message = QString::fromUtf8(FileResultMessage(result));
-        return false;
-    }
-    LoadDefinition(def, lines);
-    return true;
-}
-
 bool LoadCalibrationFile(const QString& path, CalibrationTable& cal, QString& message)
 {
     std::string error;
@@ -123,23 +111,22 @@ std::optional<int> HelpOrUsageError(const QString& command, const QString& usage
 bool LoadDefinitionInput(const QString& command, const DefinitionCommandLine& options,
                          WaveformDefinition& def, CalibrationTable& cal)
 {
-    for (const QString& path : {options.m_strDefinition, options.m_strCalibration}) {
-        const QString unreadable = path.isEmpty() ? QString() : InputFileProblem(path);
-        if (!unreadable.isEmpty()) {
+    if (!options.m_strDefinition.isEmpty()) {
+        CLineList lines;
+        if (!ReadInputFile(command, options.m_strDefinition, InputKind::definition,
+                           options.m_bLenient ? InputReading::lenient : InputReading::strict,
+                           lines))
+            return false;
+        LoadDefinition(def, lines);
+    }
+    if (!options.m_strCalibration.isEmpty()) {
+        if (const QString unreadable = InputFileProblem(options.m_strCalibration);
+            !unreadable.isEmpty()) {
             PrintError("quarvexctl " + command + ": " + unreadable + "\n");
             return false;
         }
     }
     QString message;
-    if (!options.m_strDefinition.isEmpty() &&
-        !AcceptInputFile(command, options.m_strDefinition, InputKind::definition,
-                         options.m_bLenient ? InputReading::lenient : InputReading::strict))
-        return false;
-    if (!options.m_strDefinition.isEmpty() &&
-        !LoadDefinitionFile(options.m_strDefinition, def, message)) {
-        PrintInputFileError(command, options.m_strDefinition, message);
-        return false;
-    }
     def.m_nPreset = options.m_nPreset;
     if (!options.m_strCalibration.isEmpty() &&
         !LoadCalibrationFile(options.m_strCalibration, cal, message)) {

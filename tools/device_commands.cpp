@@ -201,18 +201,11 @@ int RunWriteCommand(const QStringList& arguments)
     if (!nPreset)
         return DeviceUsageError(kWrite, "N is 0 (None) or a preset 1 ... 7");
 
-    if (auto nExit = RefuseUnreadableFile(kWrite, args.m_arPositional[1]))
-        return *nExit;
-    if (!AcceptInputFile(kWrite.m_szName, args.m_arPositional[1], InputKind::definition,
-                         reading.From(parser)))
+    CLineList lines;
+    if (!ReadInputFile(kWrite.m_szName, args.m_arPositional[1], InputKind::definition,
+                       reading.From(parser), lines))
         return kExitUsage;
     CDeviceSession session(kWrite.m_szName, args.m_options);
-    CLineList lines;
-    const FileResult nResult = ReadDefinitionFile(NativePath(args.m_arPositional[1]), lines);
-    if (nResult != frOk) {
-        session.PrintError(FileResultMessage(nResult));
-        return kExitUsage;
-    }
     if (!session.ChoosePort())
         return kExitUsage;
     WaveformDefinition& def = session.Definition();
@@ -308,14 +301,12 @@ int RunImportCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kImport, parser, arguments, args))
         return *nExit;
-    if (auto nExit = RefuseUnreadableFile(kImport, args.m_arPositional[0]))
-        return *nExit;
-    if (!AcceptInputFile(kImport.m_szName, args.m_arPositional[0], InputKind::exportFile,
-                         reading.From(parser)))
+    CLineList lines;
+    if (!ReadInputFile(kImport.m_szName, args.m_arPositional[0], InputKind::exportFile,
+                       reading.From(parser), lines))
         return kExitUsage;
     return RunOperation(kImport, args, [&](CDeviceSession& session) {
         session.SetWhatIsDone("the presets of the file were written");
-        return session.Sequencer().StartImport(NativePath(args.m_arPositional[0]),
-                                               session.Definition());
+        return session.Sequencer().StartImport(std::move(lines), session.Definition());
     });
 }

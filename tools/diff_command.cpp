@@ -38,18 +38,10 @@ struct ReadFile
 
 bool Read(const QString& strFile, InputReading reading, ReadFile& file)
 {
-    if (const QString strProblem = InputFileProblem(strFile); !strProblem.isEmpty()) {
-        PrintError("quarvexctl diff: " + strProblem + "\n");
+    if (!ReadInputFile(kDiff.m_szName, strFile, InputKind::either, reading, file.m_lines))
         return false;
-    }
-    const FileResult nResult = ReadDefinitionFile(NativePath(strFile), file.m_lines);
-    if (nResult != frOk) {
-        PrintError("quarvexctl diff: " + strFile + ": " + FileResultMessage(nResult) + "\n");
-        return false;
-    }
     file.m_bExport = file.m_lines.SectionHeaders() > 0;
-    return AcceptInputFile(kDiff.m_szName, strFile,
-                           file.m_bExport ? InputKind::exportFile : InputKind::definition, reading);
+    return true;
 }
 
 std::vector<FieldDifference> CompareExportFiles(CLineList& a, CLineList& b)

@@ -3,6 +3,10 @@
 #include "qtshared/native_path.h"
 #include "tools/command_output.h"
 
+#include <cerrno>
+#include <cstdint>
+#include <vector>
+
 const char* const kLenientHelp =
     "  --lenient  read the file as the main program's Load does: keys it lacks keep their\n"
     "             reset values, a value is read as far as it is a number\n";
@@ -28,23 +32,33 @@ InputReading InputReadingOptions::From(const QCommandLineParser& parser) const
     return InputReading::strict;
 }
 
-bool AcceptInputFile(const QString& strCommand, const QString& strPath, InputKind kind,
-                     InputReading reading)
+bool ReadInputFile(const QString& strCommand, const QString& strPath, InputKind kind,
+                   InputReading reading, CLineList& lines)
 {
-    if (reading == InputReading::lenient)
-        return true;
+    const QString strHead = "quarvexctl " + strCommand + ": ";
+    std::vector<std::uint8_t> bytes;
+    errno = 0;
+    FileResult nResult = ReadFileBytes(NativePath(strPath), bytes);
+    if (nResult == frCannotCreate) {
+        PrintError(strHead + CannotReadText(strPath, errno) + "\n");
+        return false;
+    }
     const FileCompleteness completeness =
         reading == InputReading::partial ? FileCompleteness::partial : FileCompleteness::whole;
     FileReview review;
-    const FileResult nResult =
-        kind == InputKind::exportFile
-            ? ReviewExportFile(NativePath(strPath), completeness, review)
-            : ReviewDefinitionFile(NativePath(strPath), completeness, review);
-    if (nResult != frOk || review.IsClean())
+    if (nResult == frOk)
+        nResult =
+            ReadReviewedText(bytes, kind == InputKind::exportFile, completeness, lines, review);
+    if (nResult == frOk && kind == InputKind::either && lines.SectionHeaders() > 0)
+        nResult = ReadReviewedText(bytes, true, completeness, lines, review);
+    if (nResult != frOk) {
+        PrintError(strHead + strPath + ": " + FileResultMessage(nResult) + "\n");
+        return false;
+    }
+    if (reading == InputReading::lenient || review.IsClean())
         return true;
-    PrintError(
-        QString("quarvexctl %1: %2: %3\n")
-            .arg(strCommand, strPath, QString::fromStdString(review.m_firstProblem->Text())));
+    PrintError(strHead + strPath + ": " + QString::fromStdString(review.m_firstProblem->Text()) +
+               "\n");
     return false;
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "files/file_review.h"
+#include "files/line_list.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -36,14 +37,16 @@ extern const char* const kPartialHelp;
 enum class InputKind
 {
     definition,
-    exportFile
+    exportFile,
+    either // an export file when it has section headers
 };
 
-// Reviews the file as reading says; false, with "quarvexctl <command>: FILE: line N: ..." on
-// standard error, when it is refused. A file that cannot be read at all passes: the command's
-// own reading reports it in its words.
-bool AcceptInputFile(const QString& strCommand, const QString& strPath, InputKind kind,
-                     InputReading reading);
+// Reads the file once and reviews what was read as reading says: a file checked and then read
+// again could change in between, and a pipe (`<(...)`) gives its bytes only once. False, with
+// "quarvexctl <command>: ..." on standard error ("cannot read FILE: reason", "FILE: line N:
+// ..."), when it cannot be read or is refused.
+bool ReadInputFile(const QString& strCommand, const QString& strPath, InputKind kind,
+                   InputReading reading, CLineList& lines);
 
 // The completeness a calibration file is read with.
 FileCompleteness CalibrationCompleteness(InputReading reading);

@@ -12,7 +12,6 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "files/file_review.h"
-#include "files/memory_source.h"
 #include "files/number_text.h"
 #include "link/port_discovery.h"
 #include "link/port_settings.h"
@@ -60,16 +59,14 @@ std::string DefinitionFileBytes(const WaveformDefinition& def)
 bool ReadWholeFile(std::string_view fileBytes, bool bExport, CLineList& lines,
                    InstrumentReply& failure)
 {
-    CMemorySource source(Bytes(fileBytes));
-    const FileResult nResult = ReadDefinitionText(source, lines);
+    FileReview review;
+    const FileResult nResult =
+        ReadReviewedText(Bytes(fileBytes), bExport, FileCompleteness::whole, lines, review);
     if (nResult != frOk) {
         failure =
             InstrumentReply::Failure(scpi::kIllegalParameterValue, FileResultMessage(nResult));
         return false;
     }
-    CMemorySource text(Bytes(fileBytes.substr(2))); // after the byte-order mark
-    const FileReview review = bExport ? ReviewExportText(text, FileCompleteness::whole)
-                                      : ReviewDefinitionText(text, FileCompleteness::whole);
     if (review.IsClean())
         return true;
     failure = InstrumentReply::Failure(scpi::kIllegalParameterValue, review.m_firstProblem->Text());
@@ -311,18 +308,8 @@ InstrumentReply CScpiDevice::WriteAllPresets(std::string_view exportBytes)
     InstrumentReply failure;
     if (!ReadWholeFile(exportBytes, true, lines, failure))
         return failure;
-    QTemporaryDir folder;
-    const QString strPath = folder.filePath("presets.inx");
-    QFile file(strPath);
-    if (!folder.isValid() || !file.open(QIODevice::WriteOnly) ||
-        file.write(exportBytes.data(), static_cast<qint64>(exportBytes.size())) !=
-            static_cast<qint64>(exportBytes.size()) ||
-        !file.flush())
-        return InstrumentReply::Failure(scpi::kHardwareError, "cannot keep the export file");
-    file.close();
     m_strWhatIsDone = "the presets of the file were written";
-    return Operate(
-        [this, &strPath] { return m_sequencer.StartImport(strPath.toStdString(), m_def); });
+    return Operate([this, &lines] { return m_sequencer.StartImport(std::move(lines), m_def); });
 }
 
 InstrumentReply CScpiDevice::ReadAllPresets()

@@ -78,18 +78,9 @@ bool LoadExpected(const QString& strFile, int nPreset, bool bAll, InputReading r
                   std::vector<ExpectedPreset>& expected)
 {
     CLineList lines;
-    if (const QString strProblem = InputFileProblem(strFile); !strProblem.isEmpty()) {
-        PrintError("quarvexctl verify: " + strProblem + "\n");
+    if (!ReadInputFile(kVerify.m_szName, strFile,
+                       bAll ? InputKind::exportFile : InputKind::definition, reading, lines))
         return false;
-    }
-    if (!AcceptInputFile(kVerify.m_szName, strFile,
-                         bAll ? InputKind::exportFile : InputKind::definition, reading))
-        return false;
-    const FileResult nResult = ReadDefinitionFile(NativePath(strFile), lines);
-    if (nResult != frOk) {
-        PrintError("quarvexctl verify: " + strFile + ": " + FileResultMessage(nResult) + "\n");
-        return false;
-    }
     if (bAll) {
         for (WaveformDefinition& def : LoadExportSections(lines))
             expected.push_back({def.m_nPreset, def, def});

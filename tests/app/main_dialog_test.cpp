@@ -176,6 +176,8 @@ protected:
         prompts.fnOpenFile = prompts.fnSaveFile;
         prompts.fnConfirm = [this](QWidget*, const QString& question) {
             m_questions << question;
+            if (m_fnWhileAsked)
+                m_fnWhileAsked();
             return m_bConfirmAnswer;
         };
         prompts.fnCalibrationDialog = [this](QWidget* parent, CalibrationTable& cal) {
@@ -360,6 +362,7 @@ protected:
     QStringList m_messages;
     QStringList m_questions;
     bool m_bConfirmAnswer = false;
+    std::function<void()> m_fnWhileAsked; // runs while a question is open
     QStringList m_statuses;
     QString m_strFileAnswer;
     std::vector<FileDialogRequest> m_fileRequests;
@@ -1180,12 +1183,20 @@ TEST_F(MainDialogTest, AnImportThatWouldResetPresetsAsksFirstAndNamesThem)
         EXPECT_TRUE(m_generator.RequestLog().empty());
     }
 
-    // Yes imports; a file with all seven sections asks nothing.
+    // Yes imports; a file with all seven sections asks nothing. What was asked about is what is
+    // imported, though the file is replaced by one that cannot be read while the question is open.
     for (int whole : {6, 7}) {
         m_questions.clear();
         m_strFileAnswer = WriteImportFile(m_home.filePath("import.inx"), whole, false);
         m_bConfirmAnswer = true;
+        m_fnWhileAsked = [this] {
+            QFile replaced(m_strFileAnswer);
+            ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            replaced.write("[Waveform1]\r\n"); // no byte-order mark
+        };
         Click(1194);
+        m_fnWhileAsked = nullptr;
+        EXPECT_TRUE(m_messages.isEmpty()) << m_messages.join('\n').toStdString();
         EXPECT_EQ(m_questions.size(), whole == 7 ? 0 : 1) << whole;
         EXPECT_TRUE(m_pDlg->Sequencer().IsBusy()) << whole;
         EXPECT_EQ(m_pDlg->Status(), "Importing preset 1 of 7 ") << whole;

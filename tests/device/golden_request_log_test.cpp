@@ -13,6 +13,7 @@
 #include "device/sequencer_fixture.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
+#include "files/memory_source.h"
 #include "golden_log_format.h"
 #include "link/modbus_codec.h"
 
@@ -81,19 +82,18 @@ public:
 
     std::filesystem::path ExportPath() { return Folder() / "presets.txt"; }
 
-    // An export file with seven distinct presets, for the import.
-    std::filesystem::path WriteImportFile()
+    // The lines of an export file with seven distinct presets, for the import.
+    static CLineList ImportLines()
     {
         std::u16string text;
         for (int nPreset = 1; nPreset <= 7; ++nPreset)
             AppendExportSection(text, nPreset, DistinctWaveform(10 + nPreset));
         std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
         AppendUtf16Le(bytes, text);
-        std::filesystem::path path = Folder() / "import.txt";
-        std::ofstream file(path, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
-        return path;
+        CMemorySource source(bytes);
+        CLineList lines;
+        EXPECT_EQ(ReadDefinitionText(source, lines), frOk);
+        return lines;
     }
 
     // The about box's read, with the command-line tool's limit of five attempts.
@@ -329,9 +329,13 @@ const GoldenCase kCases[] = {
     {"export_all_seven", true, [](GoldenRun& run) { run.StoreDistinctPresets(); },
      [](GoldenRun& run) { return run.Sequencer().StartExport(run.ExportPath(), run.m_def); }},
     {"import_all_seven", true, nullptr,
-     [](GoldenRun& run) { return run.Sequencer().StartImport(run.WriteImportFile(), run.m_def); }},
+     [](GoldenRun& run) {
+         return run.Sequencer().StartImport(GoldenRun::ImportLines(), run.m_def);
+     }},
     {"import_all_seven_calibration_unread", false, nullptr,
-     [](GoldenRun& run) { return run.Sequencer().StartImport(run.WriteImportFile(), run.m_def); }},
+     [](GoldenRun& run) {
+         return run.Sequencer().StartImport(GoldenRun::ImportLines(), run.m_def);
+     }},
 
     // Faults of the link.
     {"trigger_unanswered", true,

@@ -574,12 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       s.SetTickAvailable(false);
                                       return s.StartTrigger(def);
                                   },
-                                  OutcomeKind::noTimer},
-                      RefusalCase{"ImportFile",
-                                  [](WaveformDefinition& def, COperationSequencer& s) {
-                                      return s.StartImport("/nonexistent/quarvex/import.inx", def);
-                                  },
-                                  OutcomeKind::fileError}),
+                                  OutcomeKind::noTimer}),
     [](const auto& info) { return std::string(info.param.m_szName); });
 
 TEST_F(SequencerTest, WithoutATickNothingStarts)

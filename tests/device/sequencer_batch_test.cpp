@@ -61,9 +61,16 @@ protected:
         return Sequencer().StartExport(path, m_def) && TickUntilIdle();
     }
 
+    static CLineList FileLines(const std::filesystem::path& path)
+    {
+        CLineList lines;
+        EXPECT_EQ(ReadDefinitionFile(path, lines), frOk);
+        return lines;
+    }
+
     bool Import(const std::filesystem::path& path)
     {
-        return Sequencer().StartImport(path, m_def) && TickUntilIdle();
+        return Sequencer().StartImport(FileLines(path), m_def) && TickUntilIdle();
     }
 
     std::vector<std::filesystem::path> FolderContents()
@@ -280,7 +287,7 @@ TEST_F(BatchTest, AnImportSectionThatDoesNotFitIsRefusedBeforeAnythingIsSent)
 {
     std::vector<WaveformDefinition> arSections(3, DistinctWaveform(1));
     arSections[1].m_fFrequency = 600;
-    EXPECT_FALSE(Sequencer().StartImport(WriteExportFile("bad.inx", arSections), m_def));
+    EXPECT_FALSE(Sequencer().StartImport(FileLines(WriteExportFile("bad.inx", arSections)), m_def));
     ASSERT_EQ(m_host.m_arMessages.size(), 1u);
     EXPECT_NE(m_host.m_arMessages[0].find("preset 2: Frequency 600 Hz is above"),
               std::string::npos);
@@ -292,39 +299,16 @@ TEST_F(BatchTest, AnImportSectionThatDoesNotFitIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(m_host.m_arOutcomes[0].m_strText, m_host.m_arMessages[0]);
 }
 
-struct FileErrorCase
+TEST_F(BatchTest, AnExportFileThatCannotBeCreatedStartsNothing)
 {
-    bool m_bImport;
-    const char* m_szMessage;
-};
-
-class BatchFileError : public BatchTest, public ::testing::WithParamInterface<FileErrorCase>
-{
-};
-
-TEST_P(BatchFileError, StartsNothing)
-{
-    std::filesystem::path path;
-    if (GetParam().m_bImport) {
-        path = Folder() / "plain.inx";
-        std::ofstream(path) << "m_fV12Angle=1\r\n";
-        EXPECT_FALSE(Sequencer().StartImport(path, m_def));
-    } else {
-        path = Folder() / "missing" / "out.inx";
-        EXPECT_FALSE(Sequencer().StartExport(path, m_def));
-    }
-    EXPECT_EQ(m_host.m_arMessages, std::vector<std::string>{GetParam().m_szMessage});
+    EXPECT_FALSE(Sequencer().StartExport(Folder() / "missing" / "out.inx", m_def));
+    EXPECT_EQ(m_host.m_arMessages,
+              std::vector<std::string>{"Unable to create the specified file."});
     ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
     EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::fileError);
     EXPECT_FALSE(Sequencer().IsBusy());
     EXPECT_TRUE(Log().empty());
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, BatchFileError,
-    ::testing::Values(FileErrorCase{false, "Unable to create the specified file."},
-                      FileErrorCase{true, "Waveform definition file is not a Uncode file."}),
-    [](const auto& info) { return info.param.m_bImport ? "Import" : "Export"; });
 
 TEST_F(BatchTest, APortThatCannotBeOpenedLeavesNoExportFile)
 {

@@ -24,12 +24,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <iostream>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -909,6 +913,95 @@ TEST_F(QuarvexctlFiles, OtherLineEndsReadWholeAndLenientOrPartialReadAsTheMainPr
     }
     ASSERT_EQ(Run({"select", "7", "-o", Path("seven.ini")}).m_nExitCode, 0);
     EXPECT_EQ(LoadFile(Path("seven.ini")).m_fFrequency, WaveformDefinition().m_fFrequency);
+}
+
+// Feeds a named pipe as `<(...)` does: the first reader gets `first`, every later one `later`
+// (a file that changed between two readings), until the feeder goes.
+class PipeFeeder
+{
+public:
+    PipeFeeder(const QString& strPath, QByteArray first, QByteArray later)
+        : m_path(strPath.toLocal8Bit()), m_first(std::move(first)), m_later(std::move(later))
+    {
+        EXPECT_EQ(::mkfifo(m_path.constData(), 0600), 0);
+        m_thread = std::thread([this] { Feed(); });
+    }
+    ~PipeFeeder()
+    {
+        m_bStop = true;
+        m_thread.join();
+    }
+
+private:
+    void Feed()
+    {
+        // A reader that closes early must not end the test process.
+        sigset_t pipeSignal;
+        sigemptyset(&pipeSignal);
+        sigaddset(&pipeSignal, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+        bool bFirst = true;
+        bool bReaderGone = true; // no reader left from the last feed
+        while (!m_bStop) {
+            // Without a reader the open fails at once (ENXIO); wait for one to come.
+            const int nPipe = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK);
+            if (nPipe < 0) {
+                bReaderGone = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            // The last reader may still be reading: a new feed now would join its stream.
+            if (bReaderGone) {
+                ::fcntl(nPipe, F_SETFL, 0);
+                WriteAll(nPipe, bFirst ? m_first : m_later);
+                bFirst = false;
+                bReaderGone = false;
+            }
+            ::close(nPipe);
+        }
+    }
+
+    static void WriteAll(int nPipe, const QByteArray& bytes)
+    {
+        for (qsizetype nDone = 0; nDone < bytes.size();) {
+            const ssize_t nWritten = ::write(nPipe, bytes.constData() + nDone,
+                                             static_cast<std::size_t>(bytes.size() - nDone));
+            if (nWritten <= 0)
+                return;
+            nDone += nWritten;
+        }
+    }
+
+    QByteArray m_path;
+    QByteArray m_first;
+    QByteArray m_later;
+    std::atomic<bool> m_bStop{false};
+    std::thread m_thread;
+};
+
+QByteArray Utf16FileBytes(const std::u16string& text)
+{
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+// What the strict reading checked is what is sent: the file is read once, so a pipe works and
+// a file that changes after the check cannot slip through unchecked.
+TEST_F(QuarvexctlFiles, AFileIsReadOnceSoWhatWasCheckedIsWhatIsSent)
+{
+    const QByteArray checked = Utf16FileBytes(SavedLines(OddDefinition(), u"\r\n"));
+    WriteBytes(Path("odd.ini"), checked);
+    {
+        const PipeFeeder pipe(Path("pipe.ini"), checked,
+                              Utf16FileBytes(SavedLines(WaveformDefinition(), u"\r\n")));
+        const ToolRun write = Run({"write", "2", Path("pipe.ini")});
+        ASSERT_EQ(write.m_nExitCode, 0) << write.m_err.toStdString();
+    }
+    const ToolRun verify = Run({"verify", "2", Path("odd.ini")});
+    EXPECT_EQ(verify.m_nExitCode, 0) << verify.m_out.toStdString();
+    EXPECT_EQ(verify.m_out, "0 differences\n");
 }
 
 TEST_F(QuarvexctlDevice, APortHeldByAnotherProgramIsRefusedWithStatus5)
