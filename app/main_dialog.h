@@ -261,6 +261,7 @@ private:
     void BindPlayedAngleLabels();
     double PlayedAngle(int index) const;
     void ShowPlayedAngles();
+    static QString SampleStepText(); // "2.8125", the degrees of one sample step
 
     // The edits checked as they are typed (main_dialog_checks.cpp).
     void ConnectFieldChecks();

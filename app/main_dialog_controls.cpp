@@ -377,9 +377,10 @@ void CMainDialog::ConnectControls()
 // What each control does, with its units and sign convention, where the mouse rests on it.
 void CMainDialog::SetToolTips()
 {
-    const QString angle = QStringLiteral(
-        "%1 in degrees of the fundamental, whole degrees. A positive angle delays %2 (it comes "
-        "later in time). The generator plays whole sample steps of 2.8125\u00B0.");
+    const QString angle =
+        QStringLiteral("%1 in degrees of the fundamental, whole degrees. A positive angle delays "
+                       "%2 (it comes later in time). The generator plays whole sample steps of ") +
+        SampleStepText() + QStringLiteral("\u00B0.");
     const struct
     {
         int id;

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr double kDegreesPerStep = 360.0 / kSamplesPerCycle;
-
 // The channel each angle places and the channel it is counted from (-1: the cycle's start),
 // in the order of the angle edits.
 struct AnglePair
@@ -51,7 +49,13 @@ double CMainDialog::PlayedAngle(int index) const
         return channel < 0 ? std::int64_t{0} : SampleShift(m_def, channel, transient, 0.0);
     };
     const std::int64_t steps = (shift(pair.channel) - shift(pair.reference)) % kSamplesPerCycle;
-    return NearestTurn(static_cast<double>(steps) * kDegreesPerStep, m_def.*AngleFields()[index]);
+    return NearestTurn(static_cast<double>(steps) * kSampleStepDegrees,
+                       m_def.*AngleFields()[index]);
+}
+
+QString CMainDialog::SampleStepText()
+{
+    return FixedText(kSampleStepDegrees, 4);
 }
 
 void CMainDialog::ShowPlayedAngles()
@@ -63,10 +67,11 @@ void CMainDialog::ShowPlayedAngles()
         const bool differs = std::isfinite(typed) && played != typed;
         label->setText(differs ? QStringLiteral("plays %1\u00B0").arg(FixedText(played, 3))
                                : QString());
-        label->setToolTip(differs ? QStringLiteral("The generator delays each channel by whole "
-                                                   "sample steps of 2.8125\u00B0, so %1\u00B0 "
-                                                   "is played as %2\u00B0.")
-                                        .arg(FixedText(typed, 3), FixedText(played, 3))
-                                  : QString());
+        label->setToolTip(
+            differs ? QStringLiteral("The generator delays each channel by whole "
+                                     "sample steps of %1\u00B0, so %2\u00B0 "
+                                     "is played as %3\u00B0.")
+                          .arg(SampleStepText(), FixedText(typed, 3), FixedText(played, 3))
+                    : QString());
     }
 }

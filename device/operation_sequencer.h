@@ -28,8 +28,6 @@
 class COperationSequencer
 {
 public:
-    static constexpr int kLinkBaudRate = CDeviceLink::kBaudRate; // bit/s, what it sends at
-
     // Both must outlive the sequencer. The link's owner chooses the port; the sequencer has
     // it opened when an action needs it.
     COperationSequencer(CSequencerHost& host, CDeviceLink& link);

@@ -97,7 +97,7 @@ int RunServeCommand(const QStringList& arguments)
     CScpiServer server(device);
     if (bTiming)
         server.SetMessageDoneHandler([&](const std::string& strMessage) {
-            const QString strReport = timing.Report(COperationSequencer::kLinkBaudRate);
+            const QString strReport = timing.Report(CDeviceLink::kBaudRate);
             if (!strReport.isEmpty())
                 PrintError("quarvexctl serve: " + MessageStart(strMessage) + ": " + strReport +
                            "\n");

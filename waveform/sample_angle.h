@@ -8,6 +8,7 @@
 
 constexpr int kSamplesPerCycle = 128;
 constexpr double kSampleStepAngle = 0.04908738521234052; // radians per sample step, 2 pi / 128
+constexpr double kSampleStepDegrees = 360.0 / kSamplesPerCycle; // 2.8125
 
 // The delay in sample steps of channel c for a phase of `phase` degrees: the channel's angle
 // sum plus the phase, reduced to 0..360, times 128 / 360, truncated (0..127; 128 when a tiny

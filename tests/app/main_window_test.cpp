@@ -466,6 +466,10 @@ TEST_F(MainWindow, BesideEachAngleTheAnglePlayedWhereItDiffers)
         EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()))
             << test.typed;
     }
+    // The tip says why, with the step as the generator plays it.
+    EXPECT_EQ(dlg.findChild<QLabel*>("playedTransientV12")->toolTip(),
+              QString::fromUtf8("The generator delays each channel by whole sample steps of "
+                                "2.8125\u00B0, so 100.000\u00B0 is played as 98.438\u00B0."));
 }
 
 // An edit holding what its command would refuse is marked with the reason, and the commands
