@@ -16,6 +16,7 @@
 #include "link/system_adapter_source.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -286,9 +287,44 @@ void CMainDialog::OpenAboutBox()
 void CMainDialog::DisableAllControls()
 {
     m_actionState = ActionState::running;
+    SetAsideFocus();
     for (const CDialogControls::Entry& entry : m_controls.Entries())
         if (IsOperatorControl(entry.pSpec->role))
             entry.pWidget->setEnabled(false);
+}
+
+// A focused control that is disabled hands the focus on to the next enabled one, and the
+// scroll area scrolls to that: at a large scale the window opened scrolled down to
+// "Measurements..." after the start-up read, and every action moved the view. The window
+// itself holds the focus instead (its keys still work) and gives it back when the action
+// ends, unless the operator has put it somewhere meanwhile.
+void CMainDialog::SetAsideFocus()
+{
+    QWidget* focused = focusWidget();
+    if (focused == nullptr || focused == this)
+        return;
+    for (const CDialogControls::Entry& entry : m_controls.Entries()) {
+        if (IsOperatorControl(entry.pSpec->role) &&
+            (entry.pWidget == focused || entry.pWidget->isAncestorOf(focused))) {
+            m_pFocusBeforeAction = focused;
+            setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+}
+
+void CMainDialog::GiveBackFocus()
+{
+    QWidget* back = m_pFocusBeforeAction;
+    m_pFocusBeforeAction = nullptr;
+    // An arrow key on the preset radios selects the next one before moving the focus, which
+    // the read it starts has set aside: the focus goes to the preset now selected.
+    if (auto* radio = qobject_cast<QAbstractButton*>(back);
+        radio != nullptr && m_pPresetGroup->buttons().contains(radio) &&
+        m_pPresetGroup->checkedButton() != nullptr)
+        back = m_pPresetGroup->checkedButton();
+    if (back != nullptr && focusWidget() == this && back->isEnabled())
+        back->setFocus(Qt::OtherFocusReason);
 }
 
 void CMainDialog::EnableControls()
@@ -304,6 +340,7 @@ void CMainDialog::EnableControls()
     const bool bInrush = IsInrushPreset(m_def.m_nPreset);
     m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
     CheckFields(); // a command stays disabled while an edit holds what it would refuse
+    GiveBackFocus();
 }
 
 bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const

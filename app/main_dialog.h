@@ -18,6 +18,7 @@
 #include "waveform/waveform_synthesizer.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 
@@ -143,6 +144,8 @@ public:
     // again while the sequencer is busy).
     void DisableAllControls();
     void EnableControls();
+    void SetAsideFocus();
+    void GiveBackFocus();
     // A message with an OK button.
     void MessageBox(const std::string& strText);
 
@@ -359,6 +362,7 @@ private:
         ended
     };
     ActionState m_actionState = ActionState::idle;
+    QPointer<QWidget> m_pFocusBeforeAction; // the control that had the focus, while it is disabled
     bool m_bGeneratorFound = false;
     bool m_bInitialised = false;
     bool m_bExchanging = false; // a load or store is under way: text changes are its own

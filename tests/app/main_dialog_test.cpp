@@ -33,6 +33,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStyle>
 #include <QStyleFactory>
@@ -427,6 +429,38 @@ TEST_F(MainDialogTest, StartUpReadsCalibrationSelectionAndThePresetOfAGenerator)
               (PageReads(kCalibrationArea, kCalibrationBlockPages) +
                std::vector<std::string>{"R 0F00 x6", "W 0F05=0001", "W 0F03=0002"} +
                PageReads(19, kPresetBlockPages) + std::vector<std::string>{"W 0F05=0000"}));
+}
+
+// An action disables the control that has the focus: the focus waits aside and comes back when
+// the action ends, and the view does not scroll to another control meanwhile (the window
+// opened scrolled down to "Measurements..." when it was smaller than its contents).
+TEST_F(MainDialogTest, TheFocusAndTheViewStayWhereTheyWereThroughAnAction)
+{
+    CMainDialog& dlg = Open(true);
+    QApplication::setActiveWindow(&dlg);
+    ASSERT_TRUE(WaitIdle());
+    const QScrollBar* scroll = dlg.findChild<QScrollArea*>("body")->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0) << "the window must be smaller than its contents";
+    EXPECT_EQ(dlg.focusWidget(), FindControl<QWidget>(&dlg, 1011)) << "the port";
+    EXPECT_EQ(scroll->value(), 0);
+
+    auto* write = FindControl<QPushButton>(&dlg, 1012);
+    write->setFocus();
+    Click(1012);
+    ASSERT_TRUE(dlg.Sequencer().IsBusy());
+    EXPECT_EQ(dlg.focusWidget(), &dlg) << "the window holds it";
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dlg.focusWidget(), write);
+    EXPECT_EQ(scroll->value(), 0);
+
+    // An arrow key selects the next preset, whose read starts before the focus would move: the
+    // focus ends on the preset selected.
+    QWidget* none = FindControl<QWidget>(&dlg, 1016);
+    none->setFocus();
+    QTest::keyClick(none, Qt::Key_Down);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(dlg.Definition().m_nPreset, 1);
+    EXPECT_EQ(dlg.focusWidget(), FindControl<QWidget>(&dlg, 1017));
 }
 
 // The preset block of the reset definition with the V12 angle typed as 90, worked out word by
