@@ -1,38 +1,14 @@
 // A field the dialog cannot take stops the command it belongs to before anything is sent: the
 // operator is prompted, the generator sees no frame, and the command works once the field is
 // fixed. Against the virtual generator over a real pseudo-terminal.
-#include "app/dialog_template.h"
-#include "app/main_dialog.h"
-#include "no_adapters.h"
-#include "scratch_settings.h"
-#include "sim/pty_server.h"
+#include "simulated_main_dialog.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QSettings>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
-#include <iostream>
 
 namespace {
-
-// Runs the event loop until the condition holds or the deadline passes.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents); // the 1 ms tick wakes it
-    }
-    return true;
-}
 
 // Preset 3 selected and its block (area 19, 17 pages) read back.
 std::vector<std::string> Preset3Read()
@@ -58,60 +34,20 @@ struct RefusalCase
     std::vector<std::string> m_arSent; // what the command sends once the field is readable
 };
 
-class MainDialogRefusal : public ::testing::TestWithParam<RefusalCase>
+class MainDialogRefusal : public SimulatedMainDialogTest,
+                          public ::testing::WithParamInterface<RefusalCase>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        KeepUserFilesIn(m_home);
-        std::string error;
-        ASSERT_TRUE(m_server.Open(error)) << error;
-        ASSERT_TRUE(m_server.Start());
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure())
-            for (const std::string& request : m_generator.DescribeLog())
-                std::cerr << "  " << request << "\n";
-        m_pDlg.reset();
-        m_server.Close();
-    }
-
     CMainDialog& OpenOnGenerator()
     {
-        DevType adapter;
-        adapter.m_strProductId = "6001";
-        adapter.m_strVendorId = "0403";
-        adapter.m_strDescription = "Quarvex virtual generator";
-        adapter.m_strPortName = m_server.SlavePath();
-        MainDialogOptions options;
-        options.pAdapterSource = &m_noAdapters;
-        options.extras.m_arAdapters.push_back(adapter);
-        m_pDlg = std::make_unique<CMainDialog>(options);
+        CMainDialog& dlg = Make(true);
         OperatorPrompts prompts;
         prompts.fnMessageBox = [this](QWidget*, const QString& text) { m_messages << text; };
-        m_pDlg->SetPrompts(prompts);
-        m_pDlg->show();
+        dlg.SetPrompts(prompts);
+        dlg.show();
         EXPECT_TRUE(WaitIdle());
-        return *m_pDlg;
+        return dlg;
     }
-
-    bool WaitIdle()
-    {
-        return WaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); });
-    }
-
-    QLineEdit* Edit(int id) const { return FindControl<QLineEdit>(m_pDlg.get(), id); }
-    void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
-
-    QTemporaryDir m_home;
-    CVirtualGenerator m_generator;
-    CPtyServer m_server{m_generator};
-    CNoAdapters m_noAdapters;
-    std::unique_ptr<CMainDialog> m_pDlg;
-    QStringList m_messages;
 };
 
 TEST_P(MainDialogRefusal, PromptsAndSendsNothingUntilTheFieldIsFixed)

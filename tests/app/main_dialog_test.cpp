@@ -14,17 +14,14 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "modal_driver.h"
-#include "no_adapters.h"
 #include "qstring_printer.h"
-#include "scratch_settings.h"
-#include "sim/pty_server.h"
+#include "simulated_main_dialog.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -53,22 +50,7 @@
 
 namespace {
 
-constexpr int kDeadlineMs = 10000;
 const QString kConnectText = "Connect Quarvex to get firmware version information.";
-
-// Runs the event loop until the condition holds or the deadline passes. Unlike
-// QTest::qWaitFor it never sleeps between events, so transfers run at their own pace.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        // The dialog's 1 ms tick wakes this at the latest.
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 std::string Hex4(int value)
 {
@@ -130,41 +112,14 @@ std::vector<std::string> VerifyPreset2Requests()
     return requests;
 }
 
-class MainDialogTest : public ::testing::Test
+class MainDialogTest : public SimulatedMainDialogTest
 {
 protected:
-    void SetUp() override
+    void PrintWhatHappened() const override
     {
-        ASSERT_TRUE(m_home.isValid());
-        KeepUserFilesIn(m_home);
-        std::string error;
-        ASSERT_TRUE(m_server.Open(error)) << error;
-        ASSERT_TRUE(m_server.Start());
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            std::cerr << "requests:\n";
-            for (const std::string& request : m_generator.DescribeLog())
-                std::cerr << "  " << request << "\n";
-            for (const QString& status : m_statuses)
-                std::cerr << "status: " << status.toStdString() << "\n";
-            for (const QString& message : m_messages)
-                std::cerr << "message: " << message.toStdString() << "\n";
-        }
-        m_pDlg.reset();
-        m_server.Close();
-    }
-
-    DevType GeneratorAdapter() const
-    {
-        DevType adapter;
-        adapter.m_strProductId = "6001";
-        adapter.m_strVendorId = "0403";
-        adapter.m_strDescription = "Quarvex virtual generator";
-        adapter.m_strPortName = m_server.SlavePath();
-        return adapter;
+        SimulatedMainDialogTest::PrintWhatHappened();
+        for (const QString& status : m_statuses)
+            std::cerr << "status: " << status.toStdString() << "\n";
     }
 
     OperatorPrompts RecordingPrompts()
@@ -196,17 +151,12 @@ protected:
 
     CMainDialog& Open(bool withGenerator, const PortId& preselected = {})
     {
-        MainDialogOptions options;
-        options.pAdapterSource = &m_noAdapters;
-        if (withGenerator)
-            options.extras.m_arAdapters.push_back(GeneratorAdapter());
-        options.preselectedPort = preselected;
-        m_pDlg = std::make_unique<CMainDialog>(options);
-        m_pDlg->SetPrompts(RecordingPrompts());
-        QObject::connect(m_pDlg.get(), &CMainDialog::StatusChanged,
+        CMainDialog& dlg = Make(withGenerator, preselected);
+        dlg.SetPrompts(RecordingPrompts());
+        QObject::connect(&dlg, &CMainDialog::StatusChanged,
                          [this](const QString& status) { m_statuses << status; });
-        m_pDlg->show();
-        return *m_pDlg;
+        dlg.show();
+        return dlg;
     }
 
     // Opens the dialog on the generator and waits for the start-up read to end.
@@ -216,11 +166,6 @@ protected:
         EXPECT_TRUE(WaitIdle());
         EXPECT_EQ(dlg.Status(), "Done");
         return dlg;
-    }
-
-    bool WaitIdle()
-    {
-        return WaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); });
     }
 
     // The control a table entry made, found by its name as a test finds any control.
@@ -306,8 +251,6 @@ protected:
         return box != nullptr && box->text() != "&Verify after write";
     }
 
-    void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
-    QLineEdit* Edit(int id) const { return FindControl<QLineEdit>(m_pDlg.get(), id); }
     bool Enabled(int id) const { return FindControl<QWidget>(m_pDlg.get(), id)->isEnabled(); }
     bool Checked(int id) const
     {
@@ -355,13 +298,6 @@ protected:
         return words;
     }
 
-    QTemporaryDir m_home;
-    CVirtualGenerator m_generator;
-    CPtyServer m_server{m_generator};
-    CNoAdapters m_noAdapters;
-    std::unique_ptr<CMainDialog> m_pDlg;
-
-    QStringList m_messages;
     QStringList m_questions;
     bool m_bConfirmAnswer = false;
     std::function<void()> m_fnWhileAsked; // runs while a question is open

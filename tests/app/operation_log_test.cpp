@@ -1,50 +1,27 @@
 // The operation log (its lines, its file and how it is kept from growing), the panel that shows
 // it, the status line of a failure, and the recent files; the device operations against the
 // virtual generator on a real pseudo-terminal.
-#include "app/dialog_template.h"
-#include "app/main_dialog.h"
 #include "app/operation_log.h"
 #include "app/operation_log_panel.h"
 #include "app/recent_files.h"
 #include "files/definition_file.h"
 #include "files/export_file.h"
-#include "no_adapters.h"
 #include "qstring_printer.h"
-#include "scratch_settings.h"
-#include "sim/pty_server.h"
+#include "simulated_main_dialog.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
-
-#include <functional>
-#include <iostream>
 
 namespace {
 
-constexpr int kDeadlineMs = 10000;
 // Five unanswered attempts of a second each, with room for a loaded machine.
 constexpr int kRequestFailedDeadlineMs = 60000;
-
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = kDeadlineMs)
-{
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 QDateTime At(int hour, int minute)
 {
@@ -196,43 +173,12 @@ TEST(OperationLog, DefaultPathIsUnderTheStateFolder)
 #endif
 }
 
-class OperationLogDialogTest : public ::testing::Test
+class OperationLogDialogTest : public SimulatedMainDialogTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_home.isValid());
-        KeepUserFilesIn(m_home);
-        std::string error;
-        ASSERT_TRUE(m_server.Open(error)) << error;
-        ASSERT_TRUE(m_server.Start());
-    }
-
-    void TearDown() override
-    {
-        if (HasFailure()) {
-            for (const std::string& request : m_generator.DescribeLog())
-                std::cerr << "request: " << request << "\n";
-            for (const QString& message : m_messages)
-                std::cerr << "message: " << message.toStdString() << "\n";
-        }
-        m_pDlg.reset();
-        m_server.Close();
-    }
-
     CMainDialog& Open(bool withGenerator)
     {
-        MainDialogOptions options;
-        options.pAdapterSource = &m_noAdapters;
-        if (withGenerator) {
-            DevType adapter;
-            adapter.m_strProductId = "6001";
-            adapter.m_strVendorId = "0403";
-            adapter.m_strDescription = "Quarvex virtual generator";
-            adapter.m_strPortName = m_server.SlavePath();
-            options.extras.m_arAdapters.push_back(adapter);
-        }
-        m_pDlg = std::make_unique<CMainDialog>(options);
+        CMainDialog& dlg = Make(withGenerator);
         OperatorPrompts prompts;
         prompts.fnMessageBox = [this](QWidget*, const QString& text) { m_messages << text; };
         prompts.fnSaveFile = [this](QWidget*, const FileDialogRequest&) { return m_strFileAnswer; };
@@ -244,21 +190,13 @@ protected:
         prompts.fnCalibrationDialog = [this](QWidget*, CalibrationTable&) {
             return m_bCalibrationOk;
         };
-        m_pDlg->SetPrompts(prompts);
-        m_pDlg->show();
+        dlg.SetPrompts(prompts);
+        dlg.show();
         if (withGenerator) {
             EXPECT_TRUE(WaitIdle());
         }
-        return *m_pDlg;
+        return dlg;
     }
-
-    bool WaitIdle(int timeoutMs = kDeadlineMs)
-    {
-        return WaitFor([this] { return !m_pDlg->Sequencer().IsBusy(); }, timeoutMs);
-    }
-
-    void Click(int id) { FindControl<QAbstractButton>(m_pDlg.get(), id)->click(); }
-    QLineEdit* Edit(int id) const { return FindControl<QLineEdit>(m_pDlg.get(), id); }
 
     // The fields of the log file's last line.
     QStringList LastLogged() const
@@ -278,12 +216,6 @@ protected:
 
     QString Port() const { return QString::fromStdString(m_server.SlavePath()); }
 
-    QTemporaryDir m_home;
-    CVirtualGenerator m_generator;
-    CPtyServer m_server{m_generator};
-    CNoAdapters m_noAdapters;
-    std::unique_ptr<CMainDialog> m_pDlg;
-    QStringList m_messages;
     QStringList m_questions;
     bool m_bConfirmAnswer = false;
     bool m_bCalibrationOk = false; // the calibration dialog's answer
