@@ -303,7 +303,7 @@ bool CMainDialog::ReadImportFile(const QString& path, CLineList& lines)
 {
     std::vector<std::uint8_t> bytes;
     FileReview review;
-    FileResult result = ReadFileBytes(NativePath(path), bytes);
+    FileResult result = ReadDefinitionFileBytes(NativePath(path), bytes);
     if (result == frOk)
         result = ReadReviewedText(bytes, true, FileCompleteness::whole, lines, review);
     if (result != frOk) {

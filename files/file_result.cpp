@@ -15,6 +15,8 @@ const char* FileResultMessage(FileResult nResult)
         return "Unable to write the specified file. Any earlier file of that name is unchanged.";
     case frWriteFailedInPlace:
         return "Unable to write the specified file. It may be incomplete.";
+    case frTooLarge:
+        return "The file is larger than any waveform definition or export file and was not read.";
     }
     return "";
 }

@@ -368,15 +368,22 @@ FileResult ReadReviewedText(std::span<const std::uint8_t> bytes, bool bExport,
     return frOk;
 }
 
-FileResult ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes)
+FileResult ReadDefinitionFileBytes(const std::filesystem::path& path,
+                                   std::vector<std::uint8_t>& bytes)
 {
     const FileHandle pFile = OpenFileToRead(path);
     if (!pFile)
         return frCannotCreate;
     std::vector<std::uint8_t> buffer(64 * 1024);
+    bytes.resize(2);
+    if (std::fread(bytes.data(), 1, 2, pFile.get()) != 2 || bytes[0] != 0xFF || bytes[1] != 0xFE)
+        return std::ferror(pFile.get()) ? frReadFailed : frNotUnicode;
     std::size_t nRead = 0;
-    while ((nRead = std::fread(buffer.data(), 1, buffer.size(), pFile.get())) > 0)
+    while ((nRead = std::fread(buffer.data(), 1, buffer.size(), pFile.get())) > 0) {
+        if (bytes.size() + nRead > kMaxDefinitionFileBytes)
+            return frTooLarge;
         bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(nRead));
+    }
     return std::ferror(pFile.get()) ? frReadFailed : frOk;
 }
 
@@ -384,7 +391,7 @@ FileResult ReadReviewedFile(const std::filesystem::path& path, bool bExport,
                             FileCompleteness completeness, CLineList& lines, FileReview& review)
 {
     std::vector<std::uint8_t> bytes;
-    if (const FileResult nResult = ReadFileBytes(path, bytes); nResult != frOk)
+    if (const FileResult nResult = ReadDefinitionFileBytes(path, bytes); nResult != frOk)
         return nResult;
     return ReadReviewedText(bytes, bExport, completeness, lines, review);
 }

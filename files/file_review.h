@@ -72,8 +72,16 @@ FileReview ReviewExportText(CByteSource& source, FileCompleteness completeness);
 FileResult ReadReviewedText(std::span<const std::uint8_t> bytes, bool bExport,
                             FileCompleteness completeness, CLineList& lines, FileReview& review);
 
-// The whole content of a file (a pipe gives it only once).
-FileResult ReadFileBytes(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
+// The largest definition or export file read: a definition file is about 130 KB, an export
+// file of seven about 900 KB.
+constexpr std::size_t kMaxDefinitionFileBytes = 16u * 1024u * 1024u;
+
+// The whole content of a definition or export file, read once (a pipe gives it only once).
+// Refused at its first two bytes when they are no byte-order mark, as ReadDefinitionText
+// refuses it (a device such as /dev/zero would never end), and when it is larger than
+// kMaxDefinitionFileBytes.
+FileResult ReadDefinitionFileBytes(const std::filesystem::path& path,
+                                   std::vector<std::uint8_t>& bytes);
 
 // Reads the whole file once and then as ReadReviewedText does.
 FileResult ReadReviewedFile(const std::filesystem::path& path, bool bExport,

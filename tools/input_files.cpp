@@ -38,7 +38,7 @@ bool ReadInputFile(const QString& strCommand, const QString& strPath, InputKind 
     const QString strHead = "quarvexctl " + strCommand + ": ";
     std::vector<std::uint8_t> bytes;
     errno = 0;
-    FileResult nResult = ReadFileBytes(NativePath(strPath), bytes);
+    FileResult nResult = ReadDefinitionFileBytes(NativePath(strPath), bytes);
     if (nResult == frCannotCreate) {
         PrintError(strHead + CannotReadText(strPath, errno) + "\n");
         return false;

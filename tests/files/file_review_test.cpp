@@ -71,8 +71,6 @@ std::u16string WithLineEnds(std::u16string_view crLfText, std::u16string_view en
     return text;
 }
 
-} // namespace
-
 TEST(FileReview, FilesTheSystemWritesAreCleanWithAnyLineEnd)
 {
     for (const std::u16string end : {u"\r\n", u"\n", u"\r", u"\r\n\r\n"}) {
@@ -206,3 +204,42 @@ TEST(FileReview, SummaryCountsEachKindAndNamesTheFirstFewKeys)
                   std::to_string(LineOf("m_fSubcycleDelay") - 7) +
                   ": m_fSubcycleDelay is not a complete, finite decimal number: \"5O.0\".");
 }
+
+using ReadReviewedFileTest = TempFolder;
+
+// Read whole into memory, a file must end: one that is no definition file is refused at its
+// first bytes (a device such as /dev/zero never ends), and one larger than any definition or
+// export file is not read to its end.
+TEST_F(ReadReviewedFileTest, AFileThatCannotBeADefinitionFileIsNotReadToItsEnd)
+{
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+    AppendUtf16Le(bytes, SavedText(WaveformDefinition()));
+    WriteBytes(m_strFolder / "whole.ini", bytes);
+    bytes.resize(kMaxDefinitionFileBytes + 1, 0x20);
+    WriteBytes(m_strFolder / "huge.ini", bytes);
+    bytes.resize(kMaxDefinitionFileBytes);
+    WriteBytes(m_strFolder / "largest.ini", bytes);
+
+    const struct
+    {
+        std::filesystem::path path;
+        FileResult result;
+    } cases[] = {
+        {m_strFolder / "whole.ini", frOk},
+        {m_strFolder / "largest.ini", frOk},
+        {m_strFolder / "huge.ini", frTooLarge},
+#ifdef __unix__
+        {"/dev/zero", frNotUnicode},
+#endif
+        {m_strFolder / "missing.ini", frCannotCreate},
+        {m_strFolder, frCannotCreate},
+    };
+    for (const auto& c : cases) {
+        CLineList lines;
+        FileReview review;
+        EXPECT_EQ(ReadReviewedFile(c.path, false, FileCompleteness::whole, lines, review), c.result)
+            << c.path;
+    }
+}
+
+} // namespace
