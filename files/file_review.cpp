@@ -382,7 +382,8 @@ FileResult ReadDefinitionFileBytes(const std::filesystem::path& path,
     while ((nRead = std::fread(buffer.data(), 1, buffer.size(), pFile.get())) > 0) {
         if (bytes.size() + nRead > kMaxDefinitionFileBytes)
             return frTooLarge;
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + static_cast<long>(nRead));
+        bytes.insert(bytes.end(), buffer.begin(),
+                     buffer.begin() + static_cast<std::ptrdiff_t>(nRead));
     }
     return std::ferror(pFile.get()) ? frReadFailed : frOk;
 }
