@@ -314,7 +314,7 @@ bool CMainDialog::ReadImportFile(const QString& path, CLineList& lines)
     QString question = ImportResetQuestion(CountDefinitions(lines));
     // Missing sections are the question above; keys or values the sections lack are said too.
     if (!question.isEmpty())
-        ReadReviewedText(bytes, true, FileCompleteness::partial, lines, review);
+        review = ReviewFileBytes(bytes, true, FileCompleteness::partial);
     if (!review.IsClean())
         question = "The file is not sound: " + QString::fromStdString(review.Summary()) + " " +
                    (question.isEmpty() ? QStringLiteral("Import it anyway?") : question);

@@ -356,15 +356,21 @@ FileReview ReviewExportText(CByteSource& source, FileCompleteness completeness)
     return Review(source, true, completeness);
 }
 
+FileReview ReviewFileBytes(std::span<const std::uint8_t> bytes, bool bExport,
+                           FileCompleteness completeness)
+{
+    constexpr std::size_t kByteOrderMarkSize = 2;
+    CMemorySource text(bytes.subspan(std::min(kByteOrderMarkSize, bytes.size())));
+    return Review(text, bExport, completeness);
+}
+
 FileResult ReadReviewedText(std::span<const std::uint8_t> bytes, bool bExport,
                             FileCompleteness completeness, CLineList& lines, FileReview& review)
 {
     CMemorySource source(bytes);
     if (const FileResult nResult = ReadDefinitionText(source, lines); nResult != frOk)
         return nResult;
-    constexpr std::size_t kByteOrderMarkSize = 2; // ReadDefinitionText found it
-    CMemorySource text(bytes.subspan(kByteOrderMarkSize));
-    review = Review(text, bExport, completeness);
+    review = ReviewFileBytes(bytes, bExport, completeness);
     return frOk;
 }
 

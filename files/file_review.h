@@ -65,6 +65,11 @@ FileReview ReviewDefinitionText(CByteSource& source, FileCompleteness completene
 // followed by one definition's keys.
 FileReview ReviewExportText(CByteSource& source, FileCompleteness completeness);
 
+// Reviews the bytes of a definition or export file held whole in memory, after its byte-order
+// mark (which the caller's reading found).
+FileReview ReviewFileBytes(std::span<const std::uint8_t> bytes, bool bExport,
+                           FileCompleteness completeness);
+
 // Reads the lines of a definition or export file held whole in memory (byte-order mark first, as
 // ReadDefinitionText reads) and reviews the same bytes. A file that is checked and then loaded
 // from its path again could change in between, and a pipe gives its bytes only once: what is

@@ -50,7 +50,7 @@ bool ReadInputFile(const QString& strCommand, const QString& strPath, InputKind 
         nResult =
             ReadReviewedText(bytes, kind == InputKind::exportFile, completeness, lines, review);
     if (nResult == frOk && kind == InputKind::either && lines.SectionHeaders() > 0)
-        nResult = ReadReviewedText(bytes, true, completeness, lines, review);
+        review = ReviewFileBytes(bytes, true, completeness);
     if (nResult != frOk) {
         PrintError(strHead + strPath + ": " + FileResultMessage(nResult) + "\n");
         return false;
