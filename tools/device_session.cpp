@@ -14,6 +14,10 @@
 
 #include <QSettings>
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 // How long one wait for reply bytes lasts before Ctrl-C and the time-outs are looked at again.
@@ -112,6 +116,29 @@ int CDeviceSession::Finish(bool bStarted)
             WaitForReply(nFrames);
     }
     return ExitStatus();
+}
+
+void CDeviceSession::PumpOnce(int nWaitMs)
+{
+    const int nFrames = FramesParsed();
+    m_sequencer.Advance();
+    if (m_sequencer.IsBusy()) {
+        if (FramesParsed() == nFrames && m_master.IsOpen())
+            m_master.Transport().WaitForBytes(std::min(nWaitMs, kWaitSliceMs));
+    } else if (nWaitMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(nWaitMs));
+    }
+}
+
+void CDeviceSession::CancelAndClose()
+{
+    m_sequencer.Cancel();
+    m_master.Close();
+}
+
+QString CDeviceSession::PortName() const
+{
+    return QString::fromStdString(m_link.ChosenPort().OpenedName());
 }
 
 int CDeviceSession::ReadPreset(int nPreset)

@@ -7,6 +7,7 @@
 #include "device/operation_sequencer.h"
 #include "link/modbus_master.h"
 #include "tools/console_host.h"
+#include "tools/exit_codes.h"
 #include "tools/interrupt_guard.h"
 #include "tools/transfer_timing.h"
 
@@ -61,6 +62,17 @@ public:
     int ReadFirmwareVersion(QString& strVersion);
 
     void PrintError(const QString& strText) { m_host.PrintError(strText); }
+
+    // For a command that drives its own loop over several operations (run): one Advance of
+    // the sequencer, then a wait of at most nWaitMs for reply bytes while it is busy, or the
+    // whole nWaitMs while it is idle.
+    void PumpOnce(int nWaitMs);
+    // Ends what runs and closes the port, as a signal does (nothing is printed).
+    void CancelAndClose();
+    // The port as opened ("/dev/ttyUSB0"; COMn on Windows).
+    QString PortName() const;
+    // The exit status of an outcome, with what the session tells apart (a port in use).
+    int ExitCodeOf(OutcomeKind kind) { return ExitCodeFor(Classified(kind)); }
 
     // The command's files are results it writes (export): a file that fails is an output that
     // cannot be written, not input refused.
