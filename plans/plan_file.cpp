@@ -338,6 +338,10 @@ PlanReading CPlanReader::Read(std::string_view text, const std::filesystem::path
         ReadSteps(*pSteps, plan);
     else
         Problem(1, "", "step", "is missing: a plan plays at least one [[step]]");
+    if (m_reading.m_arProblems.empty() && RunStepCount(plan) > kMaxRunSteps)
+        Problem(1, "", "repeat",
+                "the run would play " + std::to_string(RunStepCount(plan)) + " steps, more than " +
+                    std::to_string(kMaxRunSteps));
     if (m_reading.m_arProblems.empty())
         m_reading.m_plan = std::move(plan);
     return std::move(m_reading);

@@ -76,6 +76,8 @@ constexpr double kMaxStepSeconds = 7.0 * 24 * 3600; // a week
 constexpr int kMaxRepeat = 10000;
 constexpr std::size_t kMaxPlanFileBytes = 1024 * 1024;
 constexpr std::size_t kMaxPlanSteps = 10000;
+// Steps times repeat: the schedule of a run is worked out whole before it starts.
+constexpr std::size_t kMaxRunSteps = 100000;
 
 struct PlanReading
 {

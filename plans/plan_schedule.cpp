@@ -122,7 +122,7 @@ void CScheduler::Write(Schedule& schedule, std::size_t nRunStep, int nPreset)
 Schedule CScheduler::Make()
 {
     Schedule schedule;
-    if (m_arRun.empty() || m_arRun.size() > kMaxPlanSteps * static_cast<std::size_t>(kMaxRepeat))
+    if (m_arRun.empty() || m_arRun.size() > kMaxRunSteps)
         return schedule;
     schedule.m_arSteps.resize(m_arRun.size());
     std::vector<bool> arVerifyOfWrite;

@@ -128,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"NoSteps", kHead, "line 1: step: is missing: a plan plays at least one [[step]]"},
         BadPlan{"RepeatZero", kHead + "repeat = 0\n" + kStep,
                 "line 2: repeat: 0 is outside 1 ... 10000"},
+        BadPlan{"RunTooLong",
+                kHead + "repeat = 10000\n" + kStep + kStep + kStep + kStep + kStep + kStep + kStep +
+                    kStep + kStep + kStep + kStep,
+                "line 1: repeat: the run would play 110000 steps, more than 100000"},
         BadPlan{"RepeatNotWhole", kHead + "repeat = 1.5\n" + kStep,
                 "line 2: repeat: is not a whole number"},
         BadPlan{"DefaultFrequencyTooHigh", kHead + "frequency = 600\n" + kStep,
