@@ -28,10 +28,10 @@ enum class ShapeKind
     Triangle
 };
 
-constexpr std::array kShapeKinds{ShapeKind::Sine,       ShapeKind::Harmonic, ShapeKind::Spectrum,
-                                 ShapeKind::PhaseFired, ShapeKind::HalfWave, ShapeKind::Burst,
-                                 ShapeKind::Clipped,    ShapeKind::En50160,  ShapeKind::Square,
-                                 ShapeKind::Triangle};
+inline constexpr std::array kShapeKinds{
+    ShapeKind::Sine,     ShapeKind::Harmonic, ShapeKind::Spectrum, ShapeKind::PhaseFired,
+    ShapeKind::HalfWave, ShapeKind::Burst,    ShapeKind::Clipped,  ShapeKind::En50160,
+    ShapeKind::Square,   ShapeKind::Triangle};
 
 // "sine", "harmonic", "spectrum", "phase-fired", "half-wave", "burst", "clipped", "en50160",
 // "square", "triangle".
