@@ -21,8 +21,7 @@ constexpr int kNyquistHarmonic = kSamplesPerCycle / 2;
 
 double RoundToFile(double x)
 {
-    const double r = std::round(x * kFileDecimals) / kFileDecimals;
-    return r == 0 ? 0.0 : r; // no "-0.000000" in a file
+    return RoundedAsFileHolds(x);
 }
 
 double Positive360(double degrees)
@@ -138,7 +137,9 @@ ChannelSeries PlaceHarmonics(WaveformDefinition& def, int channel, const Instant
 {
     ChannelSeries series;
     series.m_nChannel = channel;
-    const double levelFactor = 100 / def.m_fNormalLevel;
+    const double levelFactor = def.m_fNormalLevel > 0 && std::isfinite(def.m_fNormalLevel)
+                                   ? 100 / def.m_fNormalLevel
+                                   : 0.0;
     const bool takesPhases = HasChannelOffset(channel);
     for (int k = 1; k < kNyquistHarmonic; ++k) {
         const std::complex<double> x = HalfSpectrum(wish, k);
@@ -198,6 +199,12 @@ void CompareWithWish(ChannelSeries& series, const InstantValues& wish, const Ins
 }
 
 } // namespace
+
+double RoundedAsFileHolds(double value)
+{
+    const double r = std::round(value * kFileDecimals) / kFileDecimals;
+    return r == 0 ? 0.0 : r; // no "-0.000000" in a file
+}
 
 InstantValues ToSynthesisInstants(const InstantValues& values, int reference)
 {

@@ -70,9 +70,13 @@ struct PlayedSeries
 // copy of `base` (its angles, level and mid scale decide the placing), with the figures of
 // what the synthesis then really plays. Scales and phases are rounded to the six decimals a
 // definition file holds, so the figures are those of the written file. A channel listed twice
-// takes the last wish. `base.m_fNormalLevel` must be above 0 (no scale reaches a level of 0).
+// takes the last wish. Under a level of 0 (or one that is no number) no scale can reach any
+// value: every scale is then 0 and the rms error 100 percent.
 PlayedSeries FitPlayedSeries(const WaveformDefinition& base,
                              const std::vector<ChannelCycle>& cycles);
+
+// The value as a definition file holds it: rounded to six decimals, no negative zero.
+double RoundedAsFileHolds(double value);
 
 // The instants of `values` in the synthesis's own cycle, which starts `reference` steps before
 // the shared reference of ChannelCycle: value i of the result is values[(i - reference) mod 128].

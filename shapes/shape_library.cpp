@@ -151,7 +151,7 @@ std::optional<std::string> CheckRequest(const WaveformDefinition& base, const Sh
     const double frequency = r.m_fFrequency.value_or(base.m_fFrequency);
     if (!(frequency > 0 && frequency <= 1e6))
         return "--frequency must be above 0 Hz";
-    if (!(base.m_fNormalLevel > 0))
+    if (!(base.m_fNormalLevel > 0 && std::isfinite(base.m_fNormalLevel)))
         return "the definition's level is 0: no scale can reach a level";
     return CheckShapeParameters(r);
 }
@@ -325,7 +325,7 @@ ShapeResult BuildShape(const WaveformDefinition& base, const ShapeRequest& reque
     WaveformDefinition def = base;
     const double line = request.m_fFrequency.value_or(base.m_fFrequency);
     result.m_nLineHarmonic = LineHarmonic(request);
-    result.m_fOutputFrequency = line / result.m_nLineHarmonic;
+    result.m_fOutputFrequency = RoundedAsFileHolds(line / result.m_nLineHarmonic);
     def.m_fFrequency = result.m_fOutputFrequency;
 
     const double unitLevel = Amplitude(UnitInstants(request, 0.0), result.m_nLineHarmonic);

@@ -205,6 +205,16 @@ TEST(PlayedSeriesTest, AChannelNamedTwiceTakesTheLastWish)
     EXPECT_LT(result.m_arChannels[0].m_figures.m_fRmsErrorPercent, 0.01);
 }
 
+TEST(PlayedSeriesTest, ALevelOfZeroGivesNoScaleRatherThanInfinity)
+{
+    WaveformDefinition base = ResetBase();
+    base.m_fNormalLevel = 0.0;
+    const ChannelSeries s = FitPlayedSeries(base, {{chV1, Sine(40, 1, 0)}}).m_arChannels[0];
+    for (const double scale : s.m_fScale)
+        EXPECT_EQ(scale, 0.0);
+    EXPECT_DOUBLE_EQ(s.m_figures.m_fRmsErrorPercent, 100.0);
+}
+
 TEST(PlayedSeriesTest, SynthesisInstantsStartAtTheReference)
 {
     InstantValues v{};

@@ -320,6 +320,21 @@ TEST(BurstTest, TwoOnTwoOffPlaysTheLineAsHarmonicFourAtAQuarterOfTheFrequency)
     EXPECT_NE(result.m_arNotes[0].find("harmonic 4"), std::string::npos) << result.m_arNotes[0];
 }
 
+TEST(BurstTest, TheOutputFrequencyIsTheOneTheFileHolds)
+{
+    ShapeRequest request;
+    request.m_kind = ShapeKind::Burst;
+    request.m_nOn = 1;
+    request.m_nOff = 2;
+    request.m_arChannels = {chI1};
+    request.m_fLevel = 30;
+    request.m_fFrequency = 50.0;
+    const ShapeResult result = BuildShape(ResetBase(), request);
+    ASSERT_TRUE(result.Ok()) << result.m_strError;
+    EXPECT_DOUBLE_EQ(result.m_fOutputFrequency, 16.666667);
+    EXPECT_EQ(result.m_series.m_definition.m_fFrequency, result.m_fOutputFrequency);
+}
+
 TEST(En50160Test, TheThdUpToOrderFortyIsEightPercentAndTheScalingIsSaid)
 {
     ShapeRequest request;
