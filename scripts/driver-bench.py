@@ -6,7 +6,10 @@ over the virtual generator at full speed: 1000 reads of the selected preset thro
 so that the machine's load falls on both alike. Target: the driver at most 1.2 times the raw
 round trip.
 
-    /usr/bin/python3 scripts/driver-bench.py BUILD_DIR [ROUNDS]
+    /usr/bin/python3 scripts/driver-bench.py BUILD_DIR [ROUNDS] [BAUD]
+
+BAUD paces the virtual generator at that wire speed (115200 a real generator's); without it
+the generator answers at once, which leaves the driver's own cost the largest share.
 """
 import os
 import re
@@ -68,10 +71,11 @@ def row(name, times):
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 10
+    pacing = ["--baud", sys.argv[3]] if len(sys.argv) > 3 else []
     with tempfile.TemporaryDirectory() as folder:
         environment = dict(os.environ, HOME=folder, XDG_CONFIG_HOME=folder)
-        sim, sim_line = start([os.path.join(build, "sim", "quarvex-sim")], "quarvex-sim",
-                              environment)
+        sim, sim_line = start([os.path.join(build, "sim", "quarvex-sim"), *pacing],
+                              "quarvex-sim", environment)
         server = None
         try:
             port = re.search(r"/dev/pts/\d+", sim_line).group(0)

@@ -11,6 +11,8 @@ either way the error it queued is what is raised.
 import json
 import os
 import re
+import socket
+import struct
 import time
 from dataclasses import dataclass
 
@@ -26,6 +28,7 @@ _ERROR_ANSWER = re.compile(rb'^(?P<code>[+-]?\d+),"(?P<message>.*)"\r?\n?$', re.
 # where the query answered nothing.
 _JOINED_ANSWER = re.compile(rb'^(?:(?P<answer>.*?);)?(?P<code>[+-]?\d+),"(?P<message>.*)"\r?\n?$',
                             re.DOTALL)
+_JOINED_NO_ERROR = b';0,"No error"\n'
 _PLAN_STATE = re.compile(r'^([A-Z]+),(\d+),(\d+),"(.*)"$', re.DOTALL)
 _FINISHED_PLAN_STATES = ("DONE", "STOP", "FAIL")
 
@@ -179,6 +182,108 @@ def _differs(expected, held):
         return expected != held
 
 
+class _VisaTransport:
+    """The bytes of a connection through pyvisa's resource, whatever its backend."""
+
+    def __init__(self, resource):
+        self._resource = resource
+
+    def write(self, data):
+        self._resource.write_raw(data)
+
+    def read_line(self):
+        return self._resource.read_raw()
+
+    def read_exactly(self, count):
+        return self._resource.read_bytes(count) if count else b""
+
+
+class _SocketTransport:
+    """The bytes of a pyvisa-py TCPIP SOCKET session, exchanged on the socket pyvisa-py has
+    connected. pyvisa-py's own read and write cost as much again as the server's answer to a
+    short query (BENCHMARKS.md); this is a recv() with a line buffer. A time-out raises pyvisa's
+    VisaIOError with VI_ERROR_TMO, a closed connection VI_ERROR_CONN_LOST, as pyvisa does: the
+    kernel's time-outs of the socket (SO_RCVTIMEO, SO_SNDTIMEO) bound each wait, so that a
+    read or write is one system call, and a deadline bounds the whole read."""
+
+    def __init__(self, connection, timeout_ms):
+        self._socket = connection
+        self._buffer = bytearray()
+        self.set_timeout(timeout_ms)
+        # Each message leaves in one write while no answer is awaited; never hold one back.
+        self._socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
+    def set_timeout(self, timeout_ms):
+        infinite = timeout_ms is None or timeout_ms == float("inf")
+        self._timeout_s = None if infinite else max(timeout_ms, 1) / 1000.0
+        seconds, fraction = divmod(self._timeout_s or 0.0, 1.0)  # 0 waits without end
+        interval = struct.pack("ll", int(seconds), int(fraction * 1e6))
+        self._socket.settimeout(None)
+        self._socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVTIMEO, interval)
+        self._socket.setsockopt(socket.SOL_SOCKET, socket.SO_SNDTIMEO, interval)
+
+    def write(self, data):
+        try:
+            self._socket.sendall(data)
+        except BlockingIOError:
+            raise _visa_error("error_timeout") from None
+
+    def read_line(self):
+        deadline = self._deadline()
+        start = 0
+        while True:
+            end = self._buffer.find(b"\n", start)
+            if end >= 0:
+                return self._take(end + 1)
+            start = len(self._buffer)
+            self._fill(deadline)
+
+    def read_exactly(self, count):
+        deadline = self._deadline()
+        while len(self._buffer) < count:
+            self._fill(deadline)
+        return self._take(count)
+
+    def _take(self, count):
+        data = bytes(self._buffer[:count])
+        del self._buffer[:count]
+        return data
+
+    def _deadline(self):
+        return None if self._timeout_s is None else time.monotonic() + self._timeout_s
+
+    def _fill(self, deadline):
+        if deadline is not None and time.monotonic() > deadline:
+            raise _visa_error("error_timeout")
+        try:
+            chunk = self._socket.recv(65536)
+        except BlockingIOError:
+            raise _visa_error("error_timeout") from None
+        if not chunk:
+            raise _visa_error("error_connection_lost")
+        self._buffer += chunk
+
+
+def _visa_error(status_name):
+    import pyvisa
+
+    return pyvisa.errors.VisaIOError(getattr(pyvisa.constants.StatusCode, status_name))
+
+
+def _transport_for(resource, timeout_ms):
+    """The socket of a pyvisa-py TCPIP SOCKET session where it can be reached, with nothing of
+    pyvisa-py's still unread in front of it; else pyvisa's resource itself."""
+    try:
+        session = resource.visalib.sessions[resource.session]
+        connection = session.interface
+        pending = session._pending_buffer  # read by pyvisa-py and not yet handed out
+    except (AttributeError, KeyError, TypeError):
+        return _VisaTransport(resource)
+    if isinstance(connection, socket.socket) and not pending:
+        return _SocketTransport(connection, timeout_ms)
+    return _VisaTransport(resource)
+
+
 class Quarvex:
     """A Quarvex generator served by ``quarvexctl serve``.
 
@@ -203,6 +308,7 @@ class Quarvex:
         self._resource = self._resource_manager.open_resource(
             resource_string(resource_name), read_termination="\n", write_termination="\n",
             timeout=timeout)
+        self._transport = _transport_for(self._resource, timeout)
         # An exchange that did not end (a time-out) leaves answers on their way.
         self._answers_pending = False
         self._marker = 0
@@ -217,6 +323,8 @@ class Quarvex:
     @timeout.setter
     def timeout(self, milliseconds):
         self._resource.timeout = milliseconds
+        if isinstance(self._transport, _SocketTransport):
+            self._transport.set_timeout(self._resource.timeout)
 
     def close(self):
         """Closes the connection; the generator keeps what it was given. pyvisa's resource
@@ -392,9 +500,9 @@ class Quarvex:
         if self._answers_pending:
             self._wait_out_late_answers()
         self._answers_pending = True
-        self._resource.write_raw(message + question)
+        self._transport.write(message + question)
         result, first_error = read_answer()
-        errors = self._drain_errors(first_error)
+        errors = self._drain_errors(first_error) if first_error is not None else None
         self._answers_pending = False
         if errors:
             raise QuarvexError(errors[0][0], errors[0][1], errors)
@@ -405,6 +513,8 @@ class Quarvex:
 
     def _joined_answer(self):
         line = self._read_line()
+        if line.endswith(_JOINED_NO_ERROR):
+            return line[: -len(_JOINED_NO_ERROR)], None
         match = _JOINED_ANSWER.match(line)
         if not match:
             raise QuarvexError(0, f"unexpected answer {line!r} to a query and SYSTem:ERRor?")
@@ -418,7 +528,7 @@ class Quarvex:
         return line.rstrip(b"\r\n"), self._error_answer(self._read_line())
 
     def _block_answer(self):
-        first = self._resource.read_bytes(1)
+        first = self._transport.read_exactly(1)
         if first != b"#":
             line = first + (b"" if first == b"\n" else self._read_line())
             error = _ERROR_ANSWER.match(line)
@@ -426,11 +536,11 @@ class Quarvex:
                 return None, error
             # A newer server answers a failed block query with an empty string in its place.
             return line.rstrip(b"\r\n"), self._error_answer(self._read_line())
-        digits = self._resource.read_bytes(1)
+        digits = self._transport.read_exactly(1)
         if not digits.isdigit() or digits == b"0":
             raise QuarvexError(0, "the server sent a block without a definite length")
-        length = int(self._resource.read_bytes(int(digits)))
-        data = self._resource.read_bytes(length) if length else b""
+        length = int(self._transport.read_exactly(int(digits)))
+        data = self._transport.read_exactly(length)
         self._read_line()  # the answer's line end
         return data, self._error_answer(self._read_line())
 
@@ -440,7 +550,7 @@ class Quarvex:
         while int(error.group("code")) != 0:
             errors.append((int(error.group("code")),
                            _unquoted(error.group("message").decode("ascii", errors="replace"))))
-            self._resource.write_raw(b"SYSTem:ERRor?\n")
+            self._transport.write(b"SYSTem:ERRor?\n")
             error = self._error_answer(self._read_line())
         return errors
 
@@ -451,7 +561,7 @@ class Quarvex:
         return match
 
     def _read_line(self):
-        return self._resource.read_raw()
+        return self._transport.read_line()
 
     def _wait_out_late_answers(self):
         """Reads and drops what an exchange cut off by a time-out still had coming, up to an
@@ -459,7 +569,7 @@ class Quarvex:
         of this call's own and read back."""
         self._marker = self._marker % 200 + 1
         first, second = 27 + self._marker, 255 - self._marker
-        self._resource.write_raw(
+        self._transport.write(
             f"*ESE {first};*ESE?;*ESE {second};*ESE?;*ESE 0\n".encode("ascii"))
         expected = f"{first};{second}".encode("ascii")
         while self._read_line().rstrip(b"\r\n") != expected:

@@ -31,7 +31,7 @@ except ImportError:
     pyvisa = None
 if pyvisa is not None:
     import quarvex
-    from quarvex.driver import _string_parameter
+    from quarvex.driver import _string_parameter, _VisaTransport
 
 QUARVEXCTL = None
 SIMULATOR = None
@@ -346,6 +346,20 @@ class PresetTest(DriverTestCase):
             self.assertEqual(differences, [])
             self.assertIn("m_fFrequency=" + frequency, back.decode("utf-16"))
 
+
+    def test_through_pyvisas_own_reads(self):
+        """Another VISA backend than pyvisa-py's sockets: the same calls through the
+        resource's own reads and writes."""
+        self.generator._transport = _VisaTransport(self.generator._resource)
+        self.assertEqual(self.generator.identity, "Tamberlin,Quarvex,0,2.7")
+        self.generator.preset = 3
+        self.assertEqual(self.generator.preset, 3)
+        with open(self.bench.preset1_file, "rb") as file:
+            self.assertEqual(self.generator.read_preset(1), file.read())
+        self.assertRefusedAndNothingSent(lambda: setattr(self.generator, "preset", 9), -222)
+        with self.assertRaises(quarvex.QuarvexError) as raised:
+            self.generator.read_preset(9)
+        self.assertEqual(raised.exception.code, -222)
 
     def test_closing_one_driver_leaves_the_others_connected(self):
         """pyvisa keeps one resource manager for the program: a driver closes its own
