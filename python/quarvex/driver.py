@@ -13,6 +13,7 @@ import os
 import re
 import socket
 import struct
+import threading
 import time
 from dataclasses import dataclass
 
@@ -295,6 +296,7 @@ class Quarvex:
     never taken for its own. ``visa_library`` picks a pyvisa backend ("@py"); by default the
     system's VISA, else pyvisa-py.
 
+    Threads may share a driver: its calls take turns, each getting its own answers.
     Use it as a context manager, or call :meth:`close`::
 
         with Quarvex("127.0.0.1:5025") as generator:
@@ -311,6 +313,8 @@ class Quarvex:
         self._transport = _transport_for(self._resource, timeout)
         # An exchange that did not end (a time-out) leaves answers on their way.
         self._answers_pending = False
+        # Threads that share a driver take turns: each call's answers are its own.
+        self._turn = threading.Lock()
         self._marker = 0
 
     # -- the connection ---------------------------------------------------------------------
@@ -493,6 +497,10 @@ class Quarvex:
     def _exchange(self, message, read_answer, question=b"\nSYSTem:ERRor?\n"):
         """Sends the message with the question that follows it in one write, reads the
         answer and the first error with read_answer, then the rest of the error queue."""
+        with self._turn:
+            return self._exchange_in_turn(message, read_answer, question)
+
+    def _exchange_in_turn(self, message, read_answer, question):
         if self._resource is None:
             raise ValueError("the connection is closed")
         if isinstance(message, str):

@@ -361,6 +361,22 @@ class PresetTest(DriverTestCase):
             self.generator.read_preset(9)
         self.assertEqual(raised.exception.code, -222)
 
+    def test_threads_sharing_a_driver_get_their_own_answers(self):
+        self.generator.preset = 4
+        self.generator.frequency = 55
+        answers = {"preset": set(), "frequency": set()}
+
+        def read(name):
+            for _ in range(50):
+                answers[name].add(getattr(self.generator, name))
+
+        threads = [threading.Thread(target=read, args=(name,)) for name in answers]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join(DEADLINE_S)
+        self.assertEqual(answers, {"preset": {4}, "frequency": {55.0}})
+
     def test_closing_one_driver_leaves_the_others_connected(self):
         """pyvisa keeps one resource manager for the program: a driver closes its own
         connection alone."""
@@ -419,14 +435,19 @@ class ServerStatusTest(DriverTestCase):
 
     def test_progress_of_a_write_from_another_driver(self):
         self.skip_unless_served("TRANsfer:PROGress?")
+        inrush = self.generator.read_preset(7)
         seen = []
-        writer = threading.Thread(
-            target=lambda: quarvex.Quarvex(self.bench.address(), DEADLINE_S * 1000)
-            .write_preset(7, self.generator.read_preset(7)))
-        writer.start()
-        while writer.is_alive():
+
+        def write():
+            with quarvex.Quarvex(self.bench.address(), DEADLINE_S * 1000) as writer:
+                writer.write_preset(7, inrush)
+
+        writing = threading.Thread(target=write)
+        writing.start()
+        while writing.is_alive():
             seen.append(self.generator.progress)
-        writer.join()
+        writing.join()
+        self.assertTrue(seen)
         for done, total in seen:
             self.assertLessEqual(done, total)
         self.assertEqual(self.generator.progress, (0, 0))
