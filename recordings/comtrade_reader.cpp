@@ -180,6 +180,7 @@ private:
             // The first revision has no ratios: the values are what they are.
             channel.m_fPrimaryRatio = 0.0;
             channel.m_fSecondaryRatio = 0.0;
+            channel.m_bKindKnown = false;
         }
         m_config.m_recording.m_channels.push_back(std::move(channel));
     }
@@ -317,6 +318,8 @@ public:
                 m_fFirstStamp = absolute;
             time = absolute - m_fFirstStamp;
         }
+        if (!std::isfinite(time))
+            Refuse(m_strFile, nLine, strPlace + ": the time is out of range");
         if (nIndex > 0 && time < m_fPrevious)
             Refuse(m_strFile, nLine, strPlace + ": the time goes back");
         m_fPrevious = time;
@@ -349,6 +352,17 @@ private:
     std::int64_t m_nRateFirst = 1; // the sample the current rate counts from
     double m_fRateStart = 0.0;     // that sample's time
 };
+
+// a * stored + b, refused where the multiplier takes it beyond the double range.
+double ScaledValue(const RecordedChannel& channel, double fStored, const std::string& strFile,
+                   std::int64_t nLine, const std::string& strPlace)
+{
+    const double value = channel.m_fMultiplier * fStored + channel.m_fOffset;
+    if (!std::isfinite(value))
+        Refuse(strFile, nLine,
+               strPlace + ": a * value + b of channel " + channel.m_strName + " is out of range");
+    return value;
+}
 
 void ReadAsciiData(std::span<const TextLine> lines, const std::string& strFile,
                    ComtradeConfig& config)
@@ -389,7 +403,7 @@ void ReadAsciiData(std::span<const TextLine> lines, const std::string& strFile,
                            "the value " + Quoted(field) + " of channel " + channel.m_strName +
                                " is not a number");
                 if (!(nines && *stored == 99999.0))
-                    value = channel.m_fMultiplier * *stored + channel.m_fOffset;
+                    value = ScaledValue(channel, *stored, strFile, line.m_nNumber, "this sample");
             }
             channel.m_fValues.push_back(value);
         }
@@ -465,7 +479,7 @@ void ReadBinaryData(std::string_view bytes, const std::string& strFile, Comtrade
         for (std::size_t c = 0; c < analogCount; ++c) {
             RecordedChannel& channel = rec.m_channels[c];
             const auto stored = BinaryValue(config.m_format, record + 8 + c * width);
-            channel.m_fValues.push_back(stored ? channel.m_fMultiplier * *stored + channel.m_fOffset
+            channel.m_fValues.push_back(stored ? ScaledValue(channel, *stored, strFile, 0, place)
                                                : std::numeric_limits<double>::quiet_NaN());
         }
     }

@@ -134,6 +134,7 @@ private:
             // A CSV gives no transformer ratios: the values are what they are.
             channel.m_fPrimaryRatio = 0.0;
             channel.m_fSecondaryRatio = 0.0;
+            channel.m_bKindKnown = false;
             m_recording.m_channels.push_back(std::move(channel));
         }
         if (m_recording.m_channels.empty())

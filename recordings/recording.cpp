@@ -2,6 +2,8 @@
 
 std::optional<double> RecordedChannel::ConversionFactor(bool bPrimary) const
 {
+    if (!m_bKindKnown)
+        return std::nullopt;
     if (bPrimary == m_bStoredAsPrimary)
         return 1.0;
     if (m_fPrimaryRatio == 0.0 || m_fSecondaryRatio == 0.0)

@@ -18,10 +18,12 @@ struct RecordedChannel
     double m_fPrimaryRatio = 1.0; // transformer ratio factors; 0 where the file gives none
     double m_fSecondaryRatio = 1.0;
     bool m_bStoredAsPrimary = true; // the PS flag: a * stored + b is a primary value
+    bool m_bKindKnown = true;       // false where the file has no PS flag (CSV, COMTRADE 1991)
     std::vector<double> m_fValues;  // a * stored + b per sample; NaN where missing
 
     // The factor that turns a stored value into a primary (or secondary) value; nothing when
-    // the ratios cannot give it (a ratio of 0), 1 when the values are stored that way.
+    // the ratios cannot give it (a ratio of 0) or the file does not say which kind it holds,
+    // 1 when the values are stored that way.
     std::optional<double> ConversionFactor(bool bPrimary) const;
 };
 

@@ -1,8 +1,11 @@
 #include "recordings/recording_fit.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstdio>
 #include <numbers>
 
 namespace {
@@ -12,10 +15,21 @@ constexpr int kFineInstants = 1024;
 constexpr int kPlayableHarmonics = kSamplesPerCycle / 2; // 64; harmonic 64 itself is dropped
 constexpr double kHysteresis = 0.1; // of the largest value, for the zero crossings
 
+// Scales that put a channel beyond this (percent of full scale) are refused: the generator
+// reaches 100, and the synthesis has no use for values far outside its range.
+constexpr double kLargestWishPercent = 1000.0;
+
 struct Failure
 {
     std::string m_strReason;
 };
+
+std::string FormatNumber(double fValue)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.6g", fValue);
+    return buffer;
+}
 
 std::optional<std::size_t> FindRecordedChannel(const Recording& recording,
                                                const std::string& strName)
@@ -87,20 +101,33 @@ FineCycle ResampleCycles(const Recording& recording, std::size_t nChannel, doubl
         for (int i = 0; i < kFineInstants; ++i)
             cycle[i] +=
                 interpolator.At(fStart + (c + static_cast<double>(i) / kFineInstants) / fFrequency);
-    for (double& value : cycle)
+    for (double& value : cycle) {
         value *= fFactor / nCycles;
+        if (!std::isfinite(value))
+            throw Failure{"channel " + channel.m_strName + " holds values too large to fit"};
+    }
     return cycle;
+}
+
+// e^(-2 pi i n / kFineInstants) for n = 0..kFineInstants-1: the transform's factors, once.
+const std::array<std::complex<double>, kFineInstants>& FineTwiddles()
+{
+    static const auto twiddles = [] {
+        std::array<std::complex<double>, kFineInstants> table{};
+        for (int n = 0; n < kFineInstants; ++n)
+            table[n] = std::polar(1.0, -2.0 * std::numbers::pi * n / kFineInstants);
+        return table;
+    }();
+    return twiddles;
 }
 
 // Harmonic k of the cycle as c_k with the component |c_k| cos(k theta + arg c_k) (c_0 the dc).
 std::complex<double> Harmonic(const FineCycle& cycle, int k)
 {
+    const auto& twiddles = FineTwiddles();
     std::complex<double> sum = 0.0;
-    for (int i = 0; i < kFineInstants; ++i) {
-        const double angle =
-            -2.0 * std::numbers::pi * ((static_cast<long>(k) * i) % kFineInstants) / kFineInstants;
-        sum += cycle[i] * std::complex<double>(std::cos(angle), std::sin(angle));
-    }
+    for (int i = 0; i < kFineInstants; ++i)
+        sum += cycle[i] * twiddles[(k * i) % kFineInstants];
     return sum * ((k == 0 ? 1.0 : 2.0) / kFineInstants);
 }
 
@@ -242,15 +269,17 @@ private:
     void PlaceCycles()
     {
         const double period = 1.0 / m_fit.m_fFrequency;
-        const double start = m_recording.m_fTimes.front() + m_params.m_nFirstCycle * period;
-        const double end = start + (m_params.m_nCycleCount + 1) * period;
+        const double start =
+            m_recording.m_fTimes.front() + static_cast<double>(m_params.m_nFirstCycle) * period;
+        const double end = start + (static_cast<double>(m_params.m_nCycleCount) + 1.0) * period;
         if (end > m_recording.m_fTimes.back()) {
             const double whole =
                 std::floor((m_recording.m_fTimes.back() - m_recording.m_fTimes.front()) / period);
-            throw Failure{"the record holds " + std::to_string(static_cast<long long>(whole)) +
-                          " whole cycles at " + std::to_string(m_fit.m_fFrequency) +
-                          " Hz; cycles " + std::to_string(m_params.m_nFirstCycle) + " to " +
-                          std::to_string(m_params.m_nFirstCycle + m_params.m_nCycleCount) +
+            throw Failure{"the record holds " + FormatNumber(whole) + " whole cycles at " +
+                          FormatNumber(m_fit.m_fFrequency) + " Hz; cycles " +
+                          std::to_string(m_params.m_nFirstCycle) + " to " +
+                          std::to_string(static_cast<std::int64_t>(m_params.m_nFirstCycle) +
+                                         m_params.m_nCycleCount) +
                           " (one spare for the reference) do not fit"};
         }
         const FineCycle reference =
@@ -303,6 +332,11 @@ private:
             fitted.m_fAboveHarmonic64Percent =
                 spectrum.m_fRms > 0.0 ? 100.0 * spectrum.m_fAbove64 / spectrum.m_fRms : 0.0;
             wishes.push_back({fitted.m_nChannel, PlayableInstants(spectrum, fitted.m_fScale)});
+            for (const double value : wishes.back().m_arValues)
+                if (!(std::abs(value) <= kLargestWishPercent))
+                    throw Failure{"the scale puts channel " + fitted.m_strRecorded + " at " +
+                                  FormatNumber(value) +
+                                  " percent of full scale; the generator reaches 100"};
             m_fit.m_channels.push_back(std::move(fitted));
         }
         WaveformDefinition base;
@@ -344,7 +378,7 @@ private:
         }
         const RecordedChannel& recorded = m_recording.m_channels[m_channels[n].first];
         const double period = 1.0 / m_fit.m_fFrequency;
-        const double end = m_fPlayedStart + m_params.m_nCycleCount * period;
+        const double end = m_fPlayedStart + static_cast<double>(m_params.m_nCycleCount) * period;
         double differences = 0.0;
         double squares = 0.0;
         for (std::size_t s = 0; s < m_recording.SampleCount(); ++s) {

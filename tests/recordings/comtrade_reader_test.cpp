@@ -129,6 +129,7 @@ TEST(ComtradeReader, ReadsWhatIsSoundInAMessyFirstRevisionFile)
     EXPECT_EQ(rec.m_channels[1].m_fValues[3], 8.0);
     EXPECT_EQ(rec.m_fTimes[3], 0.003);
     EXPECT_FALSE(rec.m_channels[0].ConversionFactor(false).has_value());
+    EXPECT_FALSE(rec.m_channels[0].ConversionFactor(true).has_value()); // no PS flag in 1991
 }
 
 constexpr char kNanosecondCfg[] =

@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Refused{"NoRatioInACsv",
                             [] {
                                 auto params = With({{"U", chV1}}, 0, 50.0);
-                                params.m_valueKind = RecordedValueKind::Secondary;
+                                params.m_valueKind = RecordedValueKind::Primary;
                                 return params;
                             }(),
                             "no usable transformer ratio"}),
