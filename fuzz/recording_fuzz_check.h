@@ -1,11 +1,10 @@
 // What every recording fuzz target checks of a reader's outcome: a refusal names its file and
 // gives a reason; an accepted recording is consistent (one time per sample, one value per
-// sample and channel, times that never go back, no infinite value); and the fit of its first
-// channel either refuses with a reason or gives finite figures.
+// sample and channel, times that never go back, no infinite value). The fit has a target of
+// its own (recording_fit_fuzz), so that the readers' targets run fast.
 #pragma once
 
 #include "recordings/recording.h"
-#include "recordings/recording_fit.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,17 +31,4 @@ inline void CheckRecordingRead(const RecordingRead& read, const std::string& str
         for (const double value : channel.m_fValues)
             FuzzCheck(!std::isinf(value));
     }
-    if (rec.m_channels.empty())
-        return;
-    RecordingFitParameters params;
-    params.m_mappings = {{"1", chI1}};
-    const RecordingFitResult fit = FitRecording(rec, params);
-    if (!fit.Ok()) {
-        FuzzCheck(!fit.m_strProblem.empty());
-        return;
-    }
-    const FittedChannel& channel = fit.m_fit->m_channels.front();
-    FuzzCheck(std::isfinite(channel.m_fResidualPercent) &&
-              std::isfinite(channel.m_fFundamentalRms));
-    FuzzCheck(std::isfinite(channel.m_series.m_figures.m_fRmsErrorPercent));
 }
