@@ -42,15 +42,27 @@ int Modulo128(std::int64_t n)
     return static_cast<int>(((n % kSamplesPerCycle) + kSamplesPerCycle) % kSamplesPerCycle);
 }
 
+// exp(-j 2 pi a / 128) for a = 0..127, indexed by (k i) mod 128 so the angle stays exact.
+const std::array<std::complex<double>, kSamplesPerCycle>& Twiddles()
+{
+    static const auto table = [] {
+        std::array<std::complex<double>, kSamplesPerCycle> t{};
+        for (int a = 0; a < kSamplesPerCycle; ++a) {
+            const double angle = -2 * std::numbers::pi * a / kSamplesPerCycle;
+            t[static_cast<std::size_t>(a)] = {std::cos(angle), std::sin(angle)};
+        }
+        return t;
+    }();
+    return table;
+}
+
 // 2/128 of the transform at harmonic k: the component reads A cos(k theta + arg).
 std::complex<double> HalfSpectrum(const InstantValues& values, int k)
 {
+    const auto& twiddles = Twiddles();
     std::complex<double> sum = 0;
-    for (int i = 0; i < kSamplesPerCycle; ++i) {
-        const int a = (k * i) % kSamplesPerCycle;
-        const double angle = -2 * std::numbers::pi * a / kSamplesPerCycle;
-        sum += values[i] * std::complex<double>(std::cos(angle), std::sin(angle));
-    }
+    for (int i = 0; i < kSamplesPerCycle; ++i)
+        sum += values[i] * twiddles[static_cast<std::size_t>((k * i) % kSamplesPerCycle)];
     return sum * (2.0 / kSamplesPerCycle);
 }
 

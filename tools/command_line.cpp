@@ -10,6 +10,7 @@
 #include "tools/fit_command.h"
 #include "tools/render_command.h"
 #include "tools/serve_command.h"
+#include "tools/shape_command.h"
 #include "tools/verify_command.h"
 
 namespace {
@@ -29,6 +30,8 @@ const ToolCommand kCommands[] = {
     {"analyze", "print the readings a meter should show for a definition", RunAnalyzeCommand,
      false},
     {"fit", "fit a recorded waveform (COMTRADE, CSV) to a definition file", RunFitCommand,
+     false},
+    {"shape", "write a named test waveform and what the generator plays of it", RunShapeCommand,
      false},
     {"version", "print the generator's firmware version", RunVersionCommand},
     {"status", "print the preset the generator has selected", RunStatusCommand},
