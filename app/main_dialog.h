@@ -310,6 +310,12 @@ private:
     // Command helpers (main_dialog_commands.cpp).
     void RereadAndRedraw();
     void ShowDefinitionChanged();
+    enum class SaveName
+    {
+        ask,        // the Save button and Ctrl+Shift+S
+        currentFile // Ctrl+S: the definition's own file, asked for only the first time
+    };
+    void SaveDefinition(SaveName name);
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
     QString LastFileFolder() const;
     static QString NoteChosenFile(const QString& path);

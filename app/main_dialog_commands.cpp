@@ -202,9 +202,19 @@ QString CMainDialog::NoteChosenFile(const QString& path)
 
 void CMainDialog::OnSave()
 {
+    SaveDefinition(SaveName::ask);
+}
+
+// The Save button, Ctrl+Shift+S and Ctrl+S take the controls in by one store, which stops at an
+// edit that is no number before any file is chosen or written; only the name differs: Ctrl+S
+// keeps the definition's own file once it has one.
+void CMainDialog::SaveDefinition(SaveName name)
+{
     if (!StoreWholeControls())
         return;
-    const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
+    QString path = name == SaveName::currentFile ? m_strDefinitionFile : QString();
+    if (path.isEmpty())
+        path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
