@@ -99,26 +99,34 @@ QString PresetOnTheGenerator(int nPreset)
     return QString::fromStdString(OperationTexts::PresetName(nPreset));
 }
 
-// The commands that run one operation and print nothing of their own: the session on the
-// chosen port, the operation that fnStart starts on it, and its exit status.
-int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
-                 const std::function<bool(CDeviceSession&)>& fnStart)
+// Every device command: the session on the chosen port (a usage error when there is none), what
+// fnRun does with it and its exit status.
+int WithSession(const DeviceCommandSpec& spec, const DeviceArguments& args,
+                const std::function<int(CDeviceSession&)>& fnRun)
 {
     CDeviceSession session(spec.m_szName, args.m_options);
     if (!session.ChoosePort())
         return kExitUsage;
-    return session.Finish(fnStart(session));
+    return fnRun(session);
+}
+
+// The commands that run one operation and print nothing of their own: the operation that
+// fnStart starts on the session, and its exit status.
+int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
+                 const std::function<bool(CDeviceSession&)>& fnStart)
+{
+    return WithSession(spec, args,
+                       [&](CDeviceSession& session) { return session.Finish(fnStart(session)); });
 }
 
 int RunExport(const DeviceArguments& args, const std::filesystem::path& path)
 {
-    CDeviceSession session(kExport.m_szName, args.m_options);
-    session.SetFilesAreOutputs();
-    // The presets are read one after the other by selecting each; the last stays selected.
-    session.SetWhatIsDone(PresetOnTheGenerator(kExportPresetCount) + " is selected");
-    if (!session.ChoosePort())
-        return kExitUsage;
-    return session.Finish(session.Sequencer().StartExport(path, session.Definition()));
+    return RunOperation(kExport, args, [&](CDeviceSession& session) {
+        session.SetFilesAreOutputs();
+        // The presets are read one after the other by selecting each; the last stays selected.
+        session.SetWhatIsDone(PresetOnTheGenerator(kExportPresetCount) + " is selected");
+        return session.Sequencer().StartExport(path, session.Definition());
+    });
 }
 
 } // namespace
@@ -129,14 +137,13 @@ int RunVersionCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kVersion, parser, arguments, args))
         return *nExit;
-    CDeviceSession session(kVersion.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    QString strVersion;
-    const int nExit = session.ReadFirmwareVersion(strVersion);
-    if (nExit != kExitOk)
-        return nExit;
-    return PrintResult(kVersion.m_szName, strVersion + "\n", nExit);
+    return WithSession(kVersion, args, [](CDeviceSession& session) {
+        QString strVersion;
+        const int nExit = session.ReadFirmwareVersion(strVersion);
+        if (nExit != kExitOk)
+            return nExit;
+        return PrintResult(kVersion.m_szName, strVersion + "\n", nExit);
+    });
 }
 
 int RunStatusCommand(const QStringList& arguments)
@@ -145,15 +152,14 @@ int RunStatusCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kStatus, parser, arguments, args))
         return *nExit;
-    CDeviceSession session(kStatus.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    const int nExit = session.Finish(session.Sequencer().StartReadStatus());
-    if (nExit != kExitOk)
-        return nExit;
-    return PrintResult(kStatus.m_szName,
-                       "Selected preset: " + PresetCaption(session.Definition().m_nPreset) + "\n",
-                       nExit);
+    return WithSession(kStatus, args, [](CDeviceSession& session) {
+        const int nExit = session.Finish(session.Sequencer().StartReadStatus());
+        if (nExit != kExitOk)
+            return nExit;
+        return PrintResult(
+            kStatus.m_szName,
+            "Selected preset: " + PresetCaption(session.Definition().m_nPreset) + "\n", nExit);
+    });
 }
 
 int RunSelectCommand(const QStringList& arguments)
@@ -171,22 +177,23 @@ int RunSelectCommand(const QStringList& arguments)
     if (parser.isSet(outputOption) && strOutput.isEmpty())
         return DeviceUsageError(kSelect, "-o needs a file name");
 
-    CDeviceSession session(kSelect.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " is selected");
-    const int nExit = session.ReadPreset(*nPreset);
-    if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
+    return WithSession(kSelect, args, [&](CDeviceSession& session) {
+        session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " is selected");
+        const int nExit = session.ReadPreset(*nPreset);
+        if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
+            return nExit;
+        // Read with a CRC error twice, the definition is still what came back: saved, and said
+        // so.
+        if (IsStandardOutput(strOutput))
+            return PrintResultBytes(kSelect.m_szName, DefinitionFileBytes(session.Definition()),
+                                    nExit);
+        const FileResult nResult = SaveDefinitionFile(NativePath(strOutput), session.Definition());
+        if (nResult != frOk) {
+            session.PrintError(FileResultMessage(nResult));
+            return kExitFailure;
+        }
         return nExit;
-    // Read with a CRC error twice, the definition is still what came back: saved, and said so.
-    if (IsStandardOutput(strOutput))
-        return PrintResultBytes(kSelect.m_szName, DefinitionFileBytes(session.Definition()), nExit);
-    const FileResult nResult = SaveDefinitionFile(NativePath(strOutput), session.Definition());
-    if (nResult != frOk) {
-        session.PrintError(FileResultMessage(nResult));
-        return kExitFailure;
-    }
-    return nExit;
+    });
 }
 
 int RunWriteCommand(const QStringList& arguments)
@@ -205,15 +212,14 @@ int RunWriteCommand(const QStringList& arguments)
     if (!ReadInputFile(kWrite.m_szName, args.m_arPositional[1], InputKind::definition,
                        reading.From(parser), lines))
         return kExitUsage;
-    CDeviceSession session(kWrite.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    WaveformDefinition& def = session.Definition();
-    def.m_nPreset = *nPreset;
-    LoadDefinition(def, lines);
-    ReadBackThroughControls(def); // the values the main program would send
-    session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
-    return session.Finish(session.Sequencer().StartWriteWaveforms(def, session.Calibration()));
+    return RunOperation(kWrite, args, [&](CDeviceSession& session) {
+        WaveformDefinition& def = session.Definition();
+        def.m_nPreset = *nPreset;
+        LoadDefinition(def, lines);
+        ReadBackThroughControls(def); // the values the main program would send
+        session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
+        return session.Sequencer().StartWriteWaveforms(def, session.Calibration());
+    });
 }
 
 int RunTriggerCommand(const QStringList& arguments)
