@@ -14,6 +14,7 @@
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
 #include "link/system_adapter_source.h"
+#include "qtshared/program_settings.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -24,7 +25,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
@@ -36,11 +36,6 @@ namespace {
 
 const char* const kTransientCaption = "Transient"; // 1004
 const char* const kInrushCaption = "Inrush";       // 1005
-
-QSettings ProgramSettings()
-{
-    return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
-}
 
 // The "Verify after write" box, remembered between runs beside the port.
 const char* const kVerifyAfterWriteKey = "Settings/VerifyAfterWrite";
@@ -76,6 +71,7 @@ CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     SetUpHarmonicList(*m_pTransientList);
     ArrangeControls();
     RestoreTabOrder();
+    BindEnablingRules();
     CreateHistory();
     LoadVerifyAfterWrite();
     ConnectControls();
@@ -288,9 +284,34 @@ void CMainDialog::DisableAllControls()
 {
     m_actionState = ActionState::running;
     SetAsideFocus();
-    for (const CDialogControls::Entry& entry : m_controls.Entries())
-        if (IsOperatorControl(entry.pSpec->role))
-            entry.pWidget->setEnabled(false);
+    ApplyEnablingRules(true);
+}
+
+// The controls the table of enabling rules names, found once; a name the window lacks is a
+// fault of the program, found at the first start of the window by every test that opens it.
+void CMainDialog::BindEnablingRules()
+{
+    QStringList missing;
+    for (const EnablingEntry& entry : MainWindowEnablingRules()) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(entry.szObjectName));
+        if (control == nullptr)
+            missing << QString::fromLatin1(entry.szObjectName);
+        else
+            m_arRuledControls.push_back({control, entry.rule});
+    }
+    if (!missing.isEmpty())
+        qFatal("The enabling rules name controls the window lacks: %s",
+               qPrintable(missing.join(u',')));
+}
+
+void CMainDialog::ApplyEnablingRules(bool bBusy)
+{
+    EnablingState state = m_fieldsState;
+    state.m_bBusy = bBusy;
+    state.m_bInrush = IsInrushPreset(m_def.m_nPreset);
+    state.m_bCopyHeld = m_copyBuffer.m_bValid != 0;
+    for (const auto& [control, rule] : m_arRuledControls)
+        control->setEnabled(IsEnabledBy(rule, state));
 }
 
 // A focused control that is disabled hands the focus on to the next enabled one, and the
@@ -303,9 +324,8 @@ void CMainDialog::SetAsideFocus()
     QWidget* focused = focusWidget();
     if (focused == nullptr || focused == this)
         return;
-    for (const CDialogControls::Entry& entry : m_controls.Entries()) {
-        if (IsOperatorControl(entry.pSpec->role) &&
-            (entry.pWidget == focused || entry.pWidget->isAncestorOf(focused))) {
+    for (const auto& [control, rule] : m_arRuledControls) {
+        if (IsOperatorRule(rule) && (control == focused || control->isAncestorOf(focused))) {
             m_pFocusBeforeAction = focused;
             setFocus(Qt::OtherFocusReason);
             return;
@@ -334,25 +354,10 @@ void CMainDialog::EnableControls()
         return;
     }
     m_pProgress->hide();
-    for (const CDialogControls::Entry& entry : m_controls.Entries())
-        if (IsOperatorControl(entry.pSpec->role))
-            entry.pWidget->setEnabled(RoleEnabledWhenIdle(entry.pSpec->role));
     const bool bInrush = IsInrushPreset(m_def.m_nPreset);
     m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
-    CheckFields(); // a command stays disabled while an edit holds what it would refuse
+    CheckFields(); // the rules, with what each edit holds
     GiveBackFocus();
-}
-
-bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
-{
-    switch (role) {
-    case ControlRole::kIdleNoInrush:
-        return !IsInrushPreset(m_def.m_nPreset); // the inrush preset has no duration
-    case ControlRole::kIdleWithCopy:
-        return m_copyBuffer.m_bValid != 0;
-    default:
-        return true;
-    }
 }
 
 void CMainDialog::ShowStatus(const StatusLine& status)

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/dialog_template.h"
+#include "app/enabling_rules.h"
 #include "app/operation_log.h"
 #include "app/operator_prompts.h"
 #include "device/operation_sequencer.h"
@@ -13,6 +14,7 @@
 #include "files/copy_buffer.h"
 #include "link/modbus_master.h"
 #include "link/port_discovery.h"
+#include "waveform/angle_fields.h"
 #include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
 #include "waveform/waveform_synthesizer.h"
@@ -25,6 +27,8 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 class CF4KeyWatch;
 class CLineList;
@@ -115,12 +119,10 @@ public:
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
     static constexpr int kPresetCount = 8;   // the radios "None", "1" ... "6", "7 - Inrush"
-    static constexpr int kAngleCount = 12;
 
     explicit CMainDialog(MainDialogOptions options = {}, QWidget* parent = nullptr);
 
-    // The template of the dialog's controls, in creation and tab order, with their roles in
-    // the enabling rules.
+    // The template of the dialog's controls, in creation and tab order.
     static std::span<const ControlSpec> ControlTable();
     ~CMainDialog() override;
 
@@ -291,12 +293,13 @@ private:
     void LoadVerifyAfterWrite();
     void CleanUp();
     void OpenAboutBox();
-    bool RoleEnabledWhenIdle(ControlRole role) const;
+    // The table of enabling rules (enabling_rules.h): its controls found once, and each set
+    // by its rule; bBusy while an operation runs.
+    void BindEnablingRules();
+    void ApplyEnablingRules(bool bBusy);
     void SetStatusText(const QString& strStatus);
 
     // Data exchange (main_dialog_exchange.cpp).
-    std::array<double*, kAngleCount> AngleMembers();
-    static std::array<double WaveformDefinition::*, kAngleCount> AngleFields();
     static std::array<int, kAngleCount> AngleEditIds();
     void LoadAngles();
     void LoadPreset();
@@ -382,6 +385,8 @@ private:
 
     // The controls, made from the table at construction; the members below are never null.
     CDialogControls m_controls;
+    std::vector<std::pair<QWidget*, EnablingRule>> m_arRuledControls;
+    EnablingState m_fieldsState; // what the edits hold, as CheckFields last found it
     QComboBox* m_pPortCombo = nullptr;
     std::array<QRadioButton*, kPresetCount> m_arPresetRadios{};
     QButtonGroup* m_pPresetGroup = nullptr;
@@ -389,12 +394,11 @@ private:
     QGroupBox* m_pTransientGroup = nullptr;
     QLineEdit* m_pCyclesEdit = nullptr;
     QLineEdit* m_pFrequencyEdit = nullptr;
-    QPushButton* m_pPasteButton = nullptr;
     QPushButton* m_pMakeWaveformButton = nullptr; // hidden; Enter presses it
     QPushButton* m_pAboutButton = nullptr;
     std::array<QLineEdit*, 2> m_arVoltsEdits{}; // normal, transient
     std::array<QLineEdit*, 2> m_arAmpsEdits{};
-    std::array<QLineEdit*, kAngleCount> m_arAngleEdits{}; // in the order of AngleEditIds
+    std::array<QLineEdit*, kAngleCount> m_arAngleEdits{}; // in the order of kAngleFields
     std::array<QLabel*, kAngleCount> m_arPlayedLabels{};  // the same order
     CValueList* m_pNormalList = nullptr;
     CValueList* m_pTransientList = nullptr;

@@ -12,10 +12,10 @@
 #include "files/file_review.h"
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
+#include "qtshared/program_settings.h"
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -171,9 +171,7 @@ FileDialogRequest CMainDialog::DefinitionFileRequest(const char* szExtension) co
 // the first time, in the Quarvex folder of the documents.
 QString CMainDialog::LastFileFolder() const
 {
-    const QString last = QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
-                             .value(QStringLiteral("Files/LastFolder"))
-                             .toString();
+    const QString last = ProgramSettings().value(QStringLiteral("Files/LastFolder")).toString();
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : DefinitionFolder();
 }
 
@@ -195,8 +193,8 @@ void CMainDialog::OfferGraphSaving()
 QString CMainDialog::NoteChosenFile(const QString& path)
 {
     if (!path.isEmpty())
-        QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
-            .setValue(QStringLiteral("Files/LastFolder"), QFileInfo(path).absolutePath());
+        ProgramSettings().setValue(QStringLiteral("Files/LastFolder"),
+                                   QFileInfo(path).absolutePath());
     return path;
 }
 
@@ -336,7 +334,7 @@ void CMainDialog::OnCopy()
     if (!StoreWholeControls())
         return;
     m_copyBuffer.Copy(m_def);
-    m_pPasteButton->setEnabled(true);
+    ApplyEnablingRules(false);
 }
 
 void CMainDialog::OnPaste()
