@@ -9,6 +9,7 @@
 #include "tools/exit_codes.h"
 #include "tools/render_command.h"
 #include "tools/serve_command.h"
+#include "tools/shape_command.h"
 #include "tools/verify_command.h"
 
 namespace {
@@ -26,6 +27,8 @@ const ToolCommand kCommands[] = {
     {"render", "print the sample words or values of a waveform definition", RunRenderCommand,
      false},
     {"analyze", "print the readings a meter should show for a definition", RunAnalyzeCommand,
+     false},
+    {"shape", "write a named test waveform and what the generator plays of it", RunShapeCommand,
      false},
     {"version", "print the generator's firmware version", RunVersionCommand},
     {"status", "print the preset the generator has selected", RunStatusCommand},
