@@ -242,16 +242,15 @@ int RunTriggerCommand(const QStringList& arguments)
     if (!nCycles)
         return DeviceUsageError(kTrigger, "--cycles takes a whole number");
 
-    CDeviceSession session(kTrigger.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    int nExit = kExitOk;
-    TriggerOnSelectedPreset(session.Sequencer(), session.Definition(), *nCycles,
-                            [&session, &nExit](const std::function<bool()>& fnStart) {
-                                nExit = session.Finish(fnStart());
-                                return nExit == kExitOk;
-                            });
-    return nExit;
+    return WithSession(kTrigger, args, [&](CDeviceSession& session) {
+        int nExit = kExitOk;
+        TriggerOnSelectedPreset(session.Sequencer(), session.Definition(), *nCycles,
+                                [&session, &nExit](const std::function<bool()>& fnStart) {
+                                    nExit = session.Finish(fnStart());
+                                    return nExit == kExitOk;
+                                });
+        return nExit;
+    });
 }
 
 int RunFrequencyCommand(const QStringList& arguments)
