@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-class COperationSequencer : private CActionContext
+class COperationSequencer final : private CActionContext
 {
 public:
     // All three must outlive the sequencer. The link's owner chooses the port; the sequencer

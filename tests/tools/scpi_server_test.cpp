@@ -341,6 +341,7 @@ TEST_F(ScpiServer, ClientsAreServedInArrivalOrderEachWithItsOwnErrors)
     }
     CClient& writer = *clients[0];
     CClient& reader = *clients[1];
+    EXPECT_EQ(writer.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5"); // the opening's read is over
     m_generator.ClearLog();
     writer.Send("PRES:DATA 7," + Block(m_odd) + ";*OPC?\n");
     ASSERT_TRUE(WaitForRequests(1)); // the write has begun
