@@ -7,6 +7,7 @@
 #include "tools/interrupt_guard.h"
 #include "tools/scpi_device.h"
 #include "tools/scpi_server.h"
+#include "tools/service_notify.h"
 #include "tools/transfer_timing.h"
 
 #include <QHostAddress>
@@ -121,6 +122,7 @@ int RunServeCommand(const QStringList& arguments)
     }
     PrintOutput("quarvexctl serve: listening on " + server.ListeningAddress() + "\n");
     device.OpenAhead([&bOpened] { bOpened = true; });
+    const CServiceNotify serviceManager; // ready, and the watchdog kept fed by the loop below
     server.Run([] { return CInterruptGuard::Requested(); });
     // A write cut off leaves storage that holds neither the old nor the new content: the
     // operator must know which, so that a test does not go on with it.
