@@ -191,8 +191,6 @@ void ServiceEnable(Call& call)
     call.Answer(std::to_string(call.m_status.ServiceEnable()));
 }
 
-
-
 // Commands run one after the other, each to its end: every earlier one has ended by now.
 void OperationComplete(Call& call)
 {
