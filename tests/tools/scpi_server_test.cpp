@@ -242,10 +242,11 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     const std::vector<std::string> writeLog = TakeLog();
     RunTool({"select", "2", "-o", Path("selected.ini")});
     const std::vector<std::string> selectLog = TakeLog();
-    const QByteArray calibration = RunTool({"calibration", "read"});
-    RunTool({"export", Path("all.inx")});
+    // On preset 2, as the server's trigger below (the generator's selection decides the cycles).
     RunTool({"trigger", "--preset", "2", "--cycles", "3"});
     const std::vector<std::string> triggerLog = TakeLog();
+    const QByteArray calibration = RunTool({"calibration", "read"});
+    RunTool({"export", Path("all.inx")});
     ASSERT_FALSE(HasFailure());
 
     CClient client(StartServer(m_strPort));
