@@ -40,16 +40,11 @@ const char* const kInrushCaption = "Inrush";       // 1005
 // The "Verify after write" box, remembered between runs beside the port.
 const char* const kVerifyAfterWriteKey = "Settings/VerifyAfterWrite";
 
-std::unique_ptr<CModBusMaster> MakeMaster()
-{
-    return std::make_unique<CModBusMaster>(std::make_unique<CSerialTransport>());
-}
-
 } // namespace
 
 CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
-      m_pModbus(MakeMaster()), m_link(*m_pModbus), m_sequencer(*this, m_link),
+      m_session(*this, std::make_unique<CSerialTransport>()),
       m_log(m_options.operationLogPath.isEmpty() ? COperationLog::DefaultPath()
                                                  : m_options.operationLogPath)
 {
@@ -108,12 +103,11 @@ void CMainDialog::OnInitDialog()
         ::AppendMenuW(hMenu, MF_STRING, kAboutCommand, L"&About Quarvex...");
     }
 #endif
-    m_pModbus->Transport().SetBytesArrivedHandler([this] { OnBytesArrived(); });
+    m_session.Master().Transport().SetBytesArrivedHandler([this] { OnBytesArrived(); });
     FillPortCombo();
     FillHarmonicList();
     RestoreSplitterAndColumns();
     OfferGraphSaving();
-    m_cal.SetNeutral();
     RecomputeWaveforms();
     StartTickTimer();
     m_pPortCombo->setFocus(); // the first control of the template's tab order
@@ -192,7 +186,7 @@ void CMainDialog::OnPortActivated(int index)
 // Closes the open port; none is open again until the next operation needs one.
 void CMainDialog::OnRefresh()
 {
-    m_pModbus->Close();
+    m_session.Master().Close();
     FillPortCombo();
 }
 
@@ -207,13 +201,13 @@ void CMainDialog::OnTimer()
         NoteAction("Read calibration");
         m_sequencer.StartCalibrate();
     }
-    m_sequencer.Tick();
+    m_session.OnTimer();
 }
 
 // A reply need not wait for the next tick: the transfer runs at the speed of the line.
 void CMainDialog::OnBytesArrived()
 {
-    m_sequencer.Advance();
+    m_session.OnBytesArrived();
 }
 
 bool CMainDialog::IsF4Down() const
@@ -232,8 +226,8 @@ void CMainDialog::done(int result)
 void CMainDialog::CleanUp()
 {
     m_tickTimer.stop();
-    m_sequencer.Cancel(); // an export not yet complete is dropped
-    m_pModbus->Close();
+    m_session.Cancel(); // an export not yet complete is dropped; the port is closed
+    m_pExportFile.reset();
 }
 
 void CMainDialog::keyPressEvent(QKeyEvent* event)
@@ -273,7 +267,7 @@ void CMainDialog::OpenAboutBox()
 {
     CAboutDlg about(this);
     EnsurePortOpen();
-    about.SetModbus(m_pModbus.get());
+    about.SetModbus(&m_session.Master());
     about.exec();
 }
 
@@ -395,8 +389,9 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 // keeps it. The fields a read-back found different are named, and a calibration read for
 // editing opens the calibration dialog (after its own line in the log: the write its OK starts
 // is an action of its own). The controls come back unless that write runs.
-void CMainDialog::OperationEnded(const Outcome& outcome)
+void CMainDialog::OperationEnded(const Outcome& ended)
 {
+    const Outcome outcome = WithExportWritten(ended);
     TakeFromGenerator(outcome);
     if (TellsInMessage(outcome.m_kind))
         MessageBox(outcome.m_strText);
@@ -414,13 +409,31 @@ void CMainDialog::OperationEnded(const Outcome& outcome)
         EnableControls();
 }
 
+// The file was created when the export started (a name that cannot be written costs no
+// transfer); it takes its name only once all seven presets are in it, and a failed export
+// leaves nothing under it.
+Outcome CMainDialog::WithExportWritten(const Outcome& outcome)
+{
+    const std::unique_ptr<CExportFile> pFile = std::move(m_pExportFile);
+    if (!pFile || outcome.m_arExported.empty())
+        return outcome;
+    const FileResult nResult = pFile->WriteAndFinish(outcome.m_arExported);
+    if (nResult == frOk)
+        return outcome;
+    Outcome failed = outcome;
+    failed.m_kind = OutcomeKind::fileError;
+    failed.m_strText = FileResultMessage(nResult);
+    return failed;
+}
+
 // What the action read goes into the editor, and the lists, views and controls show it. A
 // definition from the generator is what the generator holds: no edit of the operator's (no
 // title mark, no typing step in the history). A calibration alone changes only the views: what
 // the operator typed before the action stays the operator's edit.
 void CMainDialog::TakeFromGenerator(const Outcome& outcome)
 {
-    const TakenIn taken = TakeInto(outcome, m_def, m_cal);
+    CalibrationTable cal = Calibration(); // the views show the session's
+    const TakenIn taken = TakeInto(outcome, m_def, cal);
     if (taken.m_bDefinition) {
         m_bTakingFromGenerator = true;
         FillHarmonicList();
@@ -442,9 +455,10 @@ void CMainDialog::FillHarmonicList()
 void CMainDialog::RecomputeWaveforms()
 {
     PrepareWaveformViews(m_def, *m_pNormalView, *m_pTransientView);
-    m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
+    m_synthesizer.RecomputeWaveforms(m_def, Calibration(), m_show, *m_pNormalView,
+                                     *m_pTransientView);
     ShowInrushStages(m_def, *m_pNormalView, *m_pTransientView);
-    m_pMeasurements->Follow(m_def, m_cal);
+    m_pMeasurements->Follow(m_def, Calibration());
     ShowPlayedAngles();
     NoteDefinitionState();
 }
@@ -452,18 +466,16 @@ void CMainDialog::RecomputeWaveforms()
 // The calibration has been read for editing: the dialog edits a copy, and OK writes it back.
 void CMainDialog::OpenCalibrationDialog()
 {
-    CalibrationTable copy = m_cal;
+    CalibrationTable copy = Calibration();
     if (!m_prompts.fnCalibrationDialog(this, copy))
         return;
-    m_cal = copy;
     // Set here, not queued: the read that opened the dialog has ended and logged itself.
     m_strAction = QStringLiteral("Write calibration");
     // The write answers F4 too: a press that no tick has passed on, or whose release the
     // watch is still weighing, is dropped (a key still held counts again from the next tick).
-    if (!m_sequencer.StartWriteCalibration(m_cal))
+    if (!m_sequencer.StartWriteCalibration(copy))
         return;
-    LoadControls();
-    RecomputeWaveforms(); // the views follow the table the generator is about to hold
+    LoadControls(); // the views follow the table once the generator holds it
     m_pF4Watch->ForgetPress();
     m_bF4Down = false;
 }

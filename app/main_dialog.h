@@ -9,9 +9,11 @@
 #include "app/enabling_rules.h"
 #include "app/operation_log.h"
 #include "app/operator_prompts.h"
+#include "device/generator_session.h"
 #include "device/operation_sequencer.h"
 #include "device/sequencer_host.h"
 #include "files/copy_buffer.h"
+#include "files/export_file.h"
 #include "link/modbus_master.h"
 #include "link/port_discovery.h"
 #include "waveform/angle_fields.h"
@@ -141,6 +143,8 @@ public:
     void RecomputeWaveforms();
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
     void OperationEnded(const Outcome& outcome) override;
+    // An export's definitions written into the file chosen for it; its failure as the outcome.
+    Outcome WithExportWritten(const Outcome& outcome);
 
     // Every operator control disabled; and enabled by the rules of the idle dialog (disabled
     // again while the sequencer is busy).
@@ -156,7 +160,7 @@ public:
     bool IsF4Down() const;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
-    bool EnsurePortOpen() { return m_link.EnsureOpen(); }
+    bool EnsurePortOpen() { return m_session.Link().EnsureOpen(); }
 
     // The dialog data exchange: members shown in the controls, and controls read back into
     // the members in the binding order. A store stops at text that is not a number where
@@ -173,10 +177,11 @@ public:
     void OnSysCommand(int nId);
 
     const WaveformDefinition& Definition() const { return m_def; }
-    const CalibrationTable& Calibration() const { return m_cal; }
+    // The generator's calibration, which the session keeps (device/generator_session.h).
+    const CalibrationTable& Calibration() const { return m_session.Calibration().Table(); }
     const ChannelShowFlags& ShowFlags() const { return m_show; }
     const COperationSequencer& Sequencer() const { return m_sequencer; }
-    const CModBusMaster& Modbus() const { return *m_pModbus; }
+    const CModBusMaster& Modbus() const { return m_session.Master(); }
     const QString& Status() const { return m_strStatus; }
     bool GeneratorFound() const { return m_bGeneratorFound; }
     bool TickRunning() const { return m_tickTimer.isActive(); }
@@ -350,12 +355,13 @@ private:
 
     WaveformDefinition m_def;
     ChannelShowFlags m_show;
-    CalibrationTable m_cal;
     CopyBuffer m_copyBuffer;
     CWaveformSynthesizer m_synthesizer;
-    std::unique_ptr<CModBusMaster> m_pModbus;
-    CDeviceLink m_link; // the port chosen in the combo box, on the master
-    COperationSequencer m_sequencer;
+    // The generator on the port chosen in the combo box: the link, the calibration, the pump.
+    CGeneratorSession m_session;
+    CDeviceLink& m_link = m_session.Link();
+    COperationSequencer& m_sequencer = m_session.Sequencer();
+    std::unique_ptr<CExportFile> m_pExportFile; // of the export under way
     QTimer m_tickTimer;
     CF4KeyWatch* m_pF4Watch = nullptr;
     bool m_bF4Down = false; // a tick has seen F4 down, and not yet its release

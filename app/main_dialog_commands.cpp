@@ -64,7 +64,7 @@ void CMainDialog::OnWriteWaveforms()
     if (!StoreControls())
         return;
     NoteAction("Write waveforms", m_strDefinitionFile);
-    if (m_sequencer.StartWriteWaveforms(m_def, m_cal))
+    if (m_sequencer.StartWriteWaveforms(m_def))
         LoadControls();
 }
 
@@ -285,8 +285,14 @@ void CMainDialog::OnExport()
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
     if (path.isEmpty())
         return;
+    auto pFile = std::make_unique<CExportFile>();
+    if (const FileResult nResult = pFile->Create(NativePath(path)); nResult != frOk) {
+        MessageBox(FileResultMessage(nResult));
+        return;
+    }
     NoteAction("Export", path);
-    m_sequencer.StartExport(NativePath(path), m_def);
+    m_pExportFile = std::move(pFile);
+    m_sequencer.StartExport(m_def);
 }
 
 void CMainDialog::OnImport()

@@ -13,9 +13,6 @@
 #include "tools/selected_trigger.h"
 #include "waveform/waveform_definition.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -121,13 +118,38 @@ int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
                        [&](CDeviceSession& session) { return session.Finish(fnStart(session)); });
 }
 
-int RunExport(const DeviceArguments& args, const std::filesystem::path& path)
+// The export's outcome brings the seven definitions; they are written here, to the file (its
+// name taken only once it is whole, created before anything is read so that a name that cannot
+// be written costs no transfer) or to standard output, where nothing of an export that failed
+// half-way arrives. After a CRC error what came back is written and the exit status says so.
+int RunExport(const DeviceArguments& args, const QString& strTarget)
 {
-    return RunOperation(kExport, args, [&](CDeviceSession& session) {
-        session.SetFilesAreOutputs();
+    return WithSession(kExport, args, [&](CDeviceSession& session) {
         // The presets are read one after the other by selecting each; the last stays selected.
         session.SetWhatIsDone(PresetOnTheGenerator(kExportPresetCount) + " is selected");
-        return session.Sequencer().StartExport(path, session.Definition());
+        const bool bToOutput = IsStandardOutput(strTarget);
+        CExportFile file;
+        if (!bToOutput) {
+            if (const FileResult nResult = file.Create(NativePath(strTarget)); nResult != frOk) {
+                session.PrintError(FileResultMessage(nResult));
+                return ExitCodeFor(OutcomeKind::outputFailed);
+            }
+        }
+        const int nExit = session.Finish(session.Sequencer().StartExport(session.Definition()));
+        if (nExit != kExitOk && nExit != kExitCrcError)
+            return nExit;
+        if (bToOutput) {
+            const std::vector<std::uint8_t> bytes = ExportFileBytes(session.Exported());
+            return PrintResultBytes(kExport.m_szName,
+                                    QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size())),
+                                    nExit);
+        }
+        if (const FileResult nResult = file.WriteAndFinish(session.Exported()); nResult != frOk) {
+            session.PrintError(FileResultMessage(nResult));
+            return ExitCodeFor(OutcomeKind::outputFailed);
+        }
+        return nExit;
     });
 }
 
@@ -220,7 +242,7 @@ int RunWriteCommand(const QStringList& arguments)
         LoadDefinition(def, lines);
         ReadBackThroughControls(def); // the values the main program would send
         session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
-        return session.Sequencer().StartWriteWaveforms(def, session.Calibration());
+        return session.Sequencer().StartWriteWaveforms(def);
     });
 }
 
@@ -277,29 +299,7 @@ int RunExportCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kExport, parser, arguments, args))
         return *nExit;
-    const QString strTarget = args.m_arPositional[0];
-    if (!IsStandardOutput(strTarget))
-        return RunExport(args, NativePath(strTarget));
-    // To standard output: the file is gathered in a private folder first, so that nothing of an
-    // export that fails half-way reaches the output.
-    const QTemporaryDir folder;
-    if (!folder.isValid()) {
-        PrintError("quarvexctl export: cannot create a temporary folder: " + folder.errorString() +
-                   "\n");
-        return kExitFailure;
-    }
-    const QString strFile = folder.filePath("export.inx");
-    const int nExit = RunExport(args, NativePath(strFile));
-    // After a CRC error the file is whole, what came back is in it, as an export to a file
-    // keeps it; the exit status says so.
-    if (nExit != kExitOk && nExit != kExitCrcError)
-        return nExit;
-    QFile file(strFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        PrintError("quarvexctl export: cannot read " + strFile + ": " + file.errorString() + "\n");
-        return kExitFailure;
-    }
-    return PrintResultBytes(kExport.m_szName, file.readAll(), nExit);
+    return RunExport(args, args.m_arPositional[0]);
 }
 
 int RunImportCommand(const QStringList& arguments)
