@@ -1,9 +1,10 @@
 #include "app/about_dlg.h"
 
 #include "app/app_icon.h"
-#include "app/dialog_template.h"
+#include "app/form_controls.h"
 #include "app/string_table.h"
 #include "device/operation_texts.h"
+#include "ui_about_dlg.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -13,39 +14,30 @@ namespace {
 
 constexpr int kTickMs = 1;
 
-// The template of dialog 100 in creation and tab order.
-const ControlSpec kControls[] = {
-    {0, ControlKind::kIcon, "", 11, 14, 21, 20},
-    {0, ControlKind::kStatic, "Quarvex Version " QUARVEX_VERSION, 42, 12, 190, 10},
-    {CAboutDlg::IDC_VERSION, ControlKind::kStatic, Strings::kConnectForFirmware, 42, 28, 252, 10},
-    {1, ControlKind::kButton, "OK", 244, 42, 50, 14, ControlRole::kUntouched, kDefaultButton},
-};
+constexpr int kIconSize = 32;
 
 } // namespace
 
-std::span<const ControlSpec> CAboutDlg::ControlTable()
-{
-    return kControls;
-}
-
+// The box is as large as its texts need in the font in use, and no larger.
 CAboutDlg::CAboutDlg(QWidget* parent)
-    : QDialog(parent), m_strVersion(QString::fromLatin1(Strings::kConnectForFirmware))
+    : QDialog(parent), m_strVersion(QString::fromLatin1(Strings::kConnectForFirmware)),
+      m_pUi(std::make_unique<Ui::CAboutDlg>())
 {
+    m_pUi->setupUi(this);
+    NameControlsById(*this);
     setObjectName(ControlName(IDD));
-    setWindowTitle(QStringLiteral("About Quarvex"));
     setWindowIcon(LoadAppIcon());
-    setFixedSize(DialogUnitSize(301, 61));
-    CreateControls();
+    m_pUi->iconLabel->setPixmap(LoadAppIcon().pixmap(kIconSize, kIconSize));
+    m_pUi->programVersionLabel->setText(QStringLiteral("Quarvex Version " QUARVEX_VERSION));
+    m_pUi->firmwareVersionLabel->setText(m_strVersion);
+    // As wide as the longest text the line shows, so that the box keeps its size when the
+    // version arrives and its title has room.
+    m_pUi->firmwareVersionLabel->setMinimumWidth(
+        m_pUi->firmwareVersionLabel->fontMetrics().horizontalAdvance(m_strVersion));
+    connect(m_pUi->okButton, &QPushButton::clicked, this, &CAboutDlg::accept);
 }
 
-void CAboutDlg::CreateControls()
-{
-    CDialogControls controls = CreateTableControls(this, kControls);
-    m_pVersionLabel = controls.Get<QLabel>(IDC_VERSION);
-    auto* ok = controls.Get<QPushButton>(1);
-    controls.RequireWhole();
-    connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
-}
+CAboutDlg::~CAboutDlg() = default;
 
 void CAboutDlg::setVisible(bool visible)
 {
@@ -56,8 +48,7 @@ void CAboutDlg::setVisible(bool visible)
 
 void CAboutDlg::OnInitDialog()
 {
-    m_pVersionLabel->setText(m_strVersion);
-    FitLabelsToText(this);
+    m_pUi->firmwareVersionLabel->setText(m_strVersion);
     m_pTimer = new QTimer(this);
     m_pTimer->setObjectName(ControlName(kTimerId));
     m_pTimer->setInterval(kTickMs);
@@ -104,6 +95,6 @@ void CAboutDlg::OnTimer()
 void CAboutDlg::ShowVersionText(const std::string& strText)
 {
     m_strVersion = QString::fromStdString(strText);
-    m_pVersionLabel->setText(m_strVersion);
+    m_pUi->firmwareVersionLabel->setText(m_strVersion);
     m_read.reset(); // read once
 }

@@ -11,7 +11,6 @@
 #include "device/register_map.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -24,16 +23,6 @@ QString FirstProblem(const std::vector<std::string>& problems)
 }
 
 } // namespace
-
-// In the order of AngleEditIds and m_arAngleEdits.
-std::array<double WaveformDefinition::*, CMainDialog::kAngleCount> CMainDialog::AngleFields()
-{
-    using D = WaveformDefinition;
-    return {&D::m_fV1NAngle,          &D::m_fV12Angle,          &D::m_fV23Angle,
-            &D::m_fVI1Angle,          &D::m_fVI2Angle,          &D::m_fVI3Angle,
-            &D::m_fTransientV1NAngle, &D::m_fTransientV12Angle, &D::m_fTransientV23Angle,
-            &D::m_fTransientVI1Angle, &D::m_fTransientVI2Angle, &D::m_fTransientVI3Angle};
-}
 
 void CMainDialog::ConnectFieldChecks()
 {
@@ -51,7 +40,7 @@ QString CMainDialog::AngleProblem(int index) const
     if (!angle)
         return QString::fromLatin1(kEnterNumber);
     WaveformDefinition probe;
-    probe.*AngleFields()[index] = *angle;
+    probe.*kAngleFields[index] = *angle;
     return FirstProblem(PresetBlockProblems(probe));
 }
 
@@ -67,7 +56,7 @@ QString CMainDialog::FrequencyProblem() const
 // The inrush preset sends no duration, so its edit (disabled then) is not checked.
 QString CMainDialog::CyclesProblem() const
 {
-    if (!m_pCyclesEdit->isEnabled() && !m_sequencer.IsBusy())
+    if (IsInrushPreset(m_def.m_nPreset))
         return {};
     const std::optional<int> cycles = ReadWholeInteger(m_pCyclesEdit->text());
     if (!cycles)
@@ -85,7 +74,7 @@ bool CMainDialog::StoreWholeControls()
             return FailExchange(edit, kEnterNumber);
     if (!ParseWholeDouble(U16View(m_pFrequencyEdit->text())))
         return FailExchange(m_pFrequencyEdit, kEnterNumber);
-    if (m_pCyclesEdit->isEnabled() && !ReadWholeInteger(m_pCyclesEdit->text()))
+    if (!IsInrushPreset(m_def.m_nPreset) && !ReadWholeInteger(m_pCyclesEdit->text()))
         return FailExchange(m_pCyclesEdit, kEnterInteger);
     return StoreControls();
 }
@@ -102,10 +91,10 @@ void CMainDialog::CheckFields()
     MarkFieldProblem(m_pFrequencyEdit, frequency);
     const QString cycles = CyclesProblem();
     MarkFieldProblem(m_pCyclesEdit, cycles);
+    m_fieldsState.m_bAnglesOk = !bAngleProblem;
+    m_fieldsState.m_bFrequencyOk = frequency.isEmpty();
+    m_fieldsState.m_bDurationOk = cycles.isEmpty();
     if (m_sequencer.IsBusy())
         return; // everything is disabled; the end of the operation checks again
-    m_controls.Get<QPushButton>(IDC_WRITE_WAVEFORMS)
-        ->setEnabled(!bAngleProblem && frequency.isEmpty());
-    m_controls.Get<QPushButton>(IDC_SET)->setEnabled(frequency.isEmpty());
-    m_controls.Get<QPushButton>(IDC_TRIGGER)->setEnabled(cycles.isEmpty());
+    ApplyEnablingRules(false);
 }

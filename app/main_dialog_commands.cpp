@@ -12,10 +12,10 @@
 #include "files/file_review.h"
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
+#include "qtshared/program_settings.h"
 
 #include <QFileInfo>
 #include <QPushButton>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -64,7 +64,7 @@ void CMainDialog::OnWriteWaveforms()
     if (!StoreControls())
         return;
     NoteAction("Write waveforms", m_strDefinitionFile);
-    if (m_sequencer.StartWriteWaveforms(m_def, m_cal))
+    if (m_sequencer.StartWriteWaveforms(m_def))
         LoadControls();
 }
 
@@ -171,9 +171,7 @@ FileDialogRequest CMainDialog::DefinitionFileRequest(const char* szExtension) co
 // the first time, in the Quarvex folder of the documents.
 QString CMainDialog::LastFileFolder() const
 {
-    const QString last = QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
-                             .value(QStringLiteral("Files/LastFolder"))
-                             .toString();
+    const QString last = ProgramSettings().value(QStringLiteral("Files/LastFolder")).toString();
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : DefinitionFolder();
 }
 
@@ -195,16 +193,26 @@ void CMainDialog::OfferGraphSaving()
 QString CMainDialog::NoteChosenFile(const QString& path)
 {
     if (!path.isEmpty())
-        QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
-            .setValue(QStringLiteral("Files/LastFolder"), QFileInfo(path).absolutePath());
+        ProgramSettings().setValue(QStringLiteral("Files/LastFolder"),
+                                   QFileInfo(path).absolutePath());
     return path;
 }
 
 void CMainDialog::OnSave()
 {
+    SaveDefinition(SaveName::ask);
+}
+
+// The Save button, Ctrl+Shift+S and Ctrl+S take the controls in by one store, which stops at an
+// edit that is no number before any file is chosen or written; only the name differs: Ctrl+S
+// keeps the definition's own file once it has one.
+void CMainDialog::SaveDefinition(SaveName name)
+{
     if (!StoreWholeControls())
         return;
-    const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
+    QString path = name == SaveName::currentFile ? m_strDefinitionFile : QString();
+    if (path.isEmpty())
+        path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
@@ -277,8 +285,14 @@ void CMainDialog::OnExport()
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
     if (path.isEmpty())
         return;
+    auto pFile = std::make_unique<CExportFile>();
+    if (const FileResult nResult = pFile->Create(NativePath(path)); nResult != frOk) {
+        MessageBox(FileResultMessage(nResult));
+        return;
+    }
     NoteAction("Export", path);
-    m_sequencer.StartExport(NativePath(path), m_def);
+    m_pExportFile = std::move(pFile);
+    m_sequencer.StartExport(m_def);
 }
 
 void CMainDialog::OnImport()
@@ -326,7 +340,7 @@ void CMainDialog::OnCopy()
     if (!StoreWholeControls())
         return;
     m_copyBuffer.Copy(m_def);
-    m_pPasteButton->setEnabled(true);
+    ApplyEnablingRules(false);
 }
 
 void CMainDialog::OnPaste()

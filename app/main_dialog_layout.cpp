@@ -8,6 +8,7 @@
 #include "app/measurements_link.h"
 #include "app/value_list.h"
 #include "app/window_geometry.h"
+#include "qtshared/program_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -122,8 +123,8 @@ QLayout* CMainDialog::LeftColumn()
     column->addWidget(m_pVerifyBox);
     column->addWidget(m_pTransientGroup);
     column->addWidget(c.Get<QGroupBox>("frequencyGroup"));
-    column->addLayout(
-        Row({c.Get<QPushButton>(IDC_COPY), m_pPasteButton, c.Get<QPushButton>(IDC_RESET)}));
+    column->addLayout(Row({c.Get<QPushButton>(IDC_COPY), c.Get<QPushButton>(IDC_PASTE),
+                           c.Get<QPushButton>(IDC_RESET)}));
     column->addLayout(Row({c.Get<QPushButton>(IDC_EXPORT), c.Get<QPushButton>(IDC_IMPORT)}));
     column->addLayout(Row({c.Get<QPushButton>(IDC_SAVE), c.Get<QPushButton>(IDC_LOAD)}));
     CreateRecentFilesMenu();
@@ -257,14 +258,14 @@ void CMainDialog::FitToScreen()
 
 void CMainDialog::RestoreWindowGeometry()
 {
-    if (!restoreGeometry(WindowSettings().value(kGeometryKey).toByteArray()))
+    if (!restoreGeometry(ProgramSettings().value(kGeometryKey).toByteArray()))
         FitToScreen();
 }
 
 // Once the lists have their columns.
 void CMainDialog::RestoreSplitterAndColumns()
 {
-    QSettings settings = WindowSettings();
+    QSettings settings = ProgramSettings();
     m_pSplitter->restoreState(settings.value(kSplitterKey).toByteArray());
     m_pNormalList->horizontalHeader()->restoreState(
         settings.value(kNormalColumnsKey).toByteArray());
@@ -276,7 +277,7 @@ void CMainDialog::SaveWindowState() const
 {
     if (!m_bInitialised)
         return;
-    QSettings settings = WindowSettings();
+    QSettings settings = ProgramSettings();
     settings.setValue(kGeometryKey, saveGeometry());
     settings.setValue(kSplitterKey, m_pSplitter->saveState());
     settings.setValue(kNormalColumnsKey, m_pNormalList->horizontalHeader()->saveState());

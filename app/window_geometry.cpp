@@ -1,12 +1,9 @@
 #include "app/window_geometry.h"
 
+#include "qtshared/program_settings.h"
+
 #include <QScreen>
 #include <QWidget>
-
-QSettings WindowSettings()
-{
-    return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
-}
 
 QSize OpeningSize(QSize wanted, QSize available)
 {
@@ -15,7 +12,7 @@ QSize OpeningSize(QSize wanted, QSize available)
 
 void RestoreWindowGeometry(QWidget& window, const char* key)
 {
-    if (window.restoreGeometry(WindowSettings().value(key).toByteArray()))
+    if (window.restoreGeometry(ProgramSettings().value(key).toByteArray()))
         return;
     const QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
     const QScreen* screen = window.screen();
@@ -25,5 +22,5 @@ void RestoreWindowGeometry(QWidget& window, const char* key)
 
 void SaveWindowGeometry(const QWidget& window, const char* key)
 {
-    WindowSettings().setValue(key, window.saveGeometry());
+    ProgramSettings().setValue(key, window.saveGeometry());
 }

@@ -27,24 +27,14 @@ void CSequencerPlanGenerator::WritePreset(const WaveformDefinition& def, bool bV
     sequencer.SetVerifyAfterWrite(bVerify);
     m_bWrite = true;
     m_def = def;
-    // The generator's calibration as last read; while unread the write reads it first.
-    const CalibrationTable cal = sequencer.Calibration();
-    Begin(sequencer.StartWriteWaveforms(def, cal), std::move(fnDone));
+    // The session's calibration as the generator holds it; while unknown the write reads it.
+    Begin(sequencer.StartWriteWaveforms(def), std::move(fnDone));
 }
 
 void CSequencerPlanGenerator::SelectPreset(int nPreset, DoneFn fnDone)
 {
     m_bWrite = false;
-    COperationSequencer& sequencer = m_session.Sequencer();
-    if (sequencer.IsBusy() || !sequencer.PrepareStart() || !sequencer.OpenPortForStart()) {
-        Begin(false, std::move(fnDone));
-        return;
-    }
-    sequencer.Engine().WriteRegister(
-        DeviceOp::selectPreset, kRegSelectedPreset, SelectPresetValue(PresetArea(nPreset)),
-        "Selecting preset " + std::to_string(nPreset),
-        [this](const Outcome& outcome) { m_reply = ReplyOf(outcome); });
-    Begin(true, std::move(fnDone));
+    Begin(m_session.Sequencer().StartSelectOnly(nPreset), std::move(fnDone));
 }
 
 void CSequencerPlanGenerator::SetFrequency(double fFrequency, DoneFn fnDone)
@@ -68,7 +58,7 @@ void CSequencerPlanGenerator::Cancel()
 
 const CalibrationTable& CSequencerPlanGenerator::Calibration() const
 {
-    return m_session.Sequencer().Calibration();
+    return m_session.Calibration();
 }
 
 GeneratorReply CSequencerPlanGenerator::ReplyOf(const Outcome& outcome)
@@ -78,8 +68,7 @@ GeneratorReply CSequencerPlanGenerator::ReplyOf(const Outcome& outcome)
     case OutcomeKind::verified:
         reply.m_bVerified = true;
         // Verified means the sample words read back are, word for word, those written.
-        reply.m_arSamples =
-            MakePresetWriteRequest(m_def, m_session.Sequencer().Calibration()).m_arSamples;
+        reply.m_arSamples = MakePresetWriteRequest(m_def, m_session.Calibration()).m_arSamples;
         break;
     case OutcomeKind::readBackDiffers:
         for (const FieldDifference& difference : outcome.m_differences)
