@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kTickMs = 1;
@@ -42,9 +44,31 @@ void CAboutDlg::CreateControls()
 {
     CDialogControls controls = CreateTableControls(this, kControls);
     m_pVersionLabel = controls.Get<QLabel>(IDC_VERSION);
-    auto* ok = controls.Get<QPushButton>(1);
+    m_pOkButton = controls.Get<QPushButton>(1);
     controls.RequireWhole();
-    connect(ok, &QPushButton::clicked, this, &CAboutDlg::accept);
+    connect(m_pOkButton, &QPushButton::clicked, this, &CAboutDlg::accept);
+    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
+        m_templatePlaces.push_back({label, label->geometry()});
+}
+
+// Every label from its template's place, as wide as its text; the box grows to the right when
+// a text is wider than the box (a large font): pushed back inside, "Connect Quarvex to get
+// firmware version information." started left of the box, and the shorter version text that
+// replaced it showed as "ware version 1.5".
+void CAboutDlg::FitToTexts()
+{
+    const QSize templateSize = DialogUnitSize(301, 61);
+    const int margin = DialogUnitSize(7, 0).width();
+    int width = templateSize.width();
+    for (const auto& [label, place] : m_templatePlaces) {
+        label->setGeometry(place);
+        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + label->width() -
+                           label->contentsRect().width() + 2 * label->margin();
+        width = std::max(width, place.left() + needed + margin);
+    }
+    setFixedSize(width, templateSize.height());
+    m_pOkButton->move(width - margin - m_pOkButton->width(), m_pOkButton->y());
+    FitLabelsToText(this);
 }
 
 void CAboutDlg::setVisible(bool visible)
@@ -57,7 +81,7 @@ void CAboutDlg::setVisible(bool visible)
 void CAboutDlg::OnInitDialog()
 {
     m_pVersionLabel->setText(m_strVersion);
-    FitLabelsToText(this);
+    FitToTexts();
     m_pTimer = new QTimer(this);
     m_pTimer->setObjectName(ControlName(kTimerId));
     m_pTimer->setInterval(kTickMs);
@@ -105,5 +129,6 @@ void CAboutDlg::ShowVersionText(const std::string& strText)
 {
     m_strVersion = QString::fromStdString(strText);
     m_pVersionLabel->setText(m_strVersion);
+    FitToTexts();
     m_read.reset(); // read once
 }

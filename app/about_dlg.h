@@ -7,13 +7,17 @@
 #include "device/firmware_version_read.h"
 
 #include <QDialog>
+#include <QRect>
 #include <QString>
 
 #include <optional>
 #include <span>
+#include <utility>
+#include <vector>
 
 class CModBusMaster;
 class QLabel;
+class QPushButton;
 class QTimer;
 
 class CAboutDlg : public QDialog
@@ -48,9 +52,13 @@ private:
     void CreateControls();
     void OnInitDialog();
     void ShowVersionText(const std::string& strText);
+    void FitToTexts();
 
     QString m_strVersion;
     std::optional<CFirmwareVersionRead> m_read; // none without a master, nor once read
     QTimer* m_pTimer = nullptr;                 // null until the box is first shown
     QLabel* m_pVersionLabel = nullptr;
+    QPushButton* m_pOkButton = nullptr;
+    std::vector<std::pair<QLabel*, QRect>>
+        m_templatePlaces; // each label where its template puts it
 };

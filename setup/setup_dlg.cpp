@@ -201,7 +201,8 @@ void CSetupDlg::CreateControls()
     m_pDescTextLabel = makeLabel(kDescTextId, "Description", units.Rect(173, 100, 240, 8));
 
     m_pDescriptionEdit = new QPlainTextEdit(this);
-    m_pDescriptionEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A line longer than the box wraps: with no horizontal scroll bar it would be cut.
+    m_pDescriptionEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_pDescriptionEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_pDescriptionEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pDescriptionEdit->setGeometry(units.Rect(173, 111, 289, 161));
@@ -431,8 +432,14 @@ bool CSetupDlg::OptionChanged()
 bool CSetupDlg::Run()
 {
     const AppType* pOption = SelectedOption();
-    if (pOption == nullptr)
+    if (pOption == nullptr) {
+        // Enter or a click on Run with nothing to run says why nothing starts.
+        m_platform.ShowMessage(this, m_pOptionList->count() == 0 && !m_strDescription.isEmpty()
+                                         ? m_strDescription
+                                         : QStringLiteral("Select an option from the list "
+                                                          "first; Run starts the one selected."));
         return true;
+    }
     if (pOption->m_nMinOsVal > 0 && SystemOlderThan(pOption->m_nMinOsVal)) {
         m_platform.ShowMessage(this, ToQString(pOption->m_strMinOsMsg));
         return true;

@@ -227,7 +227,9 @@ protected:
              [&] { return std::make_unique<CMainDialog>(options); },
              CMainDialog::ControlTable(),
              true,
-             {"operationLogPanel"}},
+             // Made by the code that owns them: the log panel, the line that says why a command
+             // is refused, the unit of the lists' amplitudes and the phasor pane.
+             {"operationLogPanel", "refusal", "harmonicUnitsLabel", "harmonicUnits", "phasorPane"}},
             {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
              CHarmonicValueDlg::ControlTable(), true},
             {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },
@@ -286,7 +288,7 @@ TEST_F(ControlTable, TheTabOrderIsTheTablesOrder)
         };
         QStringList chain;
         for (QWidget* w = dialog->nextInFocusChain(); w != dialog.get(); w = w->nextInFocusChain())
-            if (children.contains(w) && walked(w))
+            if (children.contains(w) && walked(w) && !dialogCase.extras.contains(w->objectName()))
                 chain << w->objectName() + " " + Caption(w);
         QStringList table;
         for (const ControlSpec& spec : dialogCase.table) {
