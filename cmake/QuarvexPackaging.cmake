@@ -61,12 +61,20 @@ test power-quality and energy meters. This package holds the main program
 (quarvex), the command-line tool for scripts and test rigs (quarvexctl), a
 virtual generator on a pseudo-terminal (quarvex-sim) and the setup launcher of
 a distribution medium (quarvex-setup), with a udev rule that gives the
-logged-in user the generator's USB adapter.")
+logged-in user the generator's USB adapter, and the Python driver of the
+network server (the python3 module quarvex).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The Python driver needs python3 and drives the server through pyvisa; the programs need
+# neither, so they are recommended. pymeasure only for quarvex.instrument.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "python3, python3-pyvisa, python3-pyvisa-py")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "python3-pymeasure")
+# Byte-compile the driver at installation and remove those files again (py3compile, py3clean).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_SOURCE_DIR}/packaging/postinst
+  ${CMAKE_CURRENT_SOURCE_DIR}/packaging/prerm)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

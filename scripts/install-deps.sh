@@ -10,7 +10,7 @@ packages=(
   clang-14 libclang-rt-14-dev clang-format-14
   xvfb xauth locales
   man-db desktop-file-utils bash-completion
-  python3-pyvisa python3-pyvisa-py
+  python3-pyvisa python3-pyvisa-py python3-pymeasure
 )
 
 . "$(dirname "$0")/apt-packages.sh"

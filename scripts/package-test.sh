@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package, installs it with apt-get as a user would, checks that the
-# programs run from the PATH and that the desktop entry, icon, udev rule, manual pages and
-# completion are where the system looks for them, then removes the package again.
+# programs run from the PATH and that the desktop entry, icon, udev rule, manual pages,
+# completion and Python driver are where the system looks for them, then removes the package again.
 # Needs root (or sudo): it installs into the system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -36,6 +36,7 @@ check "udev rule" grep -q 'TAG+="uaccess"' /usr/lib/udev/rules.d/60-quarvex.rule
 for page in quarvex quarvexctl quarvex-sim quarvex-setup; do
   check "man $page" sh -c "man -w $page | grep -q /usr/share/man/man1/$page.1.gz"
 done
+check "python3 module quarvex" sh -c '[ "$(cd / && /usr/bin/python3 -c "import quarvex; print(quarvex.__file__)")" = /usr/lib/python3/dist-packages/quarvex/__init__.py ]'
 check "bash completion" test -s /usr/share/bash-completion/completions/quarvexctl
 unit=/usr/lib/systemd/system/quarvex-scpi@.service
 check "systemd unit" grep -q 'quarvexctl --port /dev/%I serve' "$unit"

@@ -10,6 +10,7 @@
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
 #include "tools/input_files.h"
+#include "tools/selected_trigger.h"
 #include "waveform/waveform_definition.h"
 
 #include <QFile>
@@ -50,8 +51,9 @@ const DeviceCommandSpec kWrite = {
 
 const DeviceCommandSpec kTrigger = {
     "trigger", "quarvexctl [--port PORT] trigger [--preset N] [--cycles C]",
-    "Starts a transient of C cycles (default 1); with preset 6 or 7 always 16.\n"
-    "  --preset N  the preset selected on the generator (0 ... 7)\n"
+    "Reads the preset the generator has selected, then starts a transient of C cycles\n"
+    "(default 1); with preset 6 or 7 selected always 16.\n"
+    "  --preset N  accepted for older scripts and not used: the selected preset is read\n"
     "  --cycles C  the transient's length in cycles, 0 ... 65535\n",
     0, 0};
 
@@ -225,10 +227,8 @@ int RunTriggerCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kTrigger, parser, arguments, args))
         return *nExit;
-    std::optional<int> nPreset = -1;
-    if (parser.isSet(presetOption))
-        nPreset = ParsePresetNumber(parser.value(presetOption));
-    if (!nPreset)
+    // Kept for the scripts that name the preset; the generator's own selection is what counts.
+    if (parser.isSet(presetOption) && !ParsePresetNumber(parser.value(presetOption)))
         return DeviceUsageError(kTrigger, "--preset takes 0 (None) or a preset 1 ... 7");
     const std::optional<int> nCycles =
         parser.isSet(cyclesOption) ? ParseWholeInt(parser.value(cyclesOption).toStdU16String())
@@ -236,12 +236,16 @@ int RunTriggerCommand(const QStringList& arguments)
     if (!nCycles)
         return DeviceUsageError(kTrigger, "--cycles takes a whole number");
 
-    return RunOperation(kTrigger, args, [&](CDeviceSession& session) {
-        session.Definition().m_nPreset = *nPreset;
-        session.Definition().m_nTransientCycles = *nCycles;
-        ReadBackThroughControls(session.Definition());
-        return session.Sequencer().StartTrigger(session.Definition());
-    });
+    CDeviceSession session(kTrigger.m_szName, args.m_options);
+    if (!session.ChoosePort())
+        return kExitUsage;
+    int nExit = kExitOk;
+    TriggerOnSelectedPreset(session.Sequencer(), session.Definition(), *nCycles,
+                            [&session, &nExit](const std::function<bool()>& fnStart) {
+                                nExit = session.Finish(fnStart());
+                                return nExit == kExitOk;
+                            });
+    return nExit;
 }
 
 int RunFrequencyCommand(const QStringList& arguments)

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -38,6 +39,12 @@ int main(int argc, char** argv)
     // Caught for the whole run, so that no signal ends the program between a temporary
     // file's creation and its removal; commands look at it between their steps.
     const CInterruptGuard guard;
+#ifdef SIGPIPE
+    // A reader gone from standard output (`export - | head -c 10`) makes the write fail with
+    // EPIPE, which the command reports and exits 1 on, its temporary files removed; the
+    // signal would end the program silently instead, leaving them.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -7,6 +7,7 @@
 #include "tools/interrupt_guard.h"
 #include "tools/scpi_device.h"
 #include "tools/scpi_server.h"
+#include "tools/service_notify.h"
 #include "tools/transfer_timing.h"
 
 #include <QHostAddress>
@@ -116,6 +117,7 @@ int RunServeCommand(const QStringList& arguments)
         return kExitFailure;
     }
     PrintOutput("quarvexctl serve: listening on " + server.ListeningAddress() + "\n");
+    const CServiceNotify serviceManager; // ready, and the watchdog kept fed by the loop below
     server.Run([] { return CInterruptGuard::Requested(); });
     return kExitOk;
 }

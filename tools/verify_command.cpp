@@ -26,12 +26,16 @@ const DeviceCommandSpec kVerify = {
     "(with the generator's calibration). Prints one line per field that differs (the file's\n"
     "key, the file's value, the generator's value), the first sample words that differ\n"
     "(\"sample CHANNEL instant T\", the word written, the word read) and how many do, then\n"
-    "the count.\n"
+    "the count of the fields with the sample words apart (\"2 differences; 1658 of 2048\n"
+    "sample words differ\"), marked incomplete when the calibration failed its CRC.\n"
     "  --all            reads presets 1 ... 7 as export does (preset 7 is left selected) and\n"
     "                   compares each with its section of FILE.inx as import would have\n"
     "                   stored it; each line begins with the preset number\n"
-    "  --format FORMAT  text (the default) or json: a list of objects {\"preset\", \"key\",\n"
-    "                   \"a\", \"b\"}, a the file's value, b the generator's\n"
+    "  --format FORMAT  text (the default) or json: an object with \"differences\" (objects\n"
+    "                   {\"preset\", \"key\", \"a\", \"b\"}, a the file's value, b the\n"
+    "                   generator's), \"count\", \"sample_words\", \"sample_words_differing\",\n"
+    "                   \"samples\" ({\"preset\", \"channel\", \"instant\", \"held\",\n"
+    "                   \"expected\"}) and \"complete\"\n"
     "  --lenient        read the file as Load (Import) does; by default a file that lacks a\n"
     "                   key, repeats one or holds a value that is no complete number is\n"
     "                   refused\n"
@@ -44,13 +48,6 @@ struct ExpectedPreset
     int m_nPreset;
     WaveformDefinition m_def;      // as the preset block holds it
     WaveformDefinition m_defWrite; // as write hands it on, to work out its samples
-};
-
-// What the samples of one preset showed.
-struct SampleOutcome
-{
-    int m_nPreset;
-    SampleComparison m_comparison;
 };
 
 // What `write` or an import stores from a loaded definition: the values the main dialog's
@@ -99,9 +96,10 @@ bool LoadExpected(const QString& strFile, int nPreset, bool bAll, InputReading r
     return true;
 }
 
-// Reads each preset and compares it; the exit status of a failed read, else 0, 3 or 4.
+// Reads each preset and compares it; the exit status of a failed read, else 0, 3 or 4. A block
+// or the calibration that failed its CRC twice is taken as read, and the comparison goes on.
 int ReadAndCompare(const DeviceArguments& args, const std::vector<ExpectedPreset>& expected,
-                   std::vector<FieldDifference>& differences, std::vector<SampleOutcome>& samples)
+                   VerifyFindings& findings)
 {
     CDeviceSession session(kVerify.m_szName, args.m_options);
     if (!session.ChoosePort())
@@ -118,34 +116,26 @@ int ReadAndCompare(const DeviceArguments& args, const std::vector<ExpectedPreset
         bCrcError = bCrcError || nExit == kExitCrcError;
         for (FieldDifference& difference :
              CompareDefinitions(preset.m_def, session.Definition(), preset.m_nPreset))
-            differences.push_back(std::move(difference));
-        if (const int nSamplesExit = session.ReadSamples(preset.m_nPreset); nSamplesExit != kExitOk)
+            findings.m_arFields.push_back(std::move(difference));
+        // The calibration is read with the first samples; a CRC failure here is its own.
+        const int nSamplesExit = session.ReadSamples(preset.m_nPreset);
+        if (nSamplesExit != kExitOk && nSamplesExit != kExitCrcError)
             return nSamplesExit;
+        findings.m_bCalibrationTakenAsRead =
+            findings.m_bCalibrationTakenAsRead || nSamplesExit == kExitCrcError;
+        bCrcError = bCrcError || nSamplesExit == kExitCrcError;
         // The calibration is the generator's, read with the samples, as write applies it.
         const PresetWriteRequest written =
             MakePresetWriteRequest(preset.m_defWrite, session.Calibration());
         SampleComparison comparison =
             CompareSamples(written.m_arSamples, session.Sequencer().SamplesRead());
-        for (FieldDifference& difference : SampleDifferenceFields(comparison, preset.m_nPreset))
-            differences.push_back(std::move(difference));
+        findings.m_nSampleWords += written.m_arSamples.size();
         if (comparison.m_nCount > 0)
-            samples.push_back({preset.m_nPreset, std::move(comparison)});
+            findings.m_arSamples.push_back({preset.m_nPreset, std::move(comparison)});
     }
     if (bCrcError)
         return kExitCrcError;
-    return differences.empty() ? kExitOk : kExitDifferent;
-}
-
-// How many sample words differ in each preset; only the first few have a line.
-QString SampleSummary(const std::vector<SampleOutcome>& samples)
-{
-    QString strText;
-    for (const SampleOutcome& outcome : samples)
-        strText += QString("preset %1: %2 of its sample words differ, the first %3 listed\n")
-                       .arg(outcome.m_nPreset)
-                       .arg(outcome.m_comparison.m_nCount)
-                       .arg(outcome.m_comparison.m_listed.size());
-    return strText;
+    return findings.Differ() ? kExitDifferent : kExitOk;
 }
 
 } // namespace
@@ -179,17 +169,9 @@ int RunVerifyCommand(const QStringList& arguments)
     if (!LoadExpected(args.m_arPositional.last(), nPreset.value_or(0), bAll, reading.From(parser),
                       expected))
         return kExitUsage;
-    std::vector<FieldDifference> differences;
-    std::vector<SampleOutcome> samples;
-    const int nExit = ReadAndCompare(args, expected, differences, samples);
-    if (nExit == kExitOk || nExit == kExitCrcError || nExit == kExitDifferent) {
-        std::size_t nUnlisted = 0;
-        for (const SampleOutcome& outcome : samples)
-            nUnlisted += static_cast<std::size_t>(outcome.m_comparison.m_nCount) -
-                         outcome.m_comparison.m_listed.size();
-        return PrintResult(
-            kVerify.m_szName,
-            DifferenceReport(differences, *format, bAll, SampleSummary(samples), nUnlisted), nExit);
-    }
+    VerifyFindings findings;
+    const int nExit = ReadAndCompare(args, expected, findings);
+    if (nExit == kExitOk || nExit == kExitCrcError || nExit == kExitDifferent)
+        return PrintResult(kVerify.m_szName, VerifyReport(findings, *format, bAll), nExit);
     return nExit;
 }

@@ -79,8 +79,8 @@ expect_completion() {
   got=$(complete_words "$@")
   [ "$got" = "$expected" ] || fail "completing '$*': got '$got', expected '$expected'"
 }
-expect_completion "select serve status " quarvexctl s
-expect_completion "select serve status " quarvexctl --port /dev/ttyUSB0 s
+expect_completion "select serve shape status " quarvexctl s
+expect_completion "select serve shape status " quarvexctl --port /dev/ttyUSB0 s
 expect_completion "csv " quarvexctl render --format c
 expect_completion "read write " quarvexctl calibration ""
 expect_completion "--cycles " quarvexctl trigger --c
@@ -98,6 +98,9 @@ expect_completion "--lenient " quarvexctl import --l
 expect_completion "--partial --port " quarvexctl calibration write --p
 expect_completion "--help --port --timing --trace " quarvexctl status --
 expect_completion "0 1 2 3 4 5 6 7 " quarvexctl trigger --preset ""
+expect_completion "phase-fired " quarvexctl shape ph
+expect_completion "I1 I2 I3 IN " quarvexctl shape burst --channel I
+expect_completion "--off --on --order --output " quarvexctl shape burst --o
 expect_completion "-1 0 1 2 3 4 5 6 7 " quarvexctl render --preset ""
 expect_completion "0 1 2 3 4 5 6 7 " quarvexctl select ""
 expect_completion "json text " quarvexctl --port /dev/ttyUSB0 diff --format ""

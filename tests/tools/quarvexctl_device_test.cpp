@@ -10,12 +10,16 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "sim/pty_server.h"
+#include "support/closed_pipe.h"
 #include "waveform/waveform_definition.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -236,13 +240,43 @@ TEST_F(QuarvexctlDevice, WriteThenSelectGivesTheFileBackInWholeDegrees)
 
 TEST_F(QuarvexctlDevice, TriggerAndFrequencyWriteTheirRegistersAndTraceTheFrames)
 {
-    const ToolRun six = Run({"trigger", "--preset", "6", "--cycles", "3"});
+    m_generator.WithModel([](CDeviceModel& model) { model.SetRegister(kRegSelectedPreset, 5); });
+    const ToolRun six = Run({"trigger", "--cycles", "3"});
     EXPECT_EQ(six.m_nExitCode, 0) << six.m_err.toStdString();
     EXPECT_TRUE(six.m_err.contains("> :01100F02000102001"));
     EXPECT_TRUE(six.m_err.contains("< :01100F020001DD\\r\\n")) << six.m_err.toStdString();
-    EXPECT_EQ(Run({"trigger", "--cycles", "5"}).m_nExitCode, 0);
+    m_generator.ClearLog();
     EXPECT_EQ(Run({"frequency", "50.5"}).m_nExitCode, 0);
-    EXPECT_EQ(Log(), (std::vector<std::string>{"W 0F02=0010", "W 0F02=0005", "W 0F00=1940"}));
+    EXPECT_EQ(Log(), (std::vector<std::string>{"W 0F00=1940"}));
+}
+
+// The transient's length follows the preset the generator has selected, whoever selected it
+// and whatever --preset says: presets 6 and 7 always run 16 cycles.
+TEST_F(QuarvexctlDevice, TriggerReadsTheSelectedPresetFirst)
+{
+    const struct
+    {
+        std::uint16_t m_wSelectedRegister; // preset - 1; 7 None
+        QStringList m_arArguments;
+        std::string m_strTriggerWrite;
+    } cases[] = {
+        {7, {"--cycles", "5"}, "W 0F02=0005"},
+        {5, {"--cycles", "3"}, "W 0F02=0010"},
+        {6, {}, "W 0F02=0010"},
+        {1, {"--preset", "7", "--cycles", "3"}, "W 0F02=0003"},
+        {0, {"--preset", "6"}, "W 0F02=0001"},
+    };
+    for (const auto& item : cases) {
+        SCOPED_TRACE(item.m_arArguments.join(' ').toStdString() + " with register " +
+                     std::to_string(item.m_wSelectedRegister));
+        m_generator.WithModel([&item](CDeviceModel& model) {
+            model.SetRegister(kRegSelectedPreset, item.m_wSelectedRegister);
+        });
+        m_generator.ClearLog();
+        const ToolRun run = Run(QStringList{"trigger"} + item.m_arArguments);
+        EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
+        EXPECT_EQ(Log(), (std::vector<std::string>{"R 0F00 x6", item.m_strTriggerWrite}));
+    }
 }
 
 TEST_F(QuarvexctlDevice, ExportImportExportGivesTheSameFile)
@@ -594,10 +628,17 @@ TEST_F(QuarvexctlDevice, VerifyMatchesAPresetJustWrittenAndNamesAFieldChangedBeh
     EXPECT_EQ(json.m_nExitCode, 4);
     EXPECT_EQ(
         json.m_out,
-        "[\n"
-        "  {\"preset\": 2, \"key\": \"m_fV12Angle\", \"a\": 120.000000, \"b\": 125.000000},\n"
-        "  {\"preset\": 2, \"key\": \"m_fNormalPhase305\", \"a\": 0.000000, \"b\": 7.500000}\n"
-        "]\n");
+        "{\n"
+        "  \"differences\": [\n"
+        "    {\"preset\": 2, \"key\": \"m_fV12Angle\", \"a\": 120.000000, \"b\": 125.000000},\n"
+        "    {\"preset\": 2, \"key\": \"m_fNormalPhase305\", \"a\": 0.000000, \"b\": 7.500000}\n"
+        "  ],\n"
+        "  \"count\": 2,\n"
+        "  \"sample_words\": 2048,\n"
+        "  \"sample_words_differing\": 0,\n"
+        "  \"samples\": [],\n"
+        "  \"complete\": true\n"
+        "}\n");
     EXPECT_EQ(Run({"verify", "3", Path("in.ini")}).m_nExitCode, 4) << "another preset";
 }
 
@@ -710,10 +751,104 @@ TEST_F(QuarvexctlDevice, VerifyFindsSamplePagesThatACutOffWriteLeftOld)
         << "no field differs, the first sample word does: " << strOut.toStdString();
     EXPECT_EQ(strOut.count(QRegularExpression("^sample ", QRegularExpression::MultilineOption)), 8)
         << "the first few listed";
-    EXPECT_TRUE(strOut.endsWith(
-        QString("preset 7: %1 of its sample words differ, the first 8 listed\n%1 differences\n")
-            .arg(nDiffering)))
+    EXPECT_TRUE(strOut.endsWith(QString("preset 7: %1 of its sample words differ, the first 8 "
+                                        "listed\n0 differences; %1 of 16384 sample words differ\n")
+                                    .arg(nDiffering)))
         << strOut.toStdString();
+}
+
+// The count is of the definition's fields; the sample words that follow from them are counted
+// apart, in the text and in the JSON, where each listed word is an object of its own.
+TEST_F(QuarvexctlDevice, VerifyCountsTheFieldsAndTheSampleWordsApart)
+{
+    WaveformDefinition other = OddDefinition();
+    other.m_fNormalScale[0][0] = 40;
+    other.m_fNormalScale[1][0] = 45;
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("held.ini")), OddDefinition()), frOk);
+    ASSERT_EQ(SaveDefinitionFile(FsPath(Path("other.ini")), other), frOk);
+    ASSERT_EQ(Run({"write", "2", Path("held.ini")}).m_nExitCode, 0);
+
+    const ToolRun text = Run({"verify", "2", Path("other.ini")});
+    EXPECT_EQ(text.m_nExitCode, 4) << text.m_err.toStdString();
+    const QStringList lines = QString::fromUtf8(text.m_out).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("m_fNormalScale000 ")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith("m_fNormalScale100 ")) << lines[1].toStdString();
+    const QRegularExpressionMatch count =
+        QRegularExpression("^2 differences; (\\d+) of 2048 sample words differ$")
+            .match(lines.last());
+    ASSERT_TRUE(count.hasMatch()) << lines.last().toStdString();
+    const int nWords = count.captured(1).toInt();
+    EXPECT_GT(nWords, 8);
+    EXPECT_TRUE(lines.contains(
+        QString("preset 2: %1 of its sample words differ, the first 8 listed").arg(nWords)));
+
+    const ToolRun json = Run({"verify", "--format", "json", "2", Path("other.ini")});
+    EXPECT_EQ(json.m_nExitCode, 4);
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(json.m_out, &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.m_out.toStdString();
+    EXPECT_EQ(report["count"].toInt(), 2);
+    EXPECT_EQ(report["differences"].toArray().size(), 2);
+    EXPECT_EQ(report["differences"].toArray()[0].toObject()["key"].toString(), "m_fNormalScale000");
+    EXPECT_EQ(report["sample_words"].toInt(), 2048);
+    EXPECT_EQ(report["sample_words_differing"].toInt(), nWords);
+    EXPECT_TRUE(report["complete"].toBool());
+    const QJsonArray samples = report["samples"].toArray();
+    ASSERT_EQ(samples.size(), 8);
+    const QJsonObject first = samples[0].toObject();
+    EXPECT_EQ(first["preset"].toInt(), 2);
+    EXPECT_EQ(QStringList(first.keys()),
+              (QStringList{"channel", "expected", "held", "instant", "preset"}));
+    const QString strFirstLine = QString("sample %1 instant %2 %3 %4")
+                                     .arg(first["channel"].toString())
+                                     .arg(first["instant"].toInt())
+                                     .arg(first["expected"].toInt())
+                                     .arg(first["held"].toInt());
+    EXPECT_TRUE(lines.contains(strFirstLine)) << strFirstLine.toStdString();
+}
+
+// A calibration that fails its CRC twice stops nothing: every preset is still read and
+// compared, exit status 3, and the count says it is incomplete.
+TEST_F(QuarvexctlDevice, VerifyAllGoesOnWhenTheCalibrationFailsItsCrc)
+{
+    CExportFile file;
+    ASSERT_EQ(file.Create(FsPath(Path("all.inx"))), frOk);
+    for (int n = 1; n <= kExportPresetCount; ++n)
+        ASSERT_EQ(file.WriteSection(n, RoundedDefinition()), frOk);
+    ASSERT_EQ(file.Finish(), frOk);
+    ASSERT_EQ(Run({"import", Path("all.inx")}).m_nExitCode, 0);
+    ChangeStoredWords(5, {{1035, 4}}); // the transient cycles
+    FaultPlan plan;
+    plan.m_nCorruptCrcArea = kCalibrationArea;
+    plan.m_nCorruptCrcReads = 2;
+
+    for (const QString& strFormat : {QString("text"), QString("json")}) {
+        SCOPED_TRACE(strFormat.toStdString());
+        m_generator.SetFaults(plan);
+        m_generator.ClearLog();
+        const ToolRun run = Run({"verify", "--format", strFormat, "--all", Path("all.inx")});
+        EXPECT_EQ(run.m_nExitCode, 3) << run.m_err.toStdString();
+        if (strFormat == "text") {
+            EXPECT_TRUE(run.m_err.contains("the calibration failed its CRC twice"))
+                << run.m_err.toStdString();
+            EXPECT_TRUE(run.m_out.startsWith("5 m_nTransientCycles 9 4\n"))
+                << run.m_out.toStdString();
+            EXPECT_TRUE(run.m_out.contains("1 difference; ")) << run.m_out.toStdString();
+            EXPECT_TRUE(run.m_out.endsWith("; incomplete: the calibration failed its CRC twice and "
+                                           "the sample words were compared with it as read\n"))
+                << run.m_out.toStdString();
+        } else {
+            const QJsonObject report = QJsonDocument::fromJson(run.m_out).object();
+            EXPECT_EQ(report["count"].toInt(), 1) << run.m_out.toStdString();
+            EXPECT_FALSE(report["complete"].toBool());
+            EXPECT_EQ(report["sample_words"].toInt(), 6 * 2048 + 16384);
+        }
+    }
+    const std::vector<std::string> log = Log();
+    const std::string strSelectLast = "W 0F03=000" + std::to_string(PresetArea(7) - 1);
+    EXPECT_NE(std::find(log.begin(), log.end(), strSelectLast), log.end())
+        << "preset 7, the last, was read too";
 }
 
 TEST_F(QuarvexctlDevice, VerifyOfABlockThatFailsItsCrcTwiceExitsWith3)
@@ -771,7 +906,7 @@ TEST_F(QuarvexctlDevice, AnExceptionReplyEndsTheCommandWithExit7)
         std::vector<std::string> m_arSent;
     };
     const std::vector<RefusedCase> cases = {
-        {{"trigger", "--cycles", "5"}, {"W 0F02=0005"}},
+        {{"trigger", "--cycles", "5"}, {"R 0F00 x6"}},
         {{"version"}, {"R 0000 x8"}},
         {{"status"}, {"R 0F00 x6"}},
     };
@@ -1042,6 +1177,37 @@ TEST_F(QuarvexctlDevice, AResultThatCannotBeWrittenIsAFailure)
         EXPECT_EQ(process.exitCode(), 1);
         EXPECT_TRUE(process.readAllStandardError().contains(
             "cannot write to standard output: No space left on device"));
+    }
+}
+
+// `export - | head -c 10`: the reader has gone before the export is written out. Exit 1 with
+// the reason, as for a full disk, no death by SIGPIPE, no temporary folder left behind.
+TEST_F(QuarvexctlDevice, AClosedPipeIsAFailureThatLeavesNoTemporaryFolder)
+{
+    for (const QStringList& arguments :
+         {QStringList{"export", "-"}, QStringList{"select", "2", "-o", "-"},
+          QStringList{"calibration", "read"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QTemporaryDir temporary;
+        ASSERT_TRUE(temporary.isValid());
+        const CClosedPipe pipe;
+        ASSERT_TRUE(pipe.IsValid());
+        QProcess process;
+        pipe.BecomeStandardOutputOf(process);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("HOME", m_dir.path());
+        environment.insert("XDG_CONFIG_HOME", m_dir.filePath("config"));
+        environment.insert("TMPDIR", temporary.path());
+        process.setProcessEnvironment(environment);
+        process.start(QUARVEXCTL_PATH, QStringList{"--port", m_strPort} + arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(process.readAllStandardError().contains(
+            "cannot write to standard output: Broken pipe"));
+        EXPECT_EQ(QDir(temporary.path())
+                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                  QStringList());
     }
 }
 

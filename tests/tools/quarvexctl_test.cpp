@@ -1,6 +1,7 @@
 #include "files/definition_file.h"
 #include "files/export_file.h"
 #include "measure/waveform_measurement.h"
+#include "support/closed_pipe.h"
 #include "support/decimal_comma_locale.h"
 #include "waveform/waveform_synthesizer.h"
 
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -207,6 +209,37 @@ TEST(QuarvexctlRender, DashAndDevStdoutMeanStandardOutput)
         EXPECT_EQ(process.readAllStandardOutput(), plain.m_out);
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// A reader gone from standard output (`render --format png -o - | true`) is an output that
+// cannot be written: exit 1 with the reason, no death by SIGPIPE, and nothing left in the
+// temporary folder (a run outside a login session makes its runtime folder there).
+TEST(QuarvexctlRender, AClosedPipeIsAFailureThatLeavesNoTemporaryFolder)
+{
+    for (const QStringList& arguments :
+         {QStringList{"render"}, QStringList{"render", "--format", "png", "-o", "-"},
+          QStringList{"analyze", "--format", "json"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QTemporaryDir temporary;
+        ASSERT_TRUE(temporary.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("TMPDIR", temporary.path());
+        environment.remove("XDG_RUNTIME_DIR");
+        const CClosedPipe pipe;
+        ASSERT_TRUE(pipe.IsValid());
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        pipe.BecomeStandardOutputOf(process);
+        process.start(QUARVEXCTL_PATH, arguments);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_TRUE(process.readAllStandardError().contains(
+            "cannot write to standard output: Broken pipe"));
+        EXPECT_EQ(QDir(temporary.path())
+                      .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+    }
 }
 
 // Saving through a symbolic link writes the file it points to; the link stays a link.

@@ -68,8 +68,12 @@ def main():
             host, tcp_port = re.search(r"(\S+):(\d+)$", listening).groups()
             resource = f"TCPIP0::{host}::{tcp_port}::SOCKET"
 
+            # The driver from the source tree, as the README shows it.
+            driver = os.path.join(os.path.dirname(os.path.abspath(example)), "..", "..",
+                                  "python")
             run = subprocess.run(["/usr/bin/python3", example, definition, resource],
-                                 capture_output=True, text=True, timeout=300)
+                                 capture_output=True, text=True, timeout=300,
+                                 env=dict(os.environ, PYTHONPATH=driver))
             print(run.stdout, run.stderr)
             if run.returncode != 0:
                 sys.exit(f"the example failed with {run.returncode}")
