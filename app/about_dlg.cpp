@@ -1,75 +1,43 @@
 #include "app/about_dlg.h"
 
 #include "app/app_icon.h"
-#include "app/dialog_template.h"
+#include "app/form_controls.h"
 #include "app/string_table.h"
 #include "device/operation_texts.h"
+#include "ui_about_dlg.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kTickMs = 1;
 
-// The template of dialog 100 in creation and tab order.
-const ControlSpec kControls[] = {
-    {0, ControlKind::kIcon, "", 11, 14, 21, 20},
-    {0, ControlKind::kStatic, "Quarvex Version " QUARVEX_VERSION, 42, 12, 190, 10},
-    {CAboutDlg::IDC_VERSION, ControlKind::kStatic, Strings::kConnectForFirmware, 42, 28, 252, 10},
-    {1, ControlKind::kButton, "OK", 244, 42, 50, 14, ControlRole::kUntouched, kDefaultButton},
-};
+constexpr int kIconSize = 32;
 
 } // namespace
 
-std::span<const ControlSpec> CAboutDlg::ControlTable()
-{
-    return kControls;
-}
-
+// The box is as large as its texts need in the font in use, and no larger.
 CAboutDlg::CAboutDlg(QWidget* parent)
-    : QDialog(parent), m_strVersion(QString::fromLatin1(Strings::kConnectForFirmware))
+    : QDialog(parent), m_strVersion(QString::fromLatin1(Strings::kConnectForFirmware)),
+      m_pUi(std::make_unique<Ui::CAboutDlg>())
 {
+    m_pUi->setupUi(this);
+    NameControlsById(*this);
     setObjectName(ControlName(IDD));
-    setWindowTitle(QStringLiteral("About Quarvex"));
     setWindowIcon(LoadAppIcon());
-    setFixedSize(DialogUnitSize(301, 61));
-    CreateControls();
+    m_pUi->iconLabel->setPixmap(LoadAppIcon().pixmap(kIconSize, kIconSize));
+    m_pUi->programVersionLabel->setText(QStringLiteral("Quarvex Version " QUARVEX_VERSION));
+    m_pUi->firmwareVersionLabel->setText(m_strVersion);
+    // As wide as the longest text the line shows, so that the box keeps its size when the
+    // version arrives and its title has room.
+    m_pUi->firmwareVersionLabel->setMinimumWidth(
+        m_pUi->firmwareVersionLabel->fontMetrics().horizontalAdvance(m_strVersion));
+    connect(m_pUi->okButton, &QPushButton::clicked, this, &CAboutDlg::accept);
 }
 
-void CAboutDlg::CreateControls()
-{
-    CDialogControls controls = CreateTableControls(this, kControls);
-    m_pVersionLabel = controls.Get<QLabel>(IDC_VERSION);
-    m_pOkButton = controls.Get<QPushButton>(1);
-    controls.RequireWhole();
-    connect(m_pOkButton, &QPushButton::clicked, this, &CAboutDlg::accept);
-    for (QLabel* label : findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
-        m_templatePlaces.push_back({label, label->geometry()});
-}
-
-// Every label from its template's place, as wide as its text; the box grows to the right when
-// a text is wider than the box (a large font): pushed back inside, "Connect Quarvex to get
-// firmware version information." started left of the box, and the shorter version text that
-// replaced it showed as "ware version 1.5".
-void CAboutDlg::FitToTexts()
-{
-    const QSize templateSize = DialogUnitSize(301, 61);
-    const int margin = DialogUnitSize(7, 0).width();
-    int width = templateSize.width();
-    for (const auto& [label, place] : m_templatePlaces) {
-        label->setGeometry(place);
-        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + label->width() -
-                           label->contentsRect().width() + 2 * label->margin();
-        width = std::max(width, place.left() + needed + margin);
-    }
-    setFixedSize(width, templateSize.height());
-    m_pOkButton->move(width - margin - m_pOkButton->width(), m_pOkButton->y());
-    FitLabelsToText(this);
-}
+CAboutDlg::~CAboutDlg() = default;
 
 void CAboutDlg::setVisible(bool visible)
 {
@@ -80,8 +48,7 @@ void CAboutDlg::setVisible(bool visible)
 
 void CAboutDlg::OnInitDialog()
 {
-    m_pVersionLabel->setText(m_strVersion);
-    FitToTexts();
+    m_pUi->firmwareVersionLabel->setText(m_strVersion);
     m_pTimer = new QTimer(this);
     m_pTimer->setObjectName(ControlName(kTimerId));
     m_pTimer->setInterval(kTickMs);
@@ -128,7 +95,6 @@ void CAboutDlg::OnTimer()
 void CAboutDlg::ShowVersionText(const std::string& strText)
 {
     m_strVersion = QString::fromStdString(strText);
-    m_pVersionLabel->setText(m_strVersion);
-    FitToTexts();
+    m_pUi->firmwareVersionLabel->setText(m_strVersion);
     m_read.reset(); // read once
 }

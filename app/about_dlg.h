@@ -3,22 +3,20 @@
 // main dialog's tick polls the master; this box only sends its read and checks for the reply.
 #pragma once
 
-#include "app/dialog_template.h"
 #include "device/firmware_version_read.h"
 
 #include <QDialog>
-#include <QRect>
 #include <QString>
 
+#include <memory>
 #include <optional>
-#include <span>
-#include <utility>
-#include <vector>
 
 class CModBusMaster;
-class QLabel;
-class QPushButton;
 class QTimer;
+
+namespace Ui {
+class CAboutDlg;
+}
 
 class CAboutDlg : public QDialog
 {
@@ -32,9 +30,7 @@ public:
         kTimerId = 100
     };
     explicit CAboutDlg(QWidget* parent = nullptr);
-
-    // The template of the box's controls, in creation and tab order.
-    static std::span<const ControlSpec> ControlTable();
+    ~CAboutDlg() override;
 
     // Borrowed from the main dialog; may be null, and may have no port open.
     void SetModbus(CModBusMaster* pModbus);
@@ -49,16 +45,11 @@ public slots:
     void OnTimer();
 
 private:
-    void CreateControls();
     void OnInitDialog();
     void ShowVersionText(const std::string& strText);
-    void FitToTexts();
 
     QString m_strVersion;
     std::optional<CFirmwareVersionRead> m_read; // none without a master, nor once read
     QTimer* m_pTimer = nullptr;                 // null until the box is first shown
-    QLabel* m_pVersionLabel = nullptr;
-    QPushButton* m_pOkButton = nullptr;
-    std::vector<std::pair<QLabel*, QRect>>
-        m_templatePlaces; // each label where its template puts it
+    std::unique_ptr<Ui::CAboutDlg> m_pUi;
 };

@@ -2,63 +2,21 @@
 
 #include "app/calibration_list.h"
 #include "app/default_calibration.h"
-#include "app/dialog_template.h"
+#include "app/form_controls.h"
 #include "app/number_text_qt.h"
 #include "app/string_table.h"
 #include "app/value_list.h"
-#include "app/window_geometry.h"
 #include "device/calibration_block.h"
+#include "ui_calibrate_dlg.h"
 
-#include <QEvent>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
-using K = ControlKind;
-
 constexpr int kMaxNamedProblems = 12;
 const char* const kGeometryKey = "Window/CalibrateGeometry";
-
-// The template of dialog 132 in creation and tab order: the calibration list in its group, a
-// row per channel offset (its name, its edit 1200 ... 1207 and the unit, 18 units apart),
-// Reset Cal Data, OK and Cancel.
-const ControlSpec kControls[] = {
-    {0, K::kGroup, "Amplitude and Phase Calibration", 7, 7, 514, 283, ControlRole::kUntouched,
-     kNoOption, "calibrationGroup"},
-    {CalibrateDlg::IDC_LIST, K::kList, "", 14, 20, 500, 263},
-    {0, K::kStatic, "V1 Offset", 530, 20, 45, 13},
-    {1200, K::kEdit, "", 577, 20, 50, 13},
-    {0, K::kStatic, "counts", 631, 20, 40, 13},
-    {0, K::kStatic, "V2 Offset", 530, 38, 45, 13},
-    {1201, K::kEdit, "", 577, 38, 50, 13},
-    {0, K::kStatic, "counts", 631, 38, 40, 13},
-    {0, K::kStatic, "V3 Offset", 530, 56, 45, 13},
-    {1202, K::kEdit, "", 577, 56, 50, 13},
-    {0, K::kStatic, "counts", 631, 56, 40, 13},
-    {0, K::kStatic, "VN Offset", 530, 74, 45, 13},
-    {1203, K::kEdit, "", 577, 74, 50, 13},
-    {0, K::kStatic, "counts", 631, 74, 40, 13},
-    {0, K::kStatic, "I1 Offset", 530, 92, 45, 13},
-    {1204, K::kEdit, "", 577, 92, 50, 13},
-    {0, K::kStatic, "counts", 631, 92, 40, 13},
-    {0, K::kStatic, "I2 Offset", 530, 110, 45, 13},
-    {1205, K::kEdit, "", 577, 110, 50, 13},
-    {0, K::kStatic, "counts", 631, 110, 40, 13},
-    {0, K::kStatic, "I3 Offset", 530, 128, 45, 13},
-    {1206, K::kEdit, "", 577, 128, 50, 13},
-    {0, K::kStatic, "counts", 631, 128, 40, 13},
-    {0, K::kStatic, "IN Offset", 530, 146, 45, 13},
-    {1207, K::kEdit, "", 577, 146, 50, 13},
-    {0, K::kStatic, "counts", 631, 146, 40, 13},
-    {CalibrateDlg::IDC_RESET_CAL_DATA, K::kButton, "Reset Cal Data", 530, 182, 70, 14},
-    {1, K::kButton, "OK", 530, 276, 60, 14, ControlRole::kUntouched, kDefaultButton},
-    {2, K::kButton, "Cancel", 600, 276, 60, 14},
-};
+const char* const kWidestOffsetText = "-000000";
 
 QString ProblemsText(const std::vector<std::string>& problems)
 {
@@ -73,109 +31,39 @@ QString ProblemsText(const std::vector<std::string>& problems)
 
 } // namespace
 
-std::span<const ControlSpec> CalibrateDlg::ControlTable()
+// The form: the list in its group takes what the window gains; the offsets, Reset Cal Data and
+// OK and Cancel stand in a column on its right.
+CalibrateDlg::CalibrateDlg(QWidget* parent)
+    : CValueDialog(parent, kGeometryKey), m_pUi(std::make_unique<Ui::CalibrateDlg>())
 {
-    return kControls;
-}
-
-CalibrateDlg::CalibrateDlg(QWidget* parent) : QDialog(parent)
-{
+    m_pUi->setupUi(this);
+    NameControlsById(*this);
     setObjectName(ControlName(IDD));
-    setWindowTitle(QStringLiteral("Calibrate"));
-    CreateControls();
-}
-
-// The list in its group takes what the window gains; the offsets, Reset Cal Data and OK and
-// Cancel stand in a column on its right.
-void CalibrateDlg::ArrangeControls(CDialogControls& controls)
-{
-    auto* group = controls.Get<QGroupBox>("calibrationGroup");
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(m_pList);
-
-    auto* offsets = new QGridLayout;
-    for (int c = 0; c < kChannelCount; ++c) {
-        offsets->addWidget(controls.Beside(m_arOffsetEdits[c], -1), c, 0);
-        offsets->addWidget(m_arOffsetEdits[c], c, 1);
-        offsets->addWidget(controls.Beside(m_arOffsetEdits[c], 1), c, 2);
-    }
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(controls.Get<QPushButton>(1));
-    buttons->addWidget(controls.Get<QPushButton>(2));
-
-    auto* column = new QVBoxLayout;
-    column->addLayout(offsets);
-    column->addSpacing(DialogUnitSize(0, 18).height());
-    column->addWidget(controls.Get<QPushButton>(IDC_RESET_CAL_DATA), 0, Qt::AlignLeft);
-    column->addStretch(1);
-    column->addLayout(buttons);
-
-    auto* root = new QHBoxLayout(this);
-    root->addWidget(group, 1);
-    root->addLayout(column);
-    RestoreTableTabOrder(controls);
-}
-
-// Wide enough for every channel of the list, and as tall as the template's dialog at least.
-QSize CalibrateDlg::sizeHint() const
-{
-    return QDialog::sizeHint().expandedTo(DialogUnitSize(677, 297));
-}
-
-void CalibrateDlg::FitEditsToFont()
-{
+    TakeFormSize();
+    const Ui::CalibrateDlg& ui = *m_pUi;
+    m_pList = ui.calibrationList;
+    m_arOffsetEdits = {ui.offsetEditV1, ui.offsetEditV2, ui.offsetEditV3, ui.offsetEditVN,
+                       ui.offsetEditI1, ui.offsetEditI2, ui.offsetEditI3, ui.offsetEditIN};
     for (QLineEdit* edit : m_arOffsetEdits)
-        edit->setMinimumWidth(EditWidthFor(*edit, QStringLiteral("-000000")));
-}
-
-void CalibrateDlg::changeEvent(QEvent* event)
-{
-    if (event->type() == QEvent::FontChange)
-        FitEditsToFont();
-    QDialog::changeEvent(event);
-}
-
-void CalibrateDlg::done(int result)
-{
-    if (m_bInitialised) // a dialog never shown has no place of its own to keep
-        SaveWindowGeometry(*this, kGeometryKey);
-    QDialog::done(result);
-}
-
-void CalibrateDlg::CreateControls()
-{
-    CDialogControls controls = CreateTableControls(this, kControls);
-    m_pList = controls.Get<CValueList>(IDC_LIST);
-    for (int c = 0; c < kChannelCount; ++c)
-        m_arOffsetEdits[c] = controls.Get<QLineEdit>(kFirstOffsetEditId + c);
-    auto* reset = controls.Get<QPushButton>(IDC_RESET_CAL_DATA);
-    auto* ok = controls.Get<QPushButton>(1);
-    auto* cancel = controls.Get<QPushButton>(2);
-    ArrangeControls(controls);
-    controls.RequireWhole();
-
+        FitEditTo(edit, QString::fromLatin1(kWidestOffsetText));
     SetUpCalibrationList(*m_pList);
-    connect(reset, &QPushButton::clicked, this, &CalibrateDlg::OnResetCalData);
-    connect(ok, &QPushButton::clicked, this, &CalibrateDlg::accept);
-    connect(cancel, &QPushButton::clicked, this, &CalibrateDlg::reject);
+    connect(ui.resetButton, &QPushButton::clicked, this, &CalibrateDlg::OnResetCalData);
+    connect(ui.okButton, &QPushButton::clicked, this, &CalibrateDlg::accept);
+    connect(ui.cancelButton, &QPushButton::clicked, this, &CalibrateDlg::reject);
     connect(m_pList, &CValueList::RowDoubleClicked, this, &CalibrateDlg::OnListDoubleClick);
 }
 
-void CalibrateDlg::setVisible(bool visible)
+CalibrateDlg::~CalibrateDlg() = default;
+
+QSize CalibrateDlg::sizeHint() const
 {
-    if (visible && !m_bInitialised) {
-        m_bInitialised = true;
-        OnInitDialog();
-    }
-    QDialog::setVisible(visible);
+    return QDialog::sizeHint().expandedTo(FormSize());
 }
 
 void CalibrateDlg::OnInitDialog()
 {
     FillCalibrationList(*m_pList, m_cal);
     LoadOffsets();
-    FitEditsToFont();
-    RestoreWindowGeometry(*this, kGeometryKey);
 }
 
 void CalibrateDlg::LoadOffsets()

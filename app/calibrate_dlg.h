@@ -4,19 +4,21 @@
 // the generator's calibration block.
 #pragma once
 
-#include "app/dialog_template.h"
 #include "app/message_box.h"
+#include "app/value_dialog.h"
 #include "waveform/calibration_table.h"
 
-#include <QDialog>
-
 #include <array>
-#include <span>
+#include <memory>
 
 class CValueList;
 class QLineEdit;
 
-class CalibrateDlg : public QDialog
+namespace Ui {
+class CalibrateDlg;
+}
+
+class CalibrateDlg : public CValueDialog
 {
     Q_OBJECT
 
@@ -27,12 +29,10 @@ public:
         IDC_LIST = 1187,
         IDC_RESET_CAL_DATA = 1208
     };
-    static constexpr int kFirstOffsetEditId = 1200; // V1; IN is 1207
+    // The offset edits are numbered 1200 (V1) ... 1207 (IN) in the form.
 
     explicit CalibrateDlg(QWidget* parent = nullptr);
-
-    // The template of the dialog's controls, in creation and tab order.
-    static std::span<const ControlSpec> ControlTable();
+    ~CalibrateDlg() override;
 
     // The copy to edit, set before the dialog runs. After OK it holds the edited table; after
     // Cancel the caller ignores it (Reset Cal Data may have changed it).
@@ -41,35 +41,29 @@ public:
 
     void SetMessageBox(MessageBoxFn fnMessageBox) { m_fnMessageBox = std::move(fnMessageBox); }
 
-    void setVisible(bool visible) override;
+    // Wide enough for every channel of the list, and no smaller than the form.
     QSize sizeHint() const override;
 
 public slots:
     void accept() override;
-    // Keeps the window's size and place for the next time it opens.
-    void done(int result) override;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void OnInitDialog() override;
 
 private slots:
     void OnResetCalData();
     void OnListDoubleClick(int row);
 
 private:
-    void CreateControls();
-    void ArrangeControls(CDialogControls& controls);
-    void FitEditsToFont();
-    void OnInitDialog();
     void LoadOffsets();
     bool StoreOffsets(CalibrationTable& cal);
     bool CheckFitsBlock(const CalibrationTable& cal);
 
     CalibrationTable m_cal;
+    std::unique_ptr<Ui::CalibrateDlg> m_pUi;
     CValueList* m_pList = nullptr;
     std::array<QLineEdit*, kChannelCount> m_arOffsetEdits{};
     MessageBoxFn m_fnMessageBox = ShowMessageBox;
-    bool m_bInitialised = false;
 };
 
 // Runs the dialog on a copy of the table; on OK the edited copy replaces the table and the

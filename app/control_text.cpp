@@ -1,33 +1,34 @@
 #include "app/control_text.h"
 
 #include "app/number_text_qt.h"
+#include "files/control_values.h"
 
 QString FormatAngle(double angle)
 {
-    return FixedText(angle, 0); // "%0.0f"
+    return FromAscii(AngleText(angle));
 }
 
 double ReadAngle(const QString& text)
 {
-    return ReadLeadingDouble(text);
+    return ReadAngleText(U16View(text));
 }
 
 QString FormatFrequency(double frequency)
 {
-    return FromAscii(FormatSignificant(frequency, 15)); // "%.*g", 15
+    return FromAscii(FrequencyText(frequency));
 }
 
 std::optional<double> ReadFrequency(const QString& text)
 {
-    return ParseLeadingDouble(U16View(text));
+    return ReadFrequencyText(U16View(text));
 }
 
 QString FormatCycles(int cycles)
 {
-    return FromAscii(FormatInteger(cycles));
+    return FromAscii(CyclesText(cycles));
 }
 
 std::optional<int> ReadCycles(const QString& text)
 {
-    return ParseLeadingInt(U16View(text));
+    return ReadCyclesText(U16View(text));
 }

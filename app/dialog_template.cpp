@@ -13,34 +13,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include <algorithm>
 #include <cstring>
 #include <set>
 
 namespace {
-
-constexpr int kColumnTextIndent = 2; // as the list rows draw their texts
-constexpr int kColumnGap = 4;        // free pixels after the widest text
-
-// The label's rectangle widened to the width its text needs.
-QRect WidenedLabelRect(const QLabel& label, int needed, int dialogWidth)
-{
-    QRect rect = label.geometry();
-    const int extra = needed - rect.width();
-    const Qt::Alignment alignment = label.alignment();
-    if (alignment & Qt::AlignRight)
-        rect.setLeft(rect.left() - extra);
-    else if (alignment & Qt::AlignHCenter)
-        rect.adjust(-extra / 2, 0, extra - extra / 2, 0);
-    else
-        rect.setRight(rect.right() + extra);
-    // Inside the dialog: a label pushed over an edge moves back whole.
-    if (rect.left() < 0)
-        rect.moveLeft(0);
-    if (rect.right() >= dialogWidth)
-        rect.moveRight(dialogWidth - 1);
-    return rect;
-}
 
 QLabel* MakeLabel(const QString& caption, QWidget* parent, Qt::Alignment alignment)
 {
@@ -163,19 +139,6 @@ QWidget* CDialogControls::Find(const char* name) const
     return nullptr;
 }
 
-QWidget* CDialogControls::Beside(const QWidget* control, int step) const
-{
-    for (std::size_t i = 0; i < m_arEntries.size(); ++i) {
-        if (m_arEntries[i].pWidget != control)
-            continue;
-        const auto index = static_cast<std::ptrdiff_t>(i) + step;
-        if (index < 0 || index >= static_cast<std::ptrdiff_t>(m_arEntries.size()))
-            return nullptr;
-        return m_arEntries[static_cast<std::size_t>(index)].pWidget;
-    }
-    return nullptr;
-}
-
 void CDialogControls::NoteProblem(const QString& problem)
 {
     m_problems << problem;
@@ -222,11 +185,6 @@ QSize DialogUnitSize(int width, int height)
     return QSize(width * 6 / 4, height * 13 / 8);
 }
 
-QString ControlName(int id)
-{
-    return QString::number(id);
-}
-
 void RestoreTableTabOrder(const CDialogControls& controls)
 {
     QWidget* previous = nullptr;
@@ -237,37 +195,4 @@ void RestoreTableTabOrder(const CDialogControls& controls)
             QWidget::setTabOrder(previous, entry.pWidget);
         previous = entry.pWidget;
     }
-}
-
-void FitLabelsToText(QWidget* dialog)
-{
-    for (QLabel* label : dialog->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (label->wordWrap() || label->text().isEmpty() || label->text().contains(u'\n'))
-            continue;
-        const int margins = label->width() - label->contentsRect().width() + 2 * label->margin();
-        const int needed = label->fontMetrics().horizontalAdvance(label->text()) + margins;
-        if (needed > label->width())
-            label->setGeometry(WidenedLabelRect(*label, needed, dialog->width()));
-    }
-}
-
-int EditWidthFor(const QLineEdit& edit, const QString& sample)
-{
-    // Qt's own hint is 17 "x" wide plus the frame: keep the frame, fit the text.
-    const QFontMetrics metrics = edit.fontMetrics();
-    const int frame = edit.sizeHint().width() - 17 * metrics.horizontalAdvance(u'x');
-    return metrics.horizontalAdvance(sample) + std::max(frame, 12);
-}
-
-int ColumnWidthFor(const QFontMetrics& metrics, const QString& widestText)
-{
-    QChar widestDigit = u'0';
-    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
-        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit))
-            widestDigit = QChar(digit);
-    QString text = widestText;
-    for (QChar& ch : text)
-        if (ch.isDigit())
-            ch = widestDigit;
-    return kColumnTextIndent + metrics.horizontalAdvance(text) + kColumnGap;
 }

@@ -1,7 +1,9 @@
-// Helpers that turn the numbered dialog templates into Qt widgets: dialog units to pixels,
-// control identifiers carried as object names so that tests find a control by the number
-// its dialog template gives it, and the table of a dialog's controls that creates them.
+// The table of controls the main window is made from: dialog units to pixels, the controls'
+// identifiers carried as their object names so that tests find a control by its number, and
+// the creation of the table's controls.
 #pragma once
+
+#include "app/form_controls.h"
 
 #include <QFontMetrics>
 #include <QRect>
@@ -18,8 +20,6 @@ class QLineEdit;
 // Dialog units of an 8-point dialog font at 96 dpi: 4 x-units are 6 pixels, 8 y-units 13.
 QRect DialogUnitRect(int x, int y, int width, int height);
 QSize DialogUnitSize(int width, int height);
-
-QString ControlName(int id);
 
 // What a table entry creates.
 enum class ControlKind
@@ -41,23 +41,6 @@ enum class ControlKind
     kProgress, // a progress bar without text
 };
 
-// What the main dialog's enabling rules do with a control.
-enum class ControlRole
-{
-    kUntouched,    // labels, frames, views and what only chooses what is shown
-    kAlwaysOn,     // never disabled: it only shows or reads
-    kWhileIdle,    // an operator control: disabled while an operation runs
-    kIdleNoInrush, // ... and while the inrush preset is chosen (it has no duration)
-    kIdleWithCopy, // ... and until the copy buffer holds a definition
-};
-
-// Whether the enabling rules disable the control while an operation runs.
-inline bool IsOperatorControl(ControlRole role)
-{
-    return role == ControlRole::kWhileIdle || role == ControlRole::kIdleNoInrush ||
-           role == ControlRole::kIdleWithCopy;
-}
-
 // Flags of a table entry.
 enum ControlOption : unsigned
 {
@@ -77,7 +60,6 @@ struct ControlSpec
     int y;
     int width;
     int height;
-    ControlRole role = ControlRole::kUntouched;
     unsigned options = kNoOption;
     const char* name = nullptr; // the object name of a control without an identifier
 };
@@ -104,9 +86,6 @@ public:
     }
 
     const std::vector<Entry>& Entries() const { return m_arEntries; }
-    // The control made `step` entries after this one in the table (before it when negative),
-    // e.g. an edit's caption and unit; null beyond the table's ends.
-    QWidget* Beside(const QWidget* control, int step) const;
     void NoteProblem(const QString& problem);
     // The faults of the table and of every Get so far; empty when the dialog is whole.
     const QStringList& Problems() const { return m_problems; }
@@ -145,25 +124,3 @@ CDialogControls CreateTableControls(QWidget* dialog, std::span<const ControlSpec
 // Layouts move the controls into their frames, which changes the order Tab walks: this sets
 // the order of the controls that take the focus to the table's again.
 void RestoreTableTabOrder(const CDialogControls& controls);
-
-// The templates' widths are made for an 8-point font of 6 pixels a character; the fonts of
-// other systems are wider. Widens every single-line label of the dialog whose text does not
-// fit, keeping the edge its alignment holds it by (right-aligned grow to the left, centred
-// ones both ways) and staying inside the dialog. Run once the texts are set.
-void FitLabelsToText(QWidget* dialog);
-
-// The width of an edit that shows the sample text whole in its font, with the frame and margins
-// the style draws around it.
-int EditWidthFor(const QLineEdit& edit, const QString& sample);
-
-// The pixel width of a column whose widest text is the given one: the text starts 2 pixels
-// into the column and a few pixels stay free after it. Every digit of the text is measured
-// as the font's widest digit, so that the width holds for any digits in that place.
-int ColumnWidthFor(const QFontMetrics& metrics, const QString& widestText);
-
-// The dialog's control with that identifier, or null: for tests, which see a dialog as the
-// operator does. The dialogs themselves hold typed members.
-template <class T> T* FindControl(const QWidget* dialog, int id)
-{
-    return dialog->findChild<T*>(ControlName(id));
-}

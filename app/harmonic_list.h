@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/harmonic_units.h"
+#include "device/preset_block.h"
 #include "waveform/waveform_definition.h"
 
 #include <QString>
@@ -23,10 +24,7 @@ void InsertHarmonicColumns(CValueList& list, int minimumWidth, const QString& wi
 
 // The widest text a cell can show for the values a generator keeps: the most negative value of
 // a signed word in hundredths (preset block) or thousandths (calibration block).
-constexpr double kWidestPresetValue = -327.68;
-// What a signed word in hundredths holds: the phases a preset keeps.
-constexpr double kLowestPresetValue = -327.68;
-constexpr double kHighestPresetValue = 327.67;
+constexpr double kWidestPresetValue = kLowestPresetValue;
 constexpr double kWidestCalibrationValue = -32.768;
 
 // Row 0 shows the scale alone, every other row "scale/phase°".

@@ -1,6 +1,6 @@
 #include "app/harmonic_units.h"
 
-#include "app/window_geometry.h"
+#include "qtshared/program_settings.h"
 
 #include <QSettings>
 
@@ -116,7 +116,7 @@ QString HarmonicUnits::Name() const
 HarmonicUnits HarmonicUnits::FromSettings()
 {
     HarmonicUnits units;
-    const QSettings settings = WindowSettings();
+    const QSettings settings = ProgramSettings();
     const QString name = settings.value(kUnitKey).toString();
     for (int i = 0; i < 3; ++i)
         if (name == QLatin1String(kUnitNames[i]))
@@ -133,5 +133,5 @@ HarmonicUnits HarmonicUnits::FromSettings()
 
 void HarmonicUnits::Save() const
 {
-    WindowSettings().setValue(kUnitKey, QString::fromLatin1(kUnitNames[static_cast<int>(unit)]));
+    ProgramSettings().setValue(kUnitKey, QString::fromLatin1(kUnitNames[static_cast<int>(unit)]));
 }

@@ -3,23 +3,24 @@
 // and, on OK, takes the sixteen values back as read from the edits.
 #pragma once
 
-#include "app/dialog_template.h"
+#include "app/value_dialog.h"
 #include "waveform/waveform_definition.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
-#include <span>
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
+
+namespace Ui {
+class CHarmonicValueDlg;
+}
 
 using ChannelValues = std::array<double, kChannelCount>;
 
-class CHarmonicValueDlg : public QDialog
+class CHarmonicValueDlg : public CValueDialog
 {
     Q_OBJECT
 
@@ -39,9 +40,7 @@ public:
                                                                   1194, 1195, 1196, 1197};
 
     explicit CHarmonicValueDlg(QWidget* parent = nullptr);
-
-    // The template of the dialog's controls, in creation and tab order.
-    static std::span<const ControlSpec> ControlTable();
+    ~CHarmonicValueDlg() override;
 
     // Hides the phase label, its hint and the eight phase edits; they still take part in OK.
     void SetPhaseRowHidden(bool hidden) { m_bPhaseRowHidden = hidden; }
@@ -63,41 +62,27 @@ public:
     const ChannelValues& Amplitudes() const { return m_fAmplitude; }
     const ChannelValues& Phases() const { return m_fPhase; }
 
-    void setVisible(bool visible) override;
-    QSize sizeHint() const override;
-
 public slots:
     void accept() override;
-    // Keeps the window's size and place for the next time it opens.
-    void done(int result) override;
 
     // Why the edit's text would be refused; empty when it is taken.
     QString EditProblem(const QLineEdit* edit) const;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void OnInitDialog() override;
 
 private:
-    void CreateControls();
-    void ArrangeControls(CDialogControls& controls);
-    void FitEditsToFont();
-    void OnInitDialog();
     void CheckEdits();
 
     bool m_bPhaseRowHidden = false;
     bool m_bScalerMode = false;
-    bool m_bInitialised = false;
     std::optional<Range> m_amplitudeRange;
     std::optional<Range> m_phaseRange;
-    QPushButton* m_pOkButton = nullptr;
+    std::unique_ptr<Ui::CHarmonicValueDlg> m_pUi;
     ChannelValues m_fAmplitude{};
     ChannelValues m_fPhase{};
     std::array<QString, kChannelCount> m_strAmplitude;
     std::array<QString, kChannelCount> m_strPhase;
     std::array<QLineEdit*, kChannelCount> m_arAmplitudeEdits{};
     std::array<QLineEdit*, kChannelCount> m_arPhaseEdits{};
-    QLabel* m_pAmplitudeLabel = nullptr;
-    QLabel* m_pAmplitudeHint = nullptr;
-    QLabel* m_pPhaseLabel = nullptr;
-    QLabel* m_pPhaseHint = nullptr;
 };

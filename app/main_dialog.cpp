@@ -16,6 +16,7 @@
 #include "link/port_settings.h"
 #include "link/serial_transport.h"
 #include "link/system_adapter_source.h"
+#include "qtshared/program_settings.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -28,7 +29,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSettings>
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
@@ -41,24 +41,14 @@ namespace {
 const char* const kTransientCaption = "Transient"; // 1004
 const char* const kInrushCaption = "Inrush";       // 1005
 
-QSettings ProgramSettings()
-{
-    return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
-}
-
 // The "Verify after write" box, remembered between runs beside the port.
 const char* const kVerifyAfterWriteKey = "Settings/VerifyAfterWrite";
-
-std::unique_ptr<CModBusMaster> MakeMaster()
-{
-    return std::make_unique<CModBusMaster>(std::make_unique<CSerialTransport>());
-}
 
 } // namespace
 
 CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
-      m_pModbus(MakeMaster()), m_link(*m_pModbus), m_sequencer(*this, m_link),
+      m_session(*this, std::make_unique<CSerialTransport>()),
       m_log(m_options.operationLogPath.isEmpty() ? COperationLog::DefaultPath()
                                                  : m_options.operationLogPath),
       m_autosave(QFileInfo(m_log.Path()).absoluteDir().filePath(QStringLiteral("autosave.ini")))
@@ -81,6 +71,7 @@ CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     SetUpHarmonicList(*m_pTransientList);
     ArrangeControls();
     RestoreTabOrder();
+    BindEnablingRules();
     CreateHistory();
     LoadVerifyAfterWrite();
     ConnectControls();
@@ -137,12 +128,11 @@ void CMainDialog::OnInitDialog()
         ::AppendMenuW(hMenu, MF_STRING, kAboutCommand, L"&About Quarvex...");
     }
 #endif
-    m_pModbus->Transport().SetBytesArrivedHandler([this] { OnBytesArrived(); });
+    m_session.Master().Transport().SetBytesArrivedHandler([this] { OnBytesArrived(); });
     FillPortCombo();
     FillHarmonicList();
     RestoreSplitterAndColumns();
     OfferGraphSaving();
-    m_cal.SetNeutral();
     RecomputeWaveforms();
     StartTickTimer();
     m_pPortCombo->setFocus(); // the first control of the template's tab order
@@ -239,7 +229,7 @@ void CMainDialog::OnPortActivated(int index)
 // Closes the open port; none is open again until the next operation needs one.
 void CMainDialog::OnRefresh()
 {
-    m_pModbus->Close();
+    m_session.Master().Close();
     FillPortCombo();
 }
 
@@ -254,13 +244,13 @@ void CMainDialog::OnTimer()
         NoteAction("Read calibration");
         m_sequencer.StartCalibrate();
     }
-    m_sequencer.Tick();
+    m_session.OnTimer();
 }
 
 // A reply need not wait for the next tick: the transfer runs at the speed of the line.
 void CMainDialog::OnBytesArrived()
 {
-    m_sequencer.Advance();
+    m_session.OnBytesArrived();
 }
 
 bool CMainDialog::IsF4Down() const
@@ -279,8 +269,8 @@ void CMainDialog::done(int result)
 void CMainDialog::CleanUp()
 {
     m_tickTimer.stop();
-    m_sequencer.Cancel(); // an export not yet complete is dropped
-    m_pModbus->Close();
+    m_session.Cancel(); // an export not yet complete is dropped; the port is closed
+    m_pExportFile.reset();
 }
 
 void CMainDialog::keyPressEvent(QKeyEvent* event)
@@ -320,7 +310,7 @@ void CMainDialog::OpenAboutBox()
 {
     CAboutDlg about(this);
     EnsurePortOpen();
-    about.SetModbus(m_pModbus.get());
+    about.SetModbus(&m_session.Master());
     about.exec();
 }
 
@@ -331,9 +321,34 @@ void CMainDialog::DisableAllControls()
 {
     m_actionState = ActionState::running;
     SetAsideFocus();
-    for (const CDialogControls::Entry& entry : m_controls.Entries())
-        if (IsOperatorControl(entry.pSpec->role))
-            entry.pWidget->setEnabled(false);
+    ApplyEnablingRules(true);
+}
+
+// The controls the table of enabling rules names, found once; a name the window lacks is a
+// fault of the program, found at the first start of the window by every test that opens it.
+void CMainDialog::BindEnablingRules()
+{
+    QStringList missing;
+    for (const EnablingEntry& entry : MainWindowEnablingRules()) {
+        auto* control = findChild<QWidget*>(QString::fromLatin1(entry.szObjectName));
+        if (control == nullptr)
+            missing << QString::fromLatin1(entry.szObjectName);
+        else
+            m_arRuledControls.push_back({control, entry.rule});
+    }
+    if (!missing.isEmpty())
+        qFatal("The enabling rules name controls the window lacks: %s",
+               qPrintable(missing.join(u',')));
+}
+
+void CMainDialog::ApplyEnablingRules(bool bBusy)
+{
+    EnablingState state = m_fieldsState;
+    state.m_bBusy = bBusy;
+    state.m_bInrush = IsInrushPreset(m_def.m_nPreset);
+    state.m_bCopyHeld = m_copyBuffer.m_bValid != 0;
+    for (const auto& [control, rule] : m_arRuledControls)
+        control->setEnabled(IsEnabledBy(rule, state));
 }
 
 // A focused control that is disabled hands the focus on to the next enabled one, and the
@@ -346,9 +361,8 @@ void CMainDialog::SetAsideFocus()
     QWidget* focused = focusWidget();
     if (focused == nullptr || focused == this)
         return;
-    for (const CDialogControls::Entry& entry : m_controls.Entries()) {
-        if (IsOperatorControl(entry.pSpec->role) &&
-            (entry.pWidget == focused || entry.pWidget->isAncestorOf(focused))) {
+    for (const auto& [control, rule] : m_arRuledControls) {
+        if (IsOperatorRule(rule) && (control == focused || control->isAncestorOf(focused))) {
             m_pFocusBeforeAction = focused;
             setFocus(Qt::OtherFocusReason);
             return;
@@ -377,25 +391,10 @@ void CMainDialog::EnableControls()
         return;
     }
     m_pProgress->hide();
-    for (const CDialogControls::Entry& entry : m_controls.Entries())
-        if (IsOperatorControl(entry.pSpec->role))
-            entry.pWidget->setEnabled(RoleEnabledWhenIdle(entry.pSpec->role));
     const bool bInrush = IsInrushPreset(m_def.m_nPreset);
     m_pTransientGroup->setTitle(QString::fromLatin1(bInrush ? kInrushCaption : kTransientCaption));
-    CheckFields(); // a command stays disabled while an edit holds what it would refuse
+    CheckFields(); // the rules, with what each edit holds
     GiveBackFocus();
-}
-
-bool CMainDialog::RoleEnabledWhenIdle(ControlRole role) const
-{
-    switch (role) {
-    case ControlRole::kIdleNoInrush:
-        return !IsInrushPreset(m_def.m_nPreset); // the inrush preset has no duration
-    case ControlRole::kIdleWithCopy:
-        return m_copyBuffer.m_bValid != 0;
-    default:
-        return true;
-    }
 }
 
 void CMainDialog::ShowStatus(const StatusLine& status)
@@ -433,8 +432,9 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 // keeps it. The fields a read-back found different are named, and a calibration read for
 // editing opens the calibration dialog (after its own line in the log: the write its OK starts
 // is an action of its own). The controls come back unless that write runs.
-void CMainDialog::OperationEnded(const Outcome& outcome)
+void CMainDialog::OperationEnded(const Outcome& ended)
 {
+    const Outcome outcome = WithExportWritten(ended);
     TakeFromGenerator(outcome);
     if (TellsInMessage(outcome.m_kind))
         MessageBox(outcome.m_strText);
@@ -454,13 +454,31 @@ void CMainDialog::OperationEnded(const Outcome& outcome)
     }
 }
 
+// The file was created when the export started (a name that cannot be written costs no
+// transfer); it takes its name only once all seven presets are in it, and a failed export
+// leaves nothing under it.
+Outcome CMainDialog::WithExportWritten(const Outcome& outcome)
+{
+    const std::unique_ptr<CExportFile> pFile = std::move(m_pExportFile);
+    if (!pFile || outcome.m_arExported.empty())
+        return outcome;
+    const FileResult nResult = pFile->WriteAndFinish(outcome.m_arExported);
+    if (nResult == frOk)
+        return outcome;
+    Outcome failed = outcome;
+    failed.m_kind = OutcomeKind::fileError;
+    failed.m_strText = FileResultMessage(nResult);
+    return failed;
+}
+
 // What the action read goes into the editor, and the lists, views and controls show it. A
 // definition from the generator is what the generator holds: no edit of the operator's (no
 // title mark, no typing step in the history). A calibration alone changes only the views: what
 // the operator typed before the action stays the operator's edit.
 void CMainDialog::TakeFromGenerator(const Outcome& outcome)
 {
-    const TakenIn taken = TakeInto(outcome, m_def, m_cal);
+    CalibrationTable cal = Calibration(); // the views show the session's
+    const TakenIn taken = TakeInto(outcome, m_def, cal);
     if (taken.m_bDefinition) {
         m_bTakingFromGenerator = true;
         FillHarmonicList();
@@ -482,9 +500,10 @@ void CMainDialog::FillHarmonicList()
 void CMainDialog::RecomputeWaveforms()
 {
     PrepareWaveformViews(m_def, *m_pNormalView, *m_pTransientView);
-    m_synthesizer.RecomputeWaveforms(m_def, m_cal, m_show, *m_pNormalView, *m_pTransientView);
+    m_synthesizer.RecomputeWaveforms(m_def, Calibration(), m_show, *m_pNormalView,
+                                     *m_pTransientView);
     ShowInrushStages(m_def, *m_pNormalView, *m_pTransientView);
-    m_pMeasurements->Follow(m_def, m_cal);
+    m_pMeasurements->Follow(m_def, Calibration());
     m_pPhasorPane->Show(m_pMeasurements->Latest());
     ShowPlayedAngles();
     NoteDefinitionState();
@@ -493,18 +512,16 @@ void CMainDialog::RecomputeWaveforms()
 // The calibration has been read for editing: the dialog edits a copy, and OK writes it back.
 void CMainDialog::OpenCalibrationDialog()
 {
-    CalibrationTable copy = m_cal;
+    CalibrationTable copy = Calibration();
     if (!m_prompts.fnCalibrationDialog(this, copy))
         return;
-    m_cal = copy;
     // Set here, not queued: the read that opened the dialog has ended and logged itself.
     m_strAction = QStringLiteral("Write calibration");
     // The write answers F4 too: a press that no tick has passed on, or whose release the
     // watch is still weighing, is dropped (a key still held counts again from the next tick).
-    if (!m_sequencer.StartWriteCalibration(m_cal))
+    if (!m_sequencer.StartWriteCalibration(copy))
         return;
-    LoadControls();
-    RecomputeWaveforms(); // the views follow the table the generator is about to hold
+    LoadControls(); // the views follow the table once the generator holds it
     m_pF4Watch->ForgetPress();
     m_bF4Down = false;
 }

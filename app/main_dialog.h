@@ -7,15 +7,19 @@
 
 #include "app/autosave.h"
 #include "app/dialog_template.h"
+#include "app/enabling_rules.h"
 #include "app/harmonic_units.h"
 #include "app/operation_log.h"
 #include "app/operator_prompts.h"
+#include "device/generator_session.h"
 #include "device/operation_sequencer.h"
 #include "device/sequencer_host.h"
 #include "files/copy_buffer.h"
+#include "files/export_file.h"
 #include "files/line_list.h"
 #include "link/modbus_master.h"
 #include "link/port_discovery.h"
+#include "waveform/angle_fields.h"
 #include "waveform/calibration_table.h"
 #include "waveform/waveform_definition.h"
 #include "waveform/waveform_synthesizer.h"
@@ -29,6 +33,8 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <utility>
+#include <vector>
 
 class CF4KeyWatch;
 class CHarmonicCellEditing;
@@ -122,12 +128,10 @@ public:
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
     static constexpr int kPresetCount = 8;   // the radios "None", "1" ... "6", "7 - Inrush"
-    static constexpr int kAngleCount = 12;
 
     explicit CMainDialog(MainDialogOptions options = {}, QWidget* parent = nullptr);
 
-    // The template of the dialog's controls, in creation and tab order, with their roles in
-    // the enabling rules.
+    // The template of the dialog's controls, in creation and tab order.
     static std::span<const ControlSpec> ControlTable();
     ~CMainDialog() override;
 
@@ -146,6 +150,8 @@ public:
     void RecomputeWaveforms();
     void ShowProgress(int nPagesDone, int nPagesTotal) override;
     void OperationEnded(const Outcome& outcome) override;
+    // An export's definitions written into the file chosen for it; its failure as the outcome.
+    Outcome WithExportWritten(const Outcome& outcome);
 
     // Every operator control disabled; and enabled by the rules of the idle dialog (disabled
     // again while the sequencer is busy).
@@ -161,7 +167,7 @@ public:
     bool IsF4Down() const;
 
     // The chosen port made the open one; false, with no port open, when it cannot be opened.
-    bool EnsurePortOpen() { return m_link.EnsureOpen(); }
+    bool EnsurePortOpen() { return m_session.Link().EnsureOpen(); }
 
     // The dialog data exchange: members shown in the controls, and controls read back into
     // the members in the binding order. A store stops at text that is not a number where
@@ -178,10 +184,11 @@ public:
     void OnSysCommand(int nId);
 
     const WaveformDefinition& Definition() const { return m_def; }
-    const CalibrationTable& Calibration() const { return m_cal; }
+    // The generator's calibration, which the session keeps (device/generator_session.h).
+    const CalibrationTable& Calibration() const { return m_session.Calibration().Table(); }
     const ChannelShowFlags& ShowFlags() const { return m_show; }
     const COperationSequencer& Sequencer() const { return m_sequencer; }
-    const CModBusMaster& Modbus() const { return *m_pModbus; }
+    const CModBusMaster& Modbus() const { return m_session.Master(); }
     const QString& Status() const { return m_strStatus; }
     bool GeneratorFound() const { return m_bGeneratorFound; }
     bool TickRunning() const { return m_tickTimer.isActive(); }
@@ -310,12 +317,13 @@ private:
     void LoadVerifyAfterWrite();
     void CleanUp();
     void OpenAboutBox();
-    bool RoleEnabledWhenIdle(ControlRole role) const;
+    // The table of enabling rules (enabling_rules.h): its controls found once, and each set
+    // by its rule; bBusy while an operation runs.
+    void BindEnablingRules();
+    void ApplyEnablingRules(bool bBusy);
     void SetStatusText(const QString& strStatus);
 
     // Data exchange (main_dialog_exchange.cpp).
-    std::array<double*, kAngleCount> AngleMembers();
-    static std::array<double WaveformDefinition::*, kAngleCount> AngleFields();
     static std::array<int, kAngleCount> AngleEditIds();
     void LoadAngles();
     void LoadPreset();
@@ -329,6 +337,12 @@ private:
     // Command helpers (main_dialog_commands.cpp).
     void RereadAndRedraw();
     void ShowDefinitionChanged();
+    enum class SaveName
+    {
+        ask,        // the Save button and Ctrl+Shift+S
+        currentFile // Ctrl+S: the definition's own file, asked for only the first time
+    };
+    void SaveDefinition(SaveName name);
     FileDialogRequest DefinitionFileRequest(const char* szExtension) const;
     QString LastFileFolder() const;
     static QString NoteChosenFile(const QString& path);
@@ -365,12 +379,13 @@ private:
 
     WaveformDefinition m_def;
     ChannelShowFlags m_show;
-    CalibrationTable m_cal;
     CopyBuffer m_copyBuffer;
     CWaveformSynthesizer m_synthesizer;
-    std::unique_ptr<CModBusMaster> m_pModbus;
-    CDeviceLink m_link; // the port chosen in the combo box, on the master
-    COperationSequencer m_sequencer;
+    // The generator on the port chosen in the combo box: the link, the calibration, the pump.
+    CGeneratorSession m_session;
+    CDeviceLink& m_link = m_session.Link();
+    COperationSequencer& m_sequencer = m_session.Sequencer();
+    std::unique_ptr<CExportFile> m_pExportFile; // of the export under way
     QTimer m_tickTimer;
     CF4KeyWatch* m_pF4Watch = nullptr;
     bool m_bF4Down = false; // a tick has seen F4 down, and not yet its release
@@ -405,6 +420,8 @@ private:
 
     // The controls, made from the table at construction; the members below are never null.
     CDialogControls m_controls;
+    std::vector<std::pair<QWidget*, EnablingRule>> m_arRuledControls;
+    EnablingState m_fieldsState; // what the edits hold, as CheckFields last found it
     QComboBox* m_pPortCombo = nullptr;
     std::array<QRadioButton*, kPresetCount> m_arPresetRadios{};
     QButtonGroup* m_pPresetGroup = nullptr;
@@ -412,12 +429,11 @@ private:
     QGroupBox* m_pTransientGroup = nullptr;
     QLineEdit* m_pCyclesEdit = nullptr;
     QLineEdit* m_pFrequencyEdit = nullptr;
-    QPushButton* m_pPasteButton = nullptr;
     QPushButton* m_pMakeWaveformButton = nullptr; // hidden; Enter presses it
     QPushButton* m_pAboutButton = nullptr;
     std::array<QLineEdit*, 2> m_arVoltsEdits{}; // normal, transient
     std::array<QLineEdit*, 2> m_arAmpsEdits{};
-    std::array<QLineEdit*, kAngleCount> m_arAngleEdits{}; // in the order of AngleEditIds
+    std::array<QLineEdit*, kAngleCount> m_arAngleEdits{}; // in the order of kAngleFields
     std::array<QLabel*, kAngleCount> m_arPlayedLabels{};  // the same order
     CValueList* m_pNormalList = nullptr;
     CValueList* m_pTransientList = nullptr;

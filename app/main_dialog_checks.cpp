@@ -13,7 +13,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 namespace {
 
@@ -27,7 +26,7 @@ QString FirstProblem(const std::vector<std::string>& problems)
 
 // The edits' names as the operator reads them beside the edits, in the order of the angle
 // edits.
-const char* const kAngleNames[CMainDialog::kAngleCount] = {
+const char* const kAngleNames[kAngleCount] = {
     "V1N angle",           "V12 angle",           "V23 angle",           "VI1 angle",
     "VI2 angle",           "VI3 angle",           "Transient V1N angle", "Transient V12 angle",
     "Transient V23 angle", "Transient VI1 angle", "Transient VI2 angle", "Transient VI3 angle"};
@@ -49,16 +48,6 @@ QString CommandList(const QStringList& commands)
 }
 
 } // namespace
-
-// In the order of AngleEditIds and m_arAngleEdits.
-std::array<double WaveformDefinition::*, CMainDialog::kAngleCount> CMainDialog::AngleFields()
-{
-    using D = WaveformDefinition;
-    return {&D::m_fV1NAngle,          &D::m_fV12Angle,          &D::m_fV23Angle,
-            &D::m_fVI1Angle,          &D::m_fVI2Angle,          &D::m_fVI3Angle,
-            &D::m_fTransientV1NAngle, &D::m_fTransientV12Angle, &D::m_fTransientV23Angle,
-            &D::m_fTransientVI1Angle, &D::m_fTransientVI2Angle, &D::m_fTransientVI3Angle};
-}
 
 void CMainDialog::ConnectFieldChecks()
 {
@@ -113,7 +102,7 @@ QString CMainDialog::AngleProblem(int index) const
     if (!angle)
         return QString::fromLatin1(kEnterNumber);
     WaveformDefinition probe;
-    probe.*AngleFields()[index] = *angle;
+    probe.*kAngleFields[index] = *angle;
     return FirstProblem(PresetBlockProblems(probe));
 }
 
@@ -129,7 +118,7 @@ QString CMainDialog::FrequencyProblem() const
 // The inrush preset sends no duration, so its edit (disabled then) is not checked.
 QString CMainDialog::CyclesProblem() const
 {
-    if (!m_pCyclesEdit->isEnabled() && !m_sequencer.IsBusy())
+    if (IsInrushPreset(m_def.m_nPreset))
         return {};
     const std::optional<int> cycles = ReadWholeInteger(m_pCyclesEdit->text());
     if (!cycles)
@@ -147,7 +136,7 @@ bool CMainDialog::StoreWholeControls()
             return FailExchange(edit, kEnterNumber);
     if (!ParseWholeDouble(U16View(m_pFrequencyEdit->text())))
         return FailExchange(m_pFrequencyEdit, kEnterNumber);
-    if (m_pCyclesEdit->isEnabled() && !ReadWholeInteger(m_pCyclesEdit->text()))
+    if (!IsInrushPreset(m_def.m_nPreset) && !ReadWholeInteger(m_pCyclesEdit->text()))
         return FailExchange(m_pCyclesEdit, kEnterInteger);
     return StoreControls();
 }
@@ -186,12 +175,12 @@ void CMainDialog::CheckFields()
     if (!cycles.isEmpty())
         refused << QStringLiteral("Trigger");
     ShowRefusal(refused);
+    m_fieldsState.m_bAnglesOk = !bAngleProblem;
+    m_fieldsState.m_bFrequencyOk = frequency.isEmpty();
+    m_fieldsState.m_bDurationOk = cycles.isEmpty();
     if (m_sequencer.IsBusy())
         return; // everything is disabled; the end of the operation checks again
-    m_controls.Get<QPushButton>(IDC_WRITE_WAVEFORMS)
-        ->setEnabled(!bAngleProblem && frequency.isEmpty());
-    m_controls.Get<QPushButton>(IDC_SET)->setEnabled(frequency.isEmpty());
-    m_controls.Get<QPushButton>(IDC_TRIGGER)->setEnabled(cycles.isEmpty());
+    ApplyEnablingRules(false);
 }
 
 // Beside the status line: the first field to mend and the commands that wait for it.

@@ -15,6 +15,7 @@
 #include "files/file_review.h"
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
+#include "qtshared/program_settings.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,7 +24,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 
 #include <algorithm>
 #include <utility>
@@ -73,7 +73,7 @@ void CMainDialog::OnWriteWaveforms()
     if (!StoreControls())
         return;
     NoteAction("Write waveforms", m_strDefinitionFile);
-    if (m_sequencer.StartWriteWaveforms(m_def, m_cal))
+    if (m_sequencer.StartWriteWaveforms(m_def))
         LoadControls();
 }
 
@@ -244,9 +244,7 @@ FileDialogRequest CMainDialog::DefinitionFileRequest(const char* szExtension) co
 // the first time, in the Quarvex folder of the documents.
 QString CMainDialog::LastFileFolder() const
 {
-    const QString last = QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
-                             .value(QStringLiteral("Files/LastFolder"))
-                             .toString();
+    const QString last = ProgramSettings().value(QStringLiteral("Files/LastFolder")).toString();
     return !last.isEmpty() && QFileInfo(last).isDir() ? last : DefinitionFolder();
 }
 
@@ -268,16 +266,26 @@ void CMainDialog::OfferGraphSaving()
 QString CMainDialog::NoteChosenFile(const QString& path)
 {
     if (!path.isEmpty())
-        QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"))
-            .setValue(QStringLiteral("Files/LastFolder"), QFileInfo(path).absolutePath());
+        ProgramSettings().setValue(QStringLiteral("Files/LastFolder"),
+                                   QFileInfo(path).absolutePath());
     return path;
 }
 
 void CMainDialog::OnSave()
 {
+    SaveDefinition(SaveName::ask);
+}
+
+// The Save button, Ctrl+Shift+S and Ctrl+S take the controls in by one store, which stops at an
+// edit that is no number before any file is chosen or written; only the name differs: Ctrl+S
+// keeps the definition's own file once it has one.
+void CMainDialog::SaveDefinition(SaveName name)
+{
     if (!StoreWholeControls())
         return;
-    const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
+    QString path = name == SaveName::currentFile ? m_strDefinitionFile : QString();
+    if (path.isEmpty())
+        path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("ini")));
     if (path.isEmpty())
         return;
     const FileResult result = SaveDefinitionFile(NativePath(path), m_def);
@@ -342,7 +350,7 @@ void CMainDialog::ShowUnreadableFileTexts(CLineList fileTexts)
 {
     const bool bWasExchanging = m_bExchanging;
     m_bExchanging = true;
-    const auto fields = AngleFields();
+    const auto& fields = kAngleFields;
     const std::vector<DefinitionKey>& keys = DefinitionKeys();
     for (std::size_t nKey = 0; nKey < keys.size(); ++nKey) {
         const DefinitionKey& key = keys[nKey];
@@ -407,8 +415,14 @@ void CMainDialog::OnExport()
     const QString path = NoteChosenFile(m_prompts.fnSaveFile(this, DefinitionFileRequest("inx")));
     if (path.isEmpty())
         return;
+    auto pFile = std::make_unique<CExportFile>();
+    if (const FileResult nResult = pFile->Create(NativePath(path)); nResult != frOk) {
+        MessageBox(FileResultMessage(nResult));
+        return;
+    }
     NoteAction("Export", path);
-    m_sequencer.StartExport(NativePath(path), m_def);
+    m_pExportFile = std::move(pFile);
+    m_sequencer.StartExport(m_def);
 }
 
 void CMainDialog::OnImport()
@@ -456,7 +470,7 @@ void CMainDialog::OnCopy()
     if (!StoreWholeControls())
         return;
     m_copyBuffer.Copy(m_def);
-    m_pPasteButton->setEnabled(true);
+    ApplyEnablingRules(false);
     // On a list, the rows selected also go to the clipboard, as a spreadsheet takes them.
     for (CHarmonicCellEditing* cells : m_arCellEditing)
         if (cells->parent() == focusWidget())

@@ -27,7 +27,8 @@ void SetEditText(QLineEdit* edit, const QString& text)
 
 } // namespace
 
-std::array<int, CMainDialog::kAngleCount> CMainDialog::AngleEditIds()
+// In the order of kAngleFields.
+std::array<int, kAngleCount> CMainDialog::AngleEditIds()
 {
     return {IDC_V1N_ANGLE,
             IDC_V12_ANGLE,
@@ -41,16 +42,6 @@ std::array<int, CMainDialog::kAngleCount> CMainDialog::AngleEditIds()
             IDC_TRANSIENT_V12_ANGLE + 2,
             IDC_TRANSIENT_V12_ANGLE + 3,
             IDC_TRANSIENT_V12_ANGLE + 4};
-}
-
-// In the order of AngleEditIds and m_arAngleEdits.
-std::array<double*, CMainDialog::kAngleCount> CMainDialog::AngleMembers()
-{
-    std::array<double*, kAngleCount> members{};
-    const auto fields = AngleFields();
-    for (int i = 0; i < kAngleCount; ++i)
-        members[i] = &(m_def.*fields[i]);
-    return members;
 }
 
 void CMainDialog::LoadControls()
@@ -73,9 +64,8 @@ void CMainDialog::LoadControls()
 
 void CMainDialog::LoadAngles()
 {
-    const auto members = AngleMembers();
     for (int i = 0; i < kAngleCount; ++i)
-        SetEditText(m_arAngleEdits[i], FormatAngle(*members[i]));
+        SetEditText(m_arAngleEdits[i], FormatAngle(m_def.*kAngleFields[i]));
 }
 
 // -1 (or any value that is no position) leaves every radio clear.
@@ -111,9 +101,8 @@ bool CMainDialog::StoreControls()
 
 void CMainDialog::StoreAngles()
 {
-    const auto members = AngleMembers();
     for (int i = 0; i < kAngleCount; ++i)
-        *members[i] = ReadAngle(m_arAngleEdits[i]->text());
+        m_def.*kAngleFields[i] = ReadAngle(m_arAngleEdits[i]->text());
 }
 
 bool CMainDialog::StoreFrequency()

@@ -4,10 +4,7 @@
 #include "app/main_dialog.h"
 #include "app/measurements_link.h"
 #include "app/recent_files.h"
-#include "device/operation_texts.h"
 #include "files/definition_compare.h"
-#include "files/definition_file.h"
-#include "qtshared/native_path.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -201,22 +198,8 @@ bool CMainDialog::ConfirmReplacingEdits()
 // as Save does.
 void CMainDialog::OnSaveToCurrentFile()
 {
-    if (m_sequencer.IsBusy())
-        return;
-    if (m_strDefinitionFile.isEmpty()) {
-        OnSave();
-        return;
-    }
-    StoreControls();
-    const FileResult result = SaveDefinitionFile(NativePath(m_strDefinitionFile), m_def);
-    if (result != frOk) {
-        MessageBox(FileResultMessage(result));
-        LogFileOperation("Save", m_strDefinitionFile,
-                         {OutcomeKind::fileError, FileResultMessage(result)});
-        return;
-    }
-    NoteDefinitionFile(m_strDefinitionFile);
-    LogFileOperation("Save", m_strDefinitionFile, {OutcomeKind::done, OperationTexts::kDone});
+    if (!m_sequencer.IsBusy())
+        SaveDefinition(SaveName::currentFile);
 }
 
 void CMainDialog::reject()

@@ -9,6 +9,7 @@
 #include "app/phasor_pane.h"
 #include "app/value_list.h"
 #include "app/window_geometry.h"
+#include "qtshared/program_settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -123,8 +124,8 @@ QLayout* CMainDialog::LeftColumn()
     column->addWidget(m_pVerifyBox);
     column->addWidget(m_pTransientGroup);
     column->addWidget(c.Get<QGroupBox>("frequencyGroup"));
-    column->addLayout(
-        Row({c.Get<QPushButton>(IDC_COPY), m_pPasteButton, c.Get<QPushButton>(IDC_RESET)}));
+    column->addLayout(Row({c.Get<QPushButton>(IDC_COPY), c.Get<QPushButton>(IDC_PASTE),
+                           c.Get<QPushButton>(IDC_RESET)}));
     column->addLayout(Row({c.Get<QPushButton>(IDC_EXPORT), c.Get<QPushButton>(IDC_IMPORT)}));
     column->addLayout(Row({c.Get<QPushButton>(IDC_SAVE), c.Get<QPushButton>(IDC_LOAD)}));
     CreateRecentFilesMenu();
@@ -267,14 +268,14 @@ void CMainDialog::FitToScreen()
 
 void CMainDialog::RestoreWindowGeometry()
 {
-    if (!restoreGeometry(WindowSettings().value(kGeometryKey).toByteArray()))
+    if (!restoreGeometry(ProgramSettings().value(kGeometryKey).toByteArray()))
         FitToScreen();
 }
 
 // Once the lists have their columns.
 void CMainDialog::RestoreSplitterAndColumns()
 {
-    QSettings settings = WindowSettings();
+    QSettings settings = ProgramSettings();
     m_pSplitter->restoreState(settings.value(kSplitterKey).toByteArray());
     m_pNormalList->horizontalHeader()->restoreState(
         settings.value(kNormalColumnsKey).toByteArray());
@@ -286,7 +287,7 @@ void CMainDialog::SaveWindowState() const
 {
     if (!m_bInitialised)
         return;
-    QSettings settings = WindowSettings();
+    QSettings settings = ProgramSettings();
     settings.setValue(kGeometryKey, saveGeometry());
     settings.setValue(kSplitterKey, m_pSplitter->saveState());
     settings.setValue(kNormalColumnsKey, m_pNormalList->horizontalHeader()->saveState());

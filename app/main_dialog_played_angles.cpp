@@ -18,10 +18,10 @@ struct AnglePair
     int channel;
     int reference;
 };
-constexpr AnglePair kAnglePairs[CMainDialog::kAngleCount / 2] = {
-    {chV1, -1}, {chV2, chV1}, {chV3, chV2}, {chI1, chV1}, {chI2, chV2}, {chI3, chV3}};
+constexpr AnglePair kAnglePairs[kAngleCount / 2] = {{chV1, -1},   {chV2, chV1}, {chV3, chV2},
+                                                    {chI1, chV1}, {chI2, chV2}, {chI3, chV3}};
 
-const char* const kPlayedLabelNames[CMainDialog::kAngleCount] = {
+const char* const kPlayedLabelNames[kAngleCount] = {
     "playedV1N",          "playedV12",          "playedV23",          "playedVI1",
     "playedVI2",          "playedVI3",          "playedTransientV1N", "playedTransientV12",
     "playedTransientV23", "playedTransientVI1", "playedTransientVI2", "playedTransientVI3"};
@@ -49,8 +49,7 @@ double CMainDialog::PlayedAngle(int index) const
         return channel < 0 ? std::int64_t{0} : SampleShift(m_def, channel, transient, 0.0);
     };
     const std::int64_t steps = (shift(pair.channel) - shift(pair.reference)) % kSamplesPerCycle;
-    return NearestTurn(static_cast<double>(steps) * kSampleStepDegrees,
-                       m_def.*AngleFields()[index]);
+    return NearestTurn(static_cast<double>(steps) * kSampleStepDegrees, m_def.*kAngleFields[index]);
 }
 
 QString CMainDialog::SampleStepText()
@@ -61,7 +60,7 @@ QString CMainDialog::SampleStepText()
 void CMainDialog::ShowPlayedAngles()
 {
     for (int i = 0; i < kAngleCount; ++i) {
-        const double typed = m_def.*AngleFields()[i];
+        const double typed = m_def.*kAngleFields[i];
         const double played = PlayedAngle(i);
         QLabel* label = m_arPlayedLabels[i];
         // A refused angle is never sent, so nothing of it is played.

@@ -3,6 +3,7 @@
 #include "app/measurement_charts.h"
 #include "measure/measurement_report.h"
 #include "measure/readings_table.h"
+#include "ui_measurements_dlg.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -13,14 +14,11 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -90,79 +88,43 @@ QString TableText(const QTableWidget* table, const QString& corner)
 
 } // namespace
 
-CMeasurementsDlg::CMeasurementsDlg(QWidget* parent) : QDialog(parent)
+// The form: the cycles' tables beside the spectrum above, the plots below, the divider letting
+// the operator share the height out (the plots take what the window gains); the readings leave
+// the window by the two buttons, Ctrl+C and Ctrl+S.
+CMeasurementsDlg::CMeasurementsDlg(QWidget* parent)
+    : QDialog(parent), m_pUi(std::make_unique<Ui::CMeasurementsDlg>())
 {
-    setWindowTitle("Measurements");
-    setModal(false);
-    setSizeGripEnabled(true);
+    m_pUi->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowMinimizeButtonHint);
-
-    auto* top = new QWidget;
-    auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(0, 0, 0, 0);
-    m_pTabs = new QTabWidget;
-    topRow->addWidget(m_pTabs, 3);
-    topRow->addWidget(CreateSpectrumPanel(), 2);
-
-    auto* plots = new QWidget;
-    m_pPlotRow = new QHBoxLayout(plots);
-    m_pPlotRow->setContentsMargins(0, 0, 0, 0);
-
-    // The plots take what the window gains; the divider lets the operator share it out.
-    auto* splitter = new QSplitter(Qt::Vertical);
-    splitter->addWidget(top);
-    splitter->addWidget(plots);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setChildrenCollapsible(false);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(splitter);
-    // The readings leave the window as text: the button and Ctrl+C.
-    auto* copy = new QPushButton(QStringLiteral("&Copy readings"));
-    copy->setObjectName(QStringLiteral("copyReadings"));
-    copy->setToolTip(QStringLiteral("Copies the channel and phase tables of every cycle as "
-                                    "tab-separated text, for a spreadsheet or a report."));
-    connect(copy, &QPushButton::clicked, this, &CMeasurementsDlg::CopyReadings);
+    for (const char* name : kChannelNames)
+        m_pUi->spectrumChannel->addItem(QString::fromLatin1(name));
+    connect(m_pUi->spectrumCycle, &QComboBox::currentIndexChanged, this,
+            [this] { ShowSpectrum(); });
+    connect(m_pUi->spectrumChannel, &QComboBox::currentIndexChanged, this,
+            [this] { ShowSpectrum(); });
+    connect(m_pUi->copyReadings, &QPushButton::clicked, this, &CMeasurementsDlg::CopyReadings);
     connect(new QShortcut(QKeySequence::Copy, this), &QShortcut::activated, this,
             &CMeasurementsDlg::CopyReadings);
-    auto* save = new QPushButton(QStringLiteral("&Save readings..."));
-    save->setObjectName(QStringLiteral("saveReadings"));
-    save->setToolTip(QStringLiteral("Saves the readings of every cycle with the definition's file "
-                                    "and the time: a .csv file for a spreadsheet, a .json file "
-                                    "as quarvexctl analyze --format json writes it."));
-    connect(save, &QPushButton::clicked, this, &CMeasurementsDlg::OnSaveReadings);
+    connect(m_pUi->saveReadings, &QPushButton::clicked, this, &CMeasurementsDlg::OnSaveReadings);
     connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this,
             &CMeasurementsDlg::OnSaveReadings);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(copy);
-    buttons->addWidget(save);
-    layout->addLayout(buttons);
-    resize(1180, 900);
 }
 
-QWidget* CMeasurementsDlg::CreateSpectrumPanel()
+CMeasurementsDlg::~CMeasurementsDlg() = default;
+
+QComboBox* CMeasurementsDlg::SpectrumCycle() const
 {
-    auto* box = new QGroupBox("Harmonic spectrum (rms, phase as a delay of the harmonic)");
-    auto* layout = new QVBoxLayout(box);
-    auto* choice = new QHBoxLayout;
-    m_pSpectrumCycle = new QComboBox;
-    m_pSpectrumChannel = new QComboBox;
-    for (const char* name : kChannelNames)
-        m_pSpectrumChannel->addItem(QString::fromLatin1(name));
-    choice->addWidget(new QLabel("Cycle"));
-    choice->addWidget(m_pSpectrumCycle, 1);
-    choice->addWidget(new QLabel("Channel"));
-    choice->addWidget(m_pSpectrumChannel, 1);
-    layout->addLayout(choice);
-    m_pSpectrum = new CSpectrumChart;
-    auto* scroll = new QScrollArea;
-    scroll->setWidget(m_pSpectrum);
-    scroll->setWidgetResizable(true);
-    layout->addWidget(scroll, 1);
-    connect(m_pSpectrumCycle, &QComboBox::currentIndexChanged, this, [this] { ShowSpectrum(); });
-    connect(m_pSpectrumChannel, &QComboBox::currentIndexChanged, this, [this] { ShowSpectrum(); });
-    return box;
+    return m_pUi->spectrumCycle;
+}
+
+QComboBox* CMeasurementsDlg::SpectrumChannel() const
+{
+    return m_pUi->spectrumChannel;
+}
+
+CSpectrumChart* CMeasurementsDlg::Spectrum() const
+{
+    return m_pUi->spectrumChart;
 }
 
 bool CMeasurementsDlg::SameCycles(const WaveformMeasurement& measurement) const
@@ -180,13 +142,13 @@ bool CMeasurementsDlg::SameCycles(const WaveformMeasurement& measurement) const
 // three, every other preset two), so that typing keeps the operator's choices in place.
 void CMeasurementsDlg::RebuildCycles(const WaveformMeasurement& measurement)
 {
-    m_pTabs->clear();
+    m_pUi->cycleTabs->clear();
     qDeleteAll(m_arPlotBoxes);
     m_arPlotBoxes.clear();
     m_arPlots.clear();
     m_arTables.clear();
-    const QSignalBlocker blocker(m_pSpectrumCycle);
-    m_pSpectrumCycle->clear();
+    const QSignalBlocker blocker(m_pUi->spectrumCycle);
+    m_pUi->spectrumCycle->clear();
     for (const CycleReading& cycle : measurement.m_arCycles) {
         const QString name = QString::fromLatin1(cycle.m_strName);
         auto* page = new QWidget;
@@ -205,15 +167,15 @@ void CMeasurementsDlg::RebuildCycles(const WaveformMeasurement& measurement)
         layout->addWidget(tables.m_pChannels);
         layout->addWidget(tables.m_pPhases);
         layout->addStretch(1);
-        m_pTabs->addTab(page, name);
+        m_pUi->cycleTabs->addTab(page, name);
         m_arTables.push_back(tables);
-        m_pSpectrumCycle->addItem(name);
+        m_pUi->spectrumCycle->addItem(name);
 
         auto* box = new QGroupBox(name);
         auto* boxLayout = new QVBoxLayout(box);
         auto* plot = new CCyclePlot;
         boxLayout->addWidget(plot);
-        m_pPlotRow->addWidget(box, 1);
+        m_pUi->plotRow->addWidget(box, 1);
         m_arPlotBoxes.push_back(box);
         m_arPlots.push_back(plot);
     }
@@ -247,11 +209,11 @@ void CMeasurementsDlg::ShowMeasurement(const WaveformMeasurement& measurement)
 
 void CMeasurementsDlg::ShowSpectrum()
 {
-    const int cycle = m_pSpectrumCycle->currentIndex();
-    const int channel = m_pSpectrumChannel->currentIndex();
+    const int cycle = m_pUi->spectrumCycle->currentIndex();
+    const int channel = m_pUi->spectrumChannel->currentIndex();
     if (cycle < 0 || cycle >= static_cast<int>(m_measurement.m_arCycles.size()) || channel < 0)
         return;
-    m_pSpectrum->SetReading(
+    m_pUi->spectrumChart->SetReading(
         m_measurement.m_arCycles[static_cast<std::size_t>(cycle)].m_arChannels[channel]);
 }
 
@@ -275,7 +237,7 @@ QString CMeasurementsDlg::ReadingsText() const
     for (std::size_t i = 0; i < m_arTables.size(); ++i) {
         if (i > 0)
             text += u'\n';
-        text += m_pTabs->tabText(static_cast<int>(i)) + u'\n';
+        text += m_pUi->cycleTabs->tabText(static_cast<int>(i)) + u'\n';
         text += TableText(m_arTables[i].m_pChannels, QStringLiteral("Channel"));
         text += TableText(m_arTables[i].m_pPhases, QStringLiteral("Phase"));
     }

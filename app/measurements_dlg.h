@@ -11,15 +11,18 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class CCyclePlot;
 class CSpectrumChart;
 class QComboBox;
 class QGroupBox;
-class QHBoxLayout;
-class QTabWidget;
 class QTableWidget;
+
+namespace Ui {
+class CMeasurementsDlg;
+}
 
 class CMeasurementsDlg : public QDialog
 {
@@ -27,6 +30,7 @@ class CMeasurementsDlg : public QDialog
 
 public:
     explicit CMeasurementsDlg(QWidget* parent = nullptr);
+    ~CMeasurementsDlg() override;
 
     // The file types "Save readings..." offers, for a file dialog.
     static constexpr const char* kReadingsFilter = "CSV files (*.csv);;JSON files (*.json)";
@@ -57,9 +61,9 @@ public:
     // What the window shows, for tests: the channel table and the phase table of cycle n.
     QTableWidget* ChannelTable(int cycle) const;
     QTableWidget* PhaseTable(int cycle) const;
-    CSpectrumChart* Spectrum() const { return m_pSpectrum; }
-    QComboBox* SpectrumCycle() const { return m_pSpectrumCycle; }
-    QComboBox* SpectrumChannel() const { return m_pSpectrumChannel; }
+    CSpectrumChart* Spectrum() const;
+    QComboBox* SpectrumCycle() const;
+    QComboBox* SpectrumChannel() const;
     int PlotCount() const { return static_cast<int>(m_arPlots.size()); }
     CCyclePlot* Plot(int cycle) const { return m_arPlots.at(static_cast<std::size_t>(cycle)); }
 
@@ -70,7 +74,6 @@ private:
         QTableWidget* m_pPhases = nullptr;
     };
 
-    QWidget* CreateSpectrumPanel();
     void RebuildCycles(const WaveformMeasurement& measurement);
     bool SameCycles(const WaveformMeasurement& measurement) const;
     void FillTables(const CycleReading& cycle, const CycleTables& tables);
@@ -83,12 +86,8 @@ private:
     ChooseFileFn m_fnChooseFile;
     MessageFn m_fnMessage;
     ClockFn m_fnClock;
-    QTabWidget* m_pTabs = nullptr;
+    std::unique_ptr<Ui::CMeasurementsDlg> m_pUi;
     std::vector<CycleTables> m_arTables;
-    QComboBox* m_pSpectrumCycle = nullptr;
-    QComboBox* m_pSpectrumChannel = nullptr;
-    CSpectrumChart* m_pSpectrum = nullptr;
-    QHBoxLayout* m_pPlotRow = nullptr;
     std::vector<QGroupBox*> m_arPlotBoxes;
     std::vector<CCyclePlot*> m_arPlots;
 };

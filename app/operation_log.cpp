@@ -1,5 +1,7 @@
 #include "app/operation_log.h"
 
+#include "qtshared/program_settings.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,7 +66,8 @@ QString COperationLog::DefaultPath()
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
-    return state + QStringLiteral("/Tamberlin/quarvex/") + QString::fromLatin1(kFileName);
+    return state + u'/' + SettingsOrganisation() + u'/' + SettingsApplication() + u'/' +
+           QString::fromLatin1(kFileName);
 #else
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation) + u'/' +
            QString::fromLatin1(kFileName);

@@ -4,6 +4,7 @@
 #include "app/main_dialog.h"
 #include "app/message_box.h"
 #include "app/simulated_generator.h"
+#include "qtshared/program_settings.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -21,8 +22,8 @@ constexpr int kScreenshotPollMs = 50;
 
 CQuarvexApp::CQuarvexApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setOrganizationName(QStringLiteral("Tamberlin"));
-    setApplicationName(QStringLiteral("quarvex"));
+    setOrganizationName(SettingsOrganisation());
+    setApplicationName(SettingsApplication());
     setApplicationVersion(QStringLiteral(QUARVEX_VERSION));
     setWindowIcon(LoadAppIcon());
 }

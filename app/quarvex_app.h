@@ -1,5 +1,5 @@
-// The application object: names the per-user settings store ("Tamberlin", "quarvex"), starts
-// the virtual generator when asked, runs the main dialog modally and ends when it closes.
+// The application object: names the application by the settings store (qtshared/program_settings),
+// starts the virtual generator when asked, runs the main dialog modally and ends when it closes.
 #pragma once
 
 #include "app/program_options.h"

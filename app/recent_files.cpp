@@ -1,5 +1,7 @@
 #include "app/recent_files.h"
 
+#include "qtshared/program_settings.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -14,7 +16,7 @@ QString Canonical(const QString& path)
 
 } // namespace
 
-CRecentFiles::CRecentFiles() : m_settings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex")) {}
+CRecentFiles::CRecentFiles() : m_settings(SettingsOrganisation(), SettingsApplication()) {}
 
 QStringList CRecentFiles::Files() const
 {

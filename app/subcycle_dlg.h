@@ -3,19 +3,22 @@
 // the texts into numbers.
 #pragma once
 
-#include "app/dialog_template.h"
+#include "app/value_dialog.h"
 #include "waveform/waveform_definition.h"
 
-#include <QDialog>
 #include <QString>
 
 #include <array>
-#include <span>
+#include <memory>
 
 class QCheckBox;
 class QLineEdit;
 
-class CSubcycleDlg : public QDialog
+namespace Ui {
+class CSubcycleDlg;
+}
+
+class CSubcycleDlg : public CValueDialog
 {
     Q_OBJECT
 
@@ -24,7 +27,7 @@ public:
     {
         IDD = 134
     };
-    // The five edits in the order of their identifiers 1213 ... 1217.
+    // The five edits, numbered 1213 ... 1217 in the form; the channel boxes are 1179 ... 1186.
     enum Field : int
     {
         fieldFrequency = 0,
@@ -34,39 +37,25 @@ public:
         fieldDecay,
         kFieldCount
     };
-    static constexpr int kFirstEditId = 1213;
-    static constexpr int kFirstChannelBoxId = 1179; // V1; IN is 1186
 
     explicit CSubcycleDlg(QWidget* parent = nullptr);
-
-    // The template of the dialog's controls, in creation and tab order.
-    static std::span<const ControlSpec> ControlTable();
+    ~CSubcycleDlg() override;
 
     void SetText(Field field, const QString& text) { m_strValue[field] = text; }
     const QString& Text(Field field) const { return m_strValue[field]; }
     void SetChannel(int channel, bool checked) { m_nChannel[channel] = checked ? 1 : 0; }
     bool Channel(int channel) const { return m_nChannel[channel] != 0; }
 
-    void setVisible(bool visible) override;
-    QSize sizeHint() const override;
-
 public slots:
     void accept() override;
-    // Keeps the window's size and place for the next time it opens.
-    void done(int result) override;
 
 protected:
-    void changeEvent(QEvent* event) override;
+    void OnInitDialog() override;
 
 private:
-    void CreateControls();
-    void ArrangeControls(CDialogControls& controls);
-    void FitEditsToFont();
-    void LoadControls();
-
     std::array<QString, kFieldCount> m_strValue;
     std::array<int, kChannelCount> m_nChannel{};
+    std::unique_ptr<Ui::CSubcycleDlg> m_pUi;
     std::array<QLineEdit*, kFieldCount> m_arEdits{};
     std::array<QCheckBox*, kChannelCount> m_arChannelBoxes{};
-    bool m_bInitialised = false;
 };

@@ -1,14 +1,11 @@
 #include "app/window_geometry.h"
 
+#include "qtshared/program_settings.h"
+
 #include <QScreen>
 #include <QWidget>
 
 #include <algorithm>
-
-QSettings WindowSettings()
-{
-    return QSettings(QStringLiteral("Tamberlin"), QStringLiteral("quarvex"));
-}
 
 QSize OpeningSize(QSize wanted, QSize available)
 {
@@ -17,7 +14,7 @@ QSize OpeningSize(QSize wanted, QSize available)
 
 void RestoreWindowGeometry(QWidget& window, const char* key)
 {
-    if (window.restoreGeometry(WindowSettings().value(key).toByteArray()))
+    if (window.restoreGeometry(ProgramSettings().value(key).toByteArray()))
         return;
     const QSize wanted = window.sizeHint().expandedTo(window.minimumSizeHint());
     const QScreen* screen = window.screen();
@@ -27,7 +24,7 @@ void RestoreWindowGeometry(QWidget& window, const char* key)
 
 void SaveWindowGeometry(const QWidget& window, const char* key)
 {
-    WindowSettings().setValue(key, window.saveGeometry());
+    ProgramSettings().setValue(key, window.saveGeometry());
 }
 
 bool KeepFrameOnScreen(QWidget& window)

@@ -2,13 +2,12 @@
 // when none is kept.
 #pragma once
 
-#include <QSettings>
 #include <QSize>
 
 class QWidget;
 
-// The program's settings store, which also keeps the windows' geometry (under "Window/...").
-QSettings WindowSettings();
+// The geometry is kept in the program's settings store (qtshared/program_settings), under
+// "Window/...".
 
 // What the window asks for, inside 95 % of the screen's free area: a window larger than the
 // screen would put its buttons out of reach.

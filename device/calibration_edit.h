@@ -5,16 +5,14 @@
 // dialog of a step is open), it waits until the sequencer is idle.
 #pragma once
 
+#include "device/action_context.h"
 #include "device/outcome.h"
-
-class COperationSequencer;
 
 class CCalibrationEdit
 {
 public:
-    // The sequencer lends the engine, the calibration and the link; it must outlive
-    // this.
-    explicit CCalibrationEdit(COperationSequencer& sequencer);
+    // The context (the sequencer) must outlive this.
+    explicit CCalibrationEdit(CActionContext& context);
 
     // Starts the read now, or notes it for when the sequencer is idle.
     void Request();
@@ -27,6 +25,6 @@ public:
 private:
     void OnRead(const Outcome& outcome);
 
-    COperationSequencer& m_sequencer;
+    CActionContext& m_context;
     bool m_bDeferred = false;
 };

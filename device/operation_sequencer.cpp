@@ -13,9 +13,10 @@ constexpr int kMaxStepsPerAdvance = 256;
 
 } // namespace
 
-COperationSequencer::COperationSequencer(CSequencerHost& host, CDeviceLink& link)
-    : m_host(host), m_link(link), m_modbus(link.Master()), m_engine(host, link.Master()),
-      m_writeChain(m_engine, m_bCalibrationUnread), m_batch(*this, m_writeChain),
+COperationSequencer::COperationSequencer(CSequencerHost& host, CDeviceLink& link,
+                                         CGeneratorCalibration& cal)
+    : m_host(host), m_link(link), m_modbus(link.Master()), m_cal(cal),
+      m_engine(host, link.Master()), m_writeChain(m_engine, m_cal), m_batch(*this, m_writeChain),
       m_calibrationEdit(*this)
 {
     m_engine.SetActionUnderWay([this] { return IsBusy(); });
@@ -41,24 +42,34 @@ bool COperationSequencer::StartUpRead(const WaveformDefinition& def)
         return false;
     if (!OpenPortForStart())
         return false;
-    const auto onSelected = [this, def](const Outcome& outcome) {
-        OnSelectedPresetRead(outcome, def, /*bReadPresetAfter=*/true);
-    };
-    if (!m_bCalibrationUnread) {
-        m_engine.Read(MakeSelectedPresetReadRequest(), OperationTexts::kReadingPresetSelection,
-                      onSelected);
-        return true;
+    // After a calibration read the status line keeps its text.
+    const char* szStatus = m_cal.IsKnown() ? OperationTexts::kReadingPresetSelection : "";
+    WithCalibration(OperationTexts::kReadingPresetSelection, [this, def, szStatus] {
+        m_engine.Read(MakeSelectedPresetReadRequest(), szStatus,
+                      [this, def](const Outcome& outcome) {
+                          OnSelectedPresetRead(outcome, def, /*bReadPresetAfter=*/true);
+                      });
+    });
+    return true;
+}
+
+// The calibration read when it is unknown (its table taken in), then fnThen, which starts the
+// next request on the tick the read ended; a failed read ends the action.
+void COperationSequencer::WithCalibration(const char* szStatus, std::function<void()> fnThen)
+{
+    if (m_cal.IsKnown()) {
+        fnThen();
+        return;
     }
-    m_engine.Read(MakeCalibrationReadRequest(m_cal), OperationTexts::kReadingPresetSelection,
-                  [this, onSelected](const Outcome& outcome) {
+    m_engine.Read(MakeCalibrationReadRequest(m_cal.Table()), szStatus,
+                  [this, fnThen = std::move(fnThen)](const Outcome& outcome) {
                       if (!Succeeded(outcome)) {
                           EndAction(outcome);
                           return;
                       }
-                      TakeCalibration(outcome.m_pRead->m_cal);
-                      m_engine.Read(MakeSelectedPresetReadRequest(), "", onSelected);
+                      m_cal.TakeRead(outcome.m_pRead->m_cal);
+                      fnThen();
                   });
-    return true;
 }
 
 // The selection is what the action has read so far; the preset read then decodes over def
@@ -115,8 +126,7 @@ void COperationSequencer::OnPresetRead(const Outcome& outcome)
     ReportDone();
 }
 
-bool COperationSequencer::StartWriteWaveforms(const WaveformDefinition& def,
-                                              const CalibrationTable& cal)
+bool COperationSequencer::StartWriteWaveforms(const WaveformDefinition& def)
 {
     if (IsBusy() || !PrepareStart())
         return false;
@@ -126,12 +136,10 @@ bool COperationSequencer::StartWriteWaveforms(const WaveformDefinition& def,
         return RefuseProblems(arProblems);
     if (!OpenPortForStart())
         return false;
-    m_writeChain.Start(
-        def, cal,
-        {OperationTexts::kReadingCalibration, OperationTexts::kSendingWaveformData,
-         OperationTexts::kVerifyingWaveformData},
-        m_bVerifyAfterWrite, [this](const Outcome& outcome) { EndAction(outcome); },
-        [this](const CalibrationTable& cal) { TakeCalibration(cal); });
+    m_writeChain.Start(def,
+                       {OperationTexts::kReadingCalibration, OperationTexts::kSendingWaveformData,
+                        OperationTexts::kVerifyingWaveformData},
+                       m_bVerifyAfterWrite, [this](const Outcome& outcome) { EndAction(outcome); });
     return true;
 }
 
@@ -168,7 +176,9 @@ void COperationSequencer::StartCalibrate()
     m_calibrationEdit.Request();
 }
 
-// The table is the generator's once it is written; a write that fails leaves the one before.
+// The table is the generator's once it is written; after a write that fails nobody knows what
+// the generator holds (the old table, the new one, or pages of each), so it is read again
+// before anything needs it.
 bool COperationSequencer::StartWriteCalibration(const CalibrationTable& cal)
 {
     if (IsBusy() || !PrepareStart())
@@ -180,16 +190,17 @@ bool COperationSequencer::StartWriteCalibration(const CalibrationTable& cal)
     m_engine.WriteCalibration(cal, OperationTexts::kWritingCalibration,
                               [this, cal](const Outcome& outcome) {
                                   if (Succeeded(outcome))
-                                      m_cal = cal;
+                                      m_cal.TakeWritten(cal);
+                                  else
+                                      m_cal.Forget();
                                   EndAction(outcome);
                               });
     return true;
 }
 
-bool COperationSequencer::StartExport(const std::filesystem::path& path,
-                                      const WaveformDefinition& def)
+bool COperationSequencer::StartExport(const WaveformDefinition& def)
 {
-    return m_batch.StartExport(path, def);
+    return m_batch.StartExport(def);
 }
 
 bool COperationSequencer::StartImport(CLineList lines, const WaveformDefinition& def)
@@ -218,19 +229,7 @@ bool COperationSequencer::StartReadSamples(int nPreset)
         return Refuse(OperationTexts::kChoosePresetFirst, OutcomeKind::noPresetChosen);
     if (!OpenPortForStart())
         return false;
-    if (!m_bCalibrationUnread) {
-        ReadSamples(nPreset);
-        return true;
-    }
-    m_engine.Read(MakeCalibrationReadRequest(m_cal), OperationTexts::kReadingCalibration,
-                  [this, nPreset](const Outcome& outcome) {
-                      if (!Succeeded(outcome)) {
-                          EndAction(outcome);
-                          return;
-                      }
-                      TakeCalibration(outcome.m_pRead->m_cal);
-                      ReadSamples(nPreset);
-                  });
+    WithCalibration(OperationTexts::kReadingCalibration, [this, nPreset] { ReadSamples(nPreset); });
     return true;
 }
 
@@ -252,7 +251,7 @@ bool COperationSequencer::PrepareStart()
 {
     m_engine.ClearCrcErrorShown();
     m_pTaken.reset();
-    m_bCalibrationTaken = false;
+    m_nCalibrationChangesAtStart = m_cal.Changes();
     if (m_bTickAvailable)
         return true;
     return Refuse(OperationTexts::kNoTimer, OutcomeKind::noTimer);
@@ -281,7 +280,7 @@ bool COperationSequencer::OpenPortForStart()
     const bool bOpen = m_link.EnsureOpen();
     if (m_nOpeningsSeen != m_link.Openings()) {
         m_nOpeningsSeen = m_link.Openings();
-        m_bCalibrationUnread = true;
+        m_cal.Forget();
     }
     if (bOpen) {
         m_engine.SetPortName(m_link.ChosenPort().OpenedName());
@@ -294,13 +293,6 @@ bool COperationSequencer::OpenPortForStart()
     m_engine.SetStatus(strStatus);
     Tell({OutcomeKind::portUnavailable, strStatus, nullptr});
     return false;
-}
-
-void COperationSequencer::TakeCalibration(const CalibrationTable& cal)
-{
-    m_cal = cal;
-    m_bCalibrationUnread = false;
-    m_bCalibrationTaken = true;
 }
 
 void COperationSequencer::TakeDefinition(const WaveformDefinition& def)
@@ -336,18 +328,21 @@ void COperationSequencer::Tell(Outcome outcome)
 {
     if (!outcome.m_pRead)
         outcome.m_pRead = m_pTaken;
-    if (m_bCalibrationTaken)
-        outcome.m_pCalibration = std::make_shared<const CalibrationTable>(m_cal);
+    if (m_cal.Changes() != m_nCalibrationChangesAtStart)
+        outcome.m_pCalibration = std::make_shared<const CalibrationTable>(m_cal.Table());
     m_host.OperationEnded(outcome);
 }
 
-void COperationSequencer::ReportDone(std::shared_ptr<const ReadResult> pRead)
+void COperationSequencer::ReportDone(std::shared_ptr<const ReadResult> pRead,
+                                     std::vector<WaveformDefinition> arExported)
 {
-    if (m_engine.CrcErrorShown())
-        Tell({OutcomeKind::crcError, OperationTexts::CrcErrorText(m_engine.CrcFailedBlocks()),
-              std::move(pRead)});
-    else
-        Tell({OutcomeKind::done, OperationTexts::kDone, std::move(pRead)});
+    Outcome done{OutcomeKind::done, OperationTexts::kDone, std::move(pRead)};
+    if (m_engine.CrcErrorShown()) {
+        done.m_kind = OutcomeKind::crcError;
+        done.m_strText = OperationTexts::CrcErrorText(m_engine.CrcFailedBlocks());
+    }
+    done.m_arExported = std::move(arExported);
+    Tell(std::move(done));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 
 #include "files/definition_compare.h"
 #include "waveform/calibration_table.h"
+#include "waveform/waveform_definition.h"
 
 #include <memory>
 #include <string>
@@ -47,8 +48,11 @@ struct Outcome
     // written value, m_strB the one read back).
     std::vector<FieldDifference> m_differences = {};
     // The generator's calibration, when the operator action read it on the way (the first
-    // action on a port, F4): what the host's views and editor now work with.
+    // action on a port, F4) or wrote it: what the host's views and editor now work with.
     std::shared_ptr<const CalibrationTable> m_pCalibration = nullptr;
+    // An export: the definitions of presets 1 ... 7 as read, for the caller to write where it
+    // likes (a file, standard output, an SCPI block); empty for every other action.
+    std::vector<WaveformDefinition> m_arExported = {};
 };
 
 // The outcomes that a host tells the operator in a message with an OK button: nothing was sent

@@ -1,27 +1,22 @@
 #include "device/preset_batch.h"
 
-#include "device/operation_sequencer.h"
 #include "device/operation_texts.h"
 #include "device/preset_read_back.h"
-#include "device/preset_write_chain.h"
 #include "device/register_map.h"
 #include "device/transfer_request.h"
 #include "files/control_values.h"
 #include "files/definition_file.h"
+#include "files/export_file.h"
 
-CPresetBatch::CPresetBatch(COperationSequencer& sequencer, CPresetWriteChain& writeChain)
-    : m_sequencer(sequencer), m_writeChain(writeChain)
+CPresetBatch::CPresetBatch(CActionContext& context, CPresetWriteChain& writeChain)
+    : m_context(context), m_writeChain(writeChain)
 {
 }
 
-bool CPresetBatch::StartExport(const std::filesystem::path& path, const WaveformDefinition& def)
+bool CPresetBatch::StartExport(const WaveformDefinition& def)
 {
-    if (m_sequencer.IsBusy() || !m_sequencer.PrepareStart())
+    if (m_context.IsBusy() || !m_context.PrepareStart())
         return false;
-    if (FileResult nResult = m_fileExport.Create(path); nResult != frOk) {
-        m_fileExport.Abandon();
-        return m_sequencer.Refuse(FileResultMessage(nResult), OutcomeKind::fileError);
-    }
     Begin(BatchMode::exporting, def);
     return ReadPreset();
 }
@@ -46,10 +41,10 @@ std::vector<std::string> SectionProblems(const CLineList& lines)
 
 bool CPresetBatch::StartImport(CLineList lines, const WaveformDefinition& def)
 {
-    if (m_sequencer.IsBusy() || !m_sequencer.PrepareStart())
+    if (m_context.IsBusy() || !m_context.PrepareStart())
         return false;
     if (const std::vector<std::string> arProblems = SectionProblems(lines); !arProblems.empty())
-        return m_sequencer.RefuseProblems(arProblems);
+        return m_context.RefuseProblems(arProblems);
     m_arImportLines = std::move(lines);
     Begin(BatchMode::importing, def);
     return ReadPreset();
@@ -62,13 +57,14 @@ void CPresetBatch::Begin(BatchMode mode, const WaveformDefinition& def)
     m_def = def;
     m_mode = mode;
     m_nPreset = 1;
+    m_arExported.clear();
     m_progress = {};
     for (int nPreset = 1; nPreset <= kExportPresetCount; ++nPreset) {
         m_progress.m_nPagesTotal += kPresetBlockPages;
         if (mode == BatchMode::importing)
             m_progress.m_nPagesTotal += SamplePageCount(nPreset) + kPresetBlockPages;
     }
-    m_sequencer.Engine().SetProgressScope(&m_progress);
+    m_context.Engine().SetProgressScope(&m_progress);
     m_def.m_nPreset = 1;
 }
 
@@ -90,13 +86,13 @@ std::string CPresetBatch::StoppedText() const
 // The preset read as its button reads it.
 bool CPresetBatch::ReadPreset()
 {
-    if (!m_sequencer.OpenPortForStart())
+    if (!m_context.OpenPortForStart())
         return false;
     // A port opened just now has its calibration read before the first preset is written.
-    if (m_mode == BatchMode::importing && m_nPreset == 1 && m_sequencer.CalibrationUnread())
+    if (m_mode == BatchMode::importing && m_nPreset == 1 && !m_context.Calibration().IsKnown())
         m_progress.m_nPagesTotal += kCalibrationBlockPages;
-    m_sequencer.Engine().Read(MakePresetReadRequest(m_def), Status(),
-                              [this](const Outcome& outcome) { OnPresetRead(outcome); });
+    m_context.Engine().Read(MakePresetReadRequest(m_def), Status(),
+                            [this](const Outcome& outcome) { OnPresetRead(outcome); });
     return true;
 }
 
@@ -107,38 +103,26 @@ void CPresetBatch::OnPresetRead(const Outcome& outcome)
         return;
     }
     m_def = outcome.m_pRead->m_def;
-    m_sequencer.TakeDefinition(m_def);
-    m_sequencer.Engine().SetStatus(OperationTexts::kDone);
+    m_context.TakeDefinition(m_def);
+    m_context.Engine().SetStatus(OperationTexts::kDone);
     if (m_mode == BatchMode::exporting)
         ContinueExport();
     else
         WriteSection();
 }
 
-// The preset just read goes into the file as its section; after the seventh the file takes
-// its name (until then it is a temporary file beside it).
+// The preset just read is kept; after the seventh the outcome hands all of them over.
 void CPresetBatch::ContinueExport()
 {
-    FileResult nResult = m_fileExport.WriteSection(m_nPreset, m_def);
-    if (nResult != frOk) {
-        Stop(StoppedText());
-        m_sequencer.Tell({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
-        return;
-    }
+    m_arExported.push_back(m_def);
+    m_arExported.back().m_nPreset = m_nPreset;
     if (++m_nPreset <= kExportPresetCount) {
         NextPreset();
         return;
     }
-    nResult = m_fileExport.Finish();
-    m_mode = BatchMode::none;
-    m_sequencer.Engine().SetProgressScope(nullptr);
-    if (nResult != frOk) {
-        m_sequencer.Engine().SetStatus(OperationTexts::kExportStopped +
-                                       std::to_string(kExportPresetCount));
-        m_sequencer.Tell({OutcomeKind::fileError, FileResultMessage(nResult), nullptr});
-        return;
-    }
-    m_sequencer.ReportDone();
+    std::vector<WaveformDefinition> arExported = std::move(m_arExported);
+    Finish();
+    m_context.ReportDone(nullptr, std::move(arExported));
 }
 
 // The next section of the file, loaded into the preset just read and written the way "Write
@@ -147,18 +131,16 @@ void CPresetBatch::WriteSection()
 {
     LoadDefinition(m_def, m_arImportLines);
     ReadBackThroughControls(m_def);
-    m_sequencer.TakeDefinition(m_def);
+    m_context.TakeDefinition(m_def);
     if (const std::vector<std::string> arProblems = PresetWriteProblems(m_def);
         !arProblems.empty()) {
-        m_sequencer.RefuseProblems(arProblems);
+        m_context.RefuseProblems(arProblems);
         return;
     }
-    if (!m_sequencer.OpenPortForStart())
+    if (!m_context.OpenPortForStart())
         return;
-    m_writeChain.Start(
-        m_def, m_sequencer.Calibration(), {Status(), Status(), ""}, /*bVerify=*/false,
-        [this](const Outcome& outcome) { OnSectionWritten(outcome); },
-        [this](const CalibrationTable& cal) { m_sequencer.TakeCalibration(cal); });
+    m_writeChain.Start(m_def, {Status(), Status(), ""}, /*bVerify=*/false,
+                       [this](const Outcome& outcome) { OnSectionWritten(outcome); });
 }
 
 void CPresetBatch::OnSectionWritten(const Outcome& outcome)
@@ -167,15 +149,13 @@ void CPresetBatch::OnSectionWritten(const Outcome& outcome)
         Fail(outcome);
         return;
     }
-    m_sequencer.Engine().SetStatus(OperationTexts::kDone);
+    m_context.Engine().SetStatus(OperationTexts::kDone);
     if (++m_nPreset <= kExportPresetCount) {
         NextPreset();
         return;
     }
-    m_mode = BatchMode::none;
-    m_arImportLines.Clear();
-    m_sequencer.Engine().SetProgressScope(nullptr);
-    m_sequencer.ReportDone();
+    Finish();
+    m_context.ReportDone();
 }
 
 void CPresetBatch::NextPreset()
@@ -189,23 +169,27 @@ void CPresetBatch::NextPreset()
 void CPresetBatch::Stop(const std::string& strStatus)
 {
     Abort();
-    m_sequencer.Engine().SetStatus(strStatus);
+    m_context.Engine().SetStatus(strStatus);
 }
 
 // A request that failed for good ends the batch; its status line stays.
 void CPresetBatch::Fail(const Outcome& outcome)
 {
     Abort();
-    m_sequencer.Tell(outcome);
+    m_context.Tell(outcome);
 }
 
-// No half-written export file is left under its name, and no import lines are left over for a
-// later import to read.
+// No part of an export is handed over, and no import lines are left over for a later import
+// to read.
 void CPresetBatch::Abort()
 {
-    if (m_mode == BatchMode::exporting)
-        m_fileExport.Abandon();
+    Finish();
+}
+
+void CPresetBatch::Finish()
+{
     m_mode = BatchMode::none;
     m_arImportLines.Clear();
-    m_sequencer.Engine().SetProgressScope(nullptr);
+    m_arExported.clear();
+    m_context.Engine().SetProgressScope(nullptr);
 }

@@ -42,7 +42,7 @@ void VisitTable(int firstWord, FieldName name, Table& table, Visit& visit)
         for (int s = 0; s < kSlotCount; ++s) {
             name.m_nChannel = c;
             name.m_nSlot = s;
-            visit(firstWord + kSlotCount * c + s, name, table[c][s], 100.0);
+            visit(firstWord + kSlotCount * c + s, name, table[c][s], kPresetFactor);
         }
 }
 
@@ -52,31 +52,38 @@ template <class Def, class Visit> void VisitPresetFields(Def& def, Visit&& visit
     const char* const kDegrees = "\u00B0";
     VisitTable(0, {"Normal", " %", -1, -1, "amplitude"}, def.m_fNormalScale, visit);
     VisitTable(kTableWords, {"Transient", " %", -1, -1, "amplitude"}, def.m_fTransientScale, visit);
-    visit(1024, FieldName{"V12 angle", kDegrees}, def.m_fV12Angle, 100.0);
-    visit(1025, FieldName{"V23 angle", kDegrees}, def.m_fV23Angle, 100.0);
-    visit(1026, FieldName{"VI1 angle", kDegrees}, def.m_fVI1Angle, 100.0);
-    visit(1027, FieldName{"VI2 angle", kDegrees}, def.m_fVI2Angle, 100.0);
-    visit(1028, FieldName{"VI3 angle", kDegrees}, def.m_fVI3Angle, 100.0);
-    visit(1029, FieldName{"Transient V12 angle", kDegrees}, def.m_fTransientV12Angle, 100.0);
-    visit(1030, FieldName{"Transient V23 angle", kDegrees}, def.m_fTransientV23Angle, 100.0);
-    visit(1031, FieldName{"Transient VI1 angle", kDegrees}, def.m_fTransientVI1Angle, 100.0);
-    visit(1032, FieldName{"Transient VI2 angle", kDegrees}, def.m_fTransientVI2Angle, 100.0);
-    visit(1033, FieldName{"Transient VI3 angle", kDegrees}, def.m_fTransientVI3Angle, 100.0);
-    visit(1034, FieldName{"Frequency", " Hz"}, def.m_fFrequency, 100.0);
+    visit(1024, FieldName{"V12 angle", kDegrees}, def.m_fV12Angle, kPresetFactor);
+    visit(1025, FieldName{"V23 angle", kDegrees}, def.m_fV23Angle, kPresetFactor);
+    visit(1026, FieldName{"VI1 angle", kDegrees}, def.m_fVI1Angle, kPresetFactor);
+    visit(1027, FieldName{"VI2 angle", kDegrees}, def.m_fVI2Angle, kPresetFactor);
+    visit(1028, FieldName{"VI3 angle", kDegrees}, def.m_fVI3Angle, kPresetFactor);
+    visit(1029, FieldName{"Transient V12 angle", kDegrees}, def.m_fTransientV12Angle,
+          kPresetFactor);
+    visit(1030, FieldName{"Transient V23 angle", kDegrees}, def.m_fTransientV23Angle,
+          kPresetFactor);
+    visit(1031, FieldName{"Transient VI1 angle", kDegrees}, def.m_fTransientVI1Angle,
+          kPresetFactor);
+    visit(1032, FieldName{"Transient VI2 angle", kDegrees}, def.m_fTransientVI2Angle,
+          kPresetFactor);
+    visit(1033, FieldName{"Transient VI3 angle", kDegrees}, def.m_fTransientVI3Angle,
+          kPresetFactor);
+    visit(1034, FieldName{"Frequency", " Hz"}, def.m_fFrequency, kPresetFactor);
     visit(1035, FieldName{"Transient duration", " cycles"}, def.m_nTransientCycles, 1.0);
-    visit(1036, FieldName{"V1N angle", kDegrees}, def.m_fV1NAngle, 100.0);
-    visit(1037, FieldName{"Transient V1N angle", kDegrees}, def.m_fTransientV1NAngle, 100.0);
+    visit(1036, FieldName{"V1N angle", kDegrees}, def.m_fV1NAngle, kPresetFactor);
+    visit(1037, FieldName{"Transient V1N angle", kDegrees}, def.m_fTransientV1NAngle,
+          kPresetFactor);
     VisitTable(1038, {"Normal", kDegrees, -1, -1, "phase"}, def.m_fNormalPhase, visit);
     VisitTable(1038 + kTableWords, {"Transient", kDegrees, -1, -1, "phase"}, def.m_fTransientPhase,
                visit);
-    visit(kNormalLevelWord, FieldName{"Normal waveform level", " %"}, def.m_fNormalLevel, 100.0);
+    visit(kNormalLevelWord, FieldName{"Normal waveform level", " %"}, def.m_fNormalLevel,
+          kPresetFactor);
     visit(kTransientLevelWord, FieldName{"Transient waveform level", " %"}, def.m_fTransientLevel,
-          100.0);
+          kPresetFactor);
     visit(2064, FieldName{"Subcycle frequency", " Hz"}, def.m_fSubcycleFrequency, 10.0);
-    visit(2065, FieldName{"Subcycle amplitude", " %"}, def.m_fSubcycleAmplitude, 100.0);
-    visit(2066, FieldName{"Subcycle duration", " cycles"}, def.m_fSubcycleDuration, 100.0);
-    visit(2067, FieldName{"Subcycle delay", " cycles"}, def.m_fSubcycleDelay, 100.0);
-    visit(2068, FieldName{"Subcycle decay", " cycles"}, def.m_fSubcycleDecay, 100.0);
+    visit(2065, FieldName{"Subcycle amplitude", " %"}, def.m_fSubcycleAmplitude, kPresetFactor);
+    visit(2066, FieldName{"Subcycle duration", " cycles"}, def.m_fSubcycleDuration, kPresetFactor);
+    visit(2067, FieldName{"Subcycle delay", " cycles"}, def.m_fSubcycleDelay, kPresetFactor);
+    visit(2068, FieldName{"Subcycle decay", " cycles"}, def.m_fSubcycleDecay, kPresetFactor);
     visit(2069, FieldName{"Subcycle channels", ""}, def.m_wSubcycleChannelMask, 1.0);
 }
 

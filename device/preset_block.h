@@ -3,6 +3,7 @@
 #pragma once
 
 #include "device/block_buffer.h"
+#include "device/scaled_word.h"
 #include "waveform/waveform_definition.h"
 
 #include <string>
@@ -10,6 +11,12 @@
 #include <vector>
 
 constexpr int kPresetBlockLength = 2071; // words, the CRC included
+
+// Most values are kept in hundredths of their unit (scaled_word.h): the harmonic phases and the
+// angles among them hold -327.68 ... 327.67.
+constexpr double kPresetFactor = 100.0;
+constexpr double kLowestPresetValue = kLowestWord / kPresetFactor;
+constexpr double kHighestPresetValue = kHighestWord / kPresetFactor;
 
 // Fills the whole buffer with 0xFFFF, then the layout and the CRC; returns 2071. Defined for
 // any definition: a value that does not fit keeps only the low 16 bits of its scaled form

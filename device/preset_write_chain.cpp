@@ -8,35 +8,33 @@
 
 #include <algorithm>
 
-CPresetWriteChain::CPresetWriteChain(CTransferEngine& engine, const bool& bCalibrationUnread)
-    : m_engine(engine), m_bCalibrationUnread(bCalibrationUnread)
+CPresetWriteChain::CPresetWriteChain(CTransferEngine& engine, CGeneratorCalibration& calibration)
+    : m_engine(engine), m_calibration(calibration)
 {
 }
 
-void CPresetWriteChain::Start(const WaveformDefinition& def, const CalibrationTable& cal,
-                              const Texts& texts, bool bVerify, EndedFn fnEnded,
-                              std::function<void(const CalibrationTable&)> fnCalibrationRead)
+void CPresetWriteChain::Start(const WaveformDefinition& def, const Texts& texts, bool bVerify,
+                              EndedFn fnEnded)
 {
     m_def = def;
-    m_fnCalibrationRead = std::move(fnCalibrationRead);
     m_texts = texts;
     m_bVerify = bVerify;
     m_bCrcError = false;
     m_fnEnded = std::move(fnEnded);
     m_pWritten.reset();
-    if (!m_bCalibrationUnread) {
-        WritePreset(cal);
+    if (m_calibration.IsKnown()) {
+        WritePreset(m_calibration.Table());
         return;
     }
-    m_engine.Read(MakeCalibrationReadRequest(cal), m_texts.m_strReadingCalibration,
-                  [this](const Outcome& outcome) {
+    m_engine.Read(MakeCalibrationReadRequest(m_calibration.Table()),
+                  m_texts.m_strReadingCalibration, [this](const Outcome& outcome) {
                       if (!Succeeded(outcome)) {
                           End(outcome);
                           return;
                       }
                       m_bCrcError = outcome.m_kind == OutcomeKind::crcError;
-                      m_fnCalibrationRead(outcome.m_pRead->m_cal);
-                      WritePreset(outcome.m_pRead->m_cal);
+                      m_calibration.TakeRead(outcome.m_pRead->m_cal);
+                      WritePreset(m_calibration.Table());
                   });
 }
 

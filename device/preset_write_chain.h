@@ -1,12 +1,12 @@
 // "Write Waveforms" as a chain of requests handed to the transfer engine one after another: the
-// calibration read first when it is unread since the port was opened (what is stored depends on
-// it), then the write request built from the definition and that calibration, then, with
-// "Verify after write", the read-back of the preset and its comparison with what was sent. Its
-// end is one outcome: that of the failed request, or done (crcError when a block read on the way
-// failed its CRC twice), or verified, readBackDiffers (with the fields that differ) or
-// notVerified.
+// generator's calibration read first when it is unknown (what is stored depends on it), then the
+// write request built from the definition and that calibration, then, with "Verify after write",
+// the read-back of the preset and its comparison with what was sent. Its end is one outcome: that
+// of the failed request, or done (crcError when a block read on the way failed its CRC twice), or
+// verified, readBackDiffers (with the fields that differ) or notVerified.
 #pragma once
 
+#include "device/generator_calibration.h"
 #include "device/outcome.h"
 #include "device/transfer_engine.h"
 #include "files/definition_compare.h"
@@ -23,9 +23,9 @@ class CPresetWriteChain
 public:
     using EndedFn = std::function<void(const Outcome&)>;
 
-    // Both must outlive the chain. While bCalibrationUnread, the generator's calibration is
-    // read first (its owner takes the table read and clears it).
-    CPresetWriteChain(CTransferEngine& engine, const bool& bCalibrationUnread);
+    // Both must outlive the chain. While the calibration is unknown, it is read first and
+    // taken into it.
+    CPresetWriteChain(CTransferEngine& engine, CGeneratorCalibration& calibration);
 
     struct Texts
     {
@@ -34,12 +34,9 @@ public:
         std::string m_strVerifying;
     };
     // Starts the chain for def's preset; the caller has opened the port and refused values that
-    // do not fit (PresetWriteProblems). The write request is made from def with cal, the
-    // calibration the caller holds, or, while the calibration is unread, with the table read
-    // first, which fnCalibrationRead takes.
-    void Start(const WaveformDefinition& def, const CalibrationTable& cal, const Texts& texts,
-               bool bVerify, EndedFn fnEnded,
-               std::function<void(const CalibrationTable&)> fnCalibrationRead);
+    // do not fit (PresetWriteProblems). The write request is made from def with the
+    // generator's calibration, read first when it is unknown.
+    void Start(const WaveformDefinition& def, const Texts& texts, bool bVerify, EndedFn fnEnded);
 
 private:
     void WritePreset(const CalibrationTable& cal);
@@ -49,12 +46,11 @@ private:
 
     CTransferEngine& m_engine;
     WaveformDefinition m_def; // what is written
-    const bool& m_bCalibrationUnread;
+    CGeneratorCalibration& m_calibration;
     Texts m_texts;
     bool m_bVerify = false;
     bool m_bCrcError = false; // a block read on the way failed its CRC twice
     EndedFn m_fnEnded;
-    std::function<void(const CalibrationTable&)> m_fnCalibrationRead;
     std::shared_ptr<const PresetWriteRequest> m_pWritten;
 };
 

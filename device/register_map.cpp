@@ -45,7 +45,7 @@ std::uint16_t PageNumber(int area, int pageIndex)
 
 int SamplePageCount(int preset)
 {
-    return preset >= 7 ? kInrushSamplePages : kSamplePages;
+    return IsInrushPreset(preset) ? kInrushSamplePages : kSamplePages;
 }
 
 std::uint16_t SelectPresetValue(int area)

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr std::int64_t kLowestWord = -32768;
-constexpr std::int64_t kHighestWord = 32767;
 constexpr std::int64_t kAbsentValue = -1; // the word 0xFFFF
 
 WordFit WordFitOf(std::int64_t value)

@@ -12,6 +12,10 @@
 constexpr double kPresetBias = 0.005;
 constexpr double kCalibrationBias = 0.0005;
 
+// What a signed word holds once scaled.
+constexpr std::int64_t kLowestWord = -32768;
+constexpr std::int64_t kHighestWord = 32767;
+
 // Defined for every double: NaN stores 0, values beyond the 64-bit range saturate before
 // their low 16 bits are kept.
 std::uint16_t EncodeScaled(double value, double factor, double bias);

@@ -21,6 +21,7 @@ CTransferEngine::CTransferEngine(CSequencerHost& host, CModBusMaster& modbus)
 void CTransferEngine::WritePreset(std::shared_ptr<const PresetWriteRequest> pRequest,
                                   const std::string& strStatus, EndedFn fnEnded)
 {
+    m_nPresetInWrite = pRequest->m_nPreset;
     const int nArea = pRequest->m_nArea;
     const int nSamplePages = pRequest->m_nSamplePages;
     const int nBlockPages = static_cast<int>(pRequest->m_arBlockPages.size()) / kPageWords;

@@ -90,6 +90,9 @@ public:
     }
     bool IsRunning() const { return m_pOperation != nullptr; }
     DeviceOp Operation() const { return m_pOperation ? m_pOperation->Kind() : DeviceOp::none; }
+    // The preset (0 None, 1 ... 7) of the last preset write started: while Operation() is
+    // writePreset, the one whose storage holds neither the old nor the new content.
+    int PresetInWrite() const { return m_nPresetInWrite; }
 
 private:
     void Begin(std::shared_ptr<COperation> pOperation, const std::string& strStatus,
@@ -128,6 +131,7 @@ private:
     std::string m_strStatus;
     std::string m_strPortName;
     bool m_bCrcError = false; // the running request met a block that failed its CRC twice
+    int m_nPresetInWrite = -1;
     bool m_bCrcErrorShown = false;
     std::vector<std::string> m_arCrcFailedBlocks;
 };

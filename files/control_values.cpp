@@ -1,26 +1,51 @@
 #include "files/control_values.h"
 
 #include "files/number_text.h"
-
-#include <string>
+#include "waveform/angle_fields.h"
 
 namespace {
 
-// The text a control shows for the value, read back as a number, by the dialog's own rule.
-double ThroughText(const std::string& text)
+std::u16string Widened(const std::string& text)
 {
-    return ParseLenientDouble(std::u16string(text.begin(), text.end()));
+    return {text.begin(), text.end()};
 }
 
 } // namespace
 
+std::string AngleText(double angle)
+{
+    return FormatFixed(angle, 0);
+}
+
+double ReadAngleText(std::u16string_view text)
+{
+    return ParseLenientDouble(text);
+}
+
+std::string FrequencyText(double frequency)
+{
+    return FormatSignificant(frequency, 15);
+}
+
+std::optional<double> ReadFrequencyText(std::u16string_view text)
+{
+    return ParseLeadingDouble(text);
+}
+
+std::string CyclesText(int cycles)
+{
+    return FormatInteger(cycles);
+}
+
+std::optional<int> ReadCyclesText(std::u16string_view text)
+{
+    return ParseLeadingInt(text);
+}
+
+// A frequency the edit would refuse ("nan", "inf") reads as 0 here, where no one can be asked.
 void ReadBackThroughControls(WaveformDefinition& def)
 {
-    for (double* pAngle :
-         {&def.m_fV1NAngle, &def.m_fV12Angle, &def.m_fV23Angle, &def.m_fVI1Angle, &def.m_fVI2Angle,
-          &def.m_fVI3Angle, &def.m_fTransientV1NAngle, &def.m_fTransientV12Angle,
-          &def.m_fTransientV23Angle, &def.m_fTransientVI1Angle, &def.m_fTransientVI2Angle,
-          &def.m_fTransientVI3Angle})
-        *pAngle = ThroughText(FormatFixed(*pAngle, 0));
-    def.m_fFrequency = ThroughText(FormatSignificant(def.m_fFrequency, 15));
+    for (const AngleField field : kAngleFields)
+        def.*field = ReadAngleText(Widened(AngleText(def.*field)));
+    def.m_fFrequency = ReadFrequencyText(Widened(FrequencyText(def.m_fFrequency))).value_or(0.0);
 }

@@ -46,3 +46,24 @@ FileResult CExportFile::Finish()
 {
     return m_file.Commit() ? frOk : m_file.Failure();
 }
+
+std::vector<std::uint8_t> ExportFileBytes(const std::vector<WaveformDefinition>& arPresets)
+{
+    std::u16string text;
+    for (std::size_t i = 0; i < arPresets.size(); ++i)
+        AppendExportSection(text, static_cast<int>(i) + 1, arPresets[i]);
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    return bytes;
+}
+
+FileResult CExportFile::WriteAndFinish(const std::vector<WaveformDefinition>& arPresets)
+{
+    FileResult nResult = frOk;
+    for (std::size_t i = 0; nResult == frOk && i < arPresets.size(); ++i)
+        nResult = WriteSection(static_cast<int>(i) + 1, arPresets[i]);
+    if (nResult == frOk)
+        return Finish();
+    Abandon();
+    return nResult;
+}

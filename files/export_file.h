@@ -8,6 +8,7 @@
 #include "files/line_list.h"
 #include "waveform/waveform_definition.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ void AppendExportSection(std::u16string& out, int nPreset, const WaveformDefinit
 // of an export file: each load takes, for every key, the first line left.
 std::vector<WaveformDefinition> LoadExportSections(CLineList& lines);
 
+// The bytes of the whole export file of the definitions of presets 1 ... 7 (in that order),
+// for standard output or an SCPI block.
+std::vector<std::uint8_t> ExportFileBytes(const std::vector<WaveformDefinition>& arPresets);
+
 class CExportFile
 {
 public:
@@ -30,6 +35,9 @@ public:
 
     // Appends the section of one preset; frWriteFailed once a write has failed.
     FileResult WriteSection(int nPreset, const WaveformDefinition& def);
+
+    // The sections of presets 1 ... 7 (in that order), then Finish.
+    FileResult WriteAndFinish(const std::vector<WaveformDefinition>& arPresets);
 
     // Puts the complete file in place; frWriteFailed when that or any write failed, with any
     // earlier file of that name unchanged.

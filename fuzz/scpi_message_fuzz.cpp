@@ -6,6 +6,7 @@
 #include "scpi/scpi_interpreter.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,24 +19,33 @@ class CQuietInstrument : public scpi::CScpiInstrument
 {
 public:
     using Reply = scpi::InstrumentReply;
-    std::string Identity() override { return "0,0"; }
-    Reply SelfTest() override { return Reply::Done(); }
-    Reply SelectPreset(int) override { return Reply::Done(); }
-    Reply SelectedPreset() override { return Reply::Answer("1"); }
-    Reply WritePreset(int, std::string_view) override
+    using ReplyFn = scpi::ReplyFn;
+    void Identity(std::function<void(const std::string&)> fnAnswer) override { fnAnswer("0,0"); }
+    scpi::InstrumentState State() const override
     {
-        return Reply::Failure(scpi::kIllegalParameterValue, "line 1: \"x\"");
+        return {scpi::InstrumentState::kTransferring, scpi::InstrumentState::kCalibrationUnknown, 3,
+                145};
     }
-    Reply ReadPreset(int) override { return Reply::Answer(std::string("\xff\xfe\n;", 4)); }
-    Reply WriteAllPresets(std::string_view) override { return Reply::Done(); }
-    Reply ReadAllPresets() override { return Reply::Answer("#"); }
-    Reply VerifyPreset(int, std::string_view) override { return Reply::Answer("0"); }
-    Reply PresetReadings(int) override { return Reply::Answer("{}"); }
-    Reply SetFrequency(double) override { return Reply::Done(); }
-    Reply Frequency() override { return Reply::Answer("50"); }
-    Reply Trigger(int) override { return Reply::Failure(scpi::kHardwareError, "Request failed"); }
-    Reply WriteCalibration(std::string_view) override { return Reply::Done(); }
-    Reply ReadCalibration() override { return Reply::Answer(""); }
+    void SelfTest(ReplyFn fn) override { fn(Reply::Done()); }
+    void SelectPreset(int, ReplyFn fn) override { fn(Reply::Done()); }
+    void SelectedPreset(ReplyFn fn) override { fn(Reply::Answer("1")); }
+    void WritePreset(int, std::string_view, ReplyFn fn) override
+    {
+        fn(Reply::Failure(scpi::kIllegalParameterValue, "line 1: \"x\""));
+    }
+    void ReadPreset(int, ReplyFn fn) override { fn(Reply::Answer(std::string("\xff\xfe\n;", 4))); }
+    void WriteAllPresets(std::string_view, ReplyFn fn) override { fn(Reply::Done()); }
+    void ReadAllPresets(ReplyFn fn) override { fn(Reply::Answer("#")); }
+    void VerifyPreset(int, std::string_view, ReplyFn fn) override { fn(Reply::Answer("0")); }
+    void PresetReadings(int, ReplyFn fn) override { fn(Reply::Answer("{}")); }
+    void SetFrequency(double, ReplyFn fn) override { fn(Reply::Done()); }
+    void Frequency(ReplyFn fn) override { fn(Reply::Answer("50")); }
+    void Trigger(int, ReplyFn fn) override
+    {
+        fn(Reply::Failure(scpi::kHardwareError, "Request failed"));
+    }
+    void WriteCalibration(std::string_view, ReplyFn fn) override { fn(Reply::Done()); }
+    void ReadCalibration(ReplyFn fn) override { fn(Reply::Answer("")); }
 };
 
 std::vector<scpi::InputEvent> FeedInChunks(std::string_view bytes, std::size_t nChunk)
@@ -79,8 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t nSi
             interpreter.InputError(event.m_nError, event.m_strDetail);
             continue;
         }
-        const std::string strAnswer = interpreter.Execute(event.m_strMessage);
-        if (!strAnswer.empty() && strAnswer.back() != '\n')
+        // Every reply comes at once: the message is carried out before Execute returns.
+        bool bDone = false;
+        interpreter.Execute(event.m_strMessage, [&bDone](const std::string& strAnswer) {
+            if (!strAnswer.empty() && strAnswer.back() != '\n')
+                std::abort();
+            bDone = true;
+        });
+        if (!bDone || interpreter.IsExecuting())
             std::abort();
         if (interpreter.Status().ErrorCount() > scpi::CScpiStatus::kQueueDepth)
             std::abort();

@@ -113,9 +113,14 @@ const char* ExceptionName(std::uint8_t byCode)
 
 std::optional<std::vector<std::uint8_t>> DecodeFrame(std::string_view frame)
 {
-    if (frame.size() < 9 || frame.front() != kFrameStart || !frame.ends_with("\r\n"))
+    if (frame.size() < 8 || frame.front() != kFrameStart || !frame.ends_with(kLineFeed))
         return std::nullopt;
-    std::string_view hex = frame.substr(1, frame.size() - 3);
+    // CR LF ends a frame; a lone LF is taken too, as a line that lost its CR still holds the
+    // whole frame, which the LRC checks.
+    const std::size_t nEnd = frame.ends_with("\r\n") ? 2 : 1;
+    std::string_view hex = frame.substr(1, frame.size() - 1 - nEnd);
+    if (hex.size() < 6)
+        return std::nullopt;
     if (hex.size() % 2 != 0)
         return std::nullopt;
     std::vector<std::uint8_t> bytes;

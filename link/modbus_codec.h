@@ -23,7 +23,8 @@ constexpr char kLineFeed = '\n';
 
 // Two's complement of the 8-bit sum of the bytes.
 std::uint8_t Lrc(std::span<const std::uint8_t> bytes);
-// '0'-'9', 'A'-'F', 'a'-'f' give their value; any other character 0, as the master reads it.
+// '0'-'9', 'A'-'F', 'a'-'f' give their value; any other character 0 (callers check IsHexDigit
+// first: a frame with such a character is refused by DecodeFrame, the one rule for replies).
 std::uint8_t HexNibble(char ch);
 bool IsHexDigit(char ch);
 void AppendHexByte(std::string& strOut, std::uint8_t by, bool bLowerCase = false);
@@ -41,8 +42,10 @@ std::vector<std::uint8_t> WriteRequest(std::uint8_t byAddress, std::uint16_t wSt
 // The name an exception code has in Modbus ("illegal data address"); "unknown" for a code
 // Modbus does not define.
 const char* ExceptionName(std::uint8_t byCode);
-// Strict decoding of one frame from ':' to LF: hex pairs only, LRC checked. Returns address,
-// function and data without the LRC, or nothing for a malformed frame.
+// Strict decoding of one frame from ':' to LF (CR LF, or a lone LF): hex pairs only (any other
+// character refuses the frame), LRC checked. The one rule for every frame received, the
+// master's replies and the virtual generator's requests. Returns address, function and data
+// without the LRC, or nothing for a malformed frame.
 std::optional<std::vector<std::uint8_t>> DecodeFrame(std::string_view frame);
 // The frame's characters with CR and LF made visible, for traces and logs.
 std::string Printable(std::string_view text);

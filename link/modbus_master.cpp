@@ -119,7 +119,7 @@ void CModBusMaster::DropBeforeFrame(std::size_t nCount)
 
 void CModBusMaster::ParseFrame()
 {
-    m_bLineEnd = m_bFrameValid = false;
+    m_bFrameValid = false;
     if (m_port.RingEmpty())
         return;
     std::size_t nStart = 0;
@@ -131,51 +131,27 @@ void CModBusMaster::ParseFrame()
     }
 
     DropBeforeFrame(nStart);
-    m_strRawFrame.assign(1, static_cast<char>(m_port.RingTake()));
-    std::size_t nHeld = 0;
-    while (!m_bLineEnd && nHeld < m_abyFrame.size())
-        m_abyFrame[nHeld++] = ReadHexByte();
-    // The pair that held CR LF is not data, nor are address and function: n counts the data
-    // bytes and the LRC.
-    auto n = static_cast<std::ptrdiff_t>(nHeld) - 3;
-    if (!m_bLineEnd || n <= 0) {
+    // The frame whole, ':' to LF, decoded by the codec's one rule (hex pairs only, CR LF, the
+    // LRC): a character that is no hex digit makes the frame bad, as it does for the virtual
+    // generator.
+    m_strRawFrame.clear();
+    while (!m_port.RingEmpty()) {
+        const char ch = static_cast<char>(m_port.RingTake());
+        m_strRawFrame += ch;
+        if (ch == modbus::kLineFeed)
+            break;
+    }
+    const std::optional<std::vector<std::uint8_t>> bytes = modbus::DecodeFrame(m_strRawFrame);
+    if (!bytes || bytes->size() < 2 || bytes->size() > m_abyFrame.size()) {
         CountBadFrame(std::move(m_strRawFrame));
         return;
     }
-
-    // Function 0x55 is checked like every other function.
-    m_nReplyLength = static_cast<std::size_t>(n - 1);
-    const std::span<const std::uint8_t> checked(m_abyFrame.data(), 2 + m_nReplyLength);
-    if (modbus::Lrc(checked) != m_abyFrame[2 + m_nReplyLength]) {
-        CountBadFrame(std::move(m_strRawFrame));
-        return;
-    }
+    std::copy(bytes->begin(), bytes->end(), m_abyFrame.begin());
+    m_nReplyLength = bytes->size() - 2;
     ++m_nGoodFrames;
     m_bFrameValid = true;
     Trace(TraceEntry::kReceived, std::move(m_strRawFrame));
     HandReplyToItsTaker();
-}
-
-std::uint8_t CModBusMaster::ReadHexByte()
-{
-    if (m_bLineEnd)
-        return 0;
-    char achPair[2] = {0, 0};
-    int nGot = 0;
-    while (nGot < 2 && !m_port.RingEmpty()) {
-        char ch = static_cast<char>(m_port.RingTake());
-        if (m_fnTrace)
-            m_strRawFrame += ch;
-        achPair[nGot++] = ch;
-        if (ch == modbus::kLineFeed) {
-            m_bLineEnd = true;
-            break;
-        }
-    }
-    if (nGot < 2)
-        return 0;
-    return static_cast<std::uint8_t>(modbus::HexNibble(achPair[0]) << 4 |
-                                     modbus::HexNibble(achPair[1]));
 }
 
 void CModBusMaster::CountBadFrame(std::string strText)

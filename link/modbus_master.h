@@ -87,7 +87,6 @@ private:
     void HandReplyToItsTaker();
     bool SendFrame(std::span<const std::uint8_t> request);
     void ParseFrame();
-    std::uint8_t ReadHexByte();
     bool FindWholeFrame(std::size_t& nStart) const;
     void DropBeforeFrame(std::size_t nCount);
     void GuardFullRing();
@@ -98,7 +97,6 @@ private:
     int m_nRequestsSent = 0;
     std::vector<CReplyTaker*> m_arWaiting; // oldest first
 
-    bool m_bLineEnd = false;    // the frame's line feed has been read
     bool m_bFrameValid = false; // this parse produced a frame whose LRC matched
 
     // The frame being parsed: address, function, data and LRC.
@@ -110,5 +108,5 @@ private:
     CCommPort m_port;
     std::function<std::uint32_t()> m_fnTickCount;
     std::function<void(const TraceEntry&)> m_fnTrace;
-    std::string m_strRawFrame; // characters of the frame being parsed, kept while tracing
+    std::string m_strRawFrame; // characters of the frame being parsed
 };

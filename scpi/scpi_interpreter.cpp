@@ -5,19 +5,24 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace scpi {
 
 namespace {
 
-// One command being carried out: its unit, where its errors and answers go.
+// One command being carried out: its unit, where its errors and answers go. A command that
+// waits for the instrument keeps it until the reply (the message it belongs to lives as long).
 struct Call
 {
     const ProgramUnit& m_unit;
     CScpiStatus& m_status;
     CScpiInstrument& m_instrument;
     std::vector<std::string>& m_arAnswers;
+    // Called once the command has ended: at once, or when the instrument's reply has come.
+    std::function<void()> m_fnEnded;
 
     const Parameter& At(std::size_t nIndex) const { return m_unit.m_arParameters[nIndex]; }
     std::size_t Count() const { return m_unit.m_arParameters.size(); }
@@ -30,9 +35,18 @@ struct Call
         m_bCommandError = m_bCommandError || IsCommandError(nCode);
     }
     void Answer(std::string strAnswer) { m_arAnswers.push_back(std::move(strAnswer)); }
+    void End()
+    {
+        const std::function<void()> fnEnded = std::move(m_fnEnded);
+        m_fnEnded = nullptr;
+        if (fnEnded)
+            fnEnded();
+    }
 
     bool m_bCommandError = false;
 };
+
+using CallPtr = std::shared_ptr<Call>;
 
 // Decimal numeric data: [+|-] digits [. digits] [E [+|-] digits], at least one digit before
 // the exponent. Locale-independent.
@@ -114,13 +128,17 @@ std::optional<std::string_view> Block(Call& call, std::size_t nIndex)
     return std::string_view(parameter.m_strValue);
 }
 
-// The instrument's reply: its error queued, its answer (as a block when asked) given.
-void Reply(Call& call, const InstrumentReply& reply, bool bAsBlock = false)
+// The instrument's reply: its error queued, its answer (as a block when asked) given, and the
+// command ended.
+ReplyFn Reply(const CallPtr& pCall, bool bAsBlock = false)
 {
-    if (reply.m_nError != kNoError)
-        call.Fail(reply.m_nError, reply.m_strDetail);
-    if (reply.m_bAnswered)
-        call.Answer(bAsBlock ? BlockOf(reply.m_strData) : reply.m_strData);
+    return [pCall, bAsBlock](const InstrumentReply& reply) {
+        if (reply.m_nError != kNoError)
+            pCall->Fail(reply.m_nError, reply.m_strDetail);
+        if (reply.m_bAnswered)
+            pCall->Answer(bAsBlock ? BlockOf(reply.m_strData) : reply.m_strData);
+        pCall->End();
+    };
 }
 
 constexpr int kHighestPreset = 7;
@@ -128,9 +146,12 @@ constexpr int kMostCycles = 65535;
 
 // ------------------------------------------------------------------- IEEE 488.2 and SYSTem
 
-void Identify(Call& call)
+void Identify(const CallPtr& pCall)
 {
-    call.Answer("Tamberlin,Quarvex," + call.m_instrument.Identity());
+    pCall->m_instrument.Identity([pCall](const std::string& strIdentity) {
+        pCall->Answer("Tamberlin,Quarvex," + strIdentity);
+        pCall->End();
+    });
 }
 
 void Reset(Call&)
@@ -170,11 +191,6 @@ void ServiceEnable(Call& call)
     call.Answer(std::to_string(call.m_status.ServiceEnable()));
 }
 
-void StatusByte(Call& call)
-{
-    call.Answer(std::to_string(call.m_status.StatusByte()));
-}
-
 // Commands run one after the other, each to its end: every earlier one has ended by now.
 void OperationComplete(Call& call)
 {
@@ -188,12 +204,14 @@ void OperationCompleteQuery(Call& call)
 
 void Wait(Call&) {}
 
-void SelfTest(Call& call)
+void SelfTest(const CallPtr& pCall)
 {
-    const InstrumentReply reply = call.m_instrument.SelfTest();
-    if (reply.m_nError != kNoError)
-        call.Fail(reply.m_nError, reply.m_strDetail);
-    call.Answer(reply.m_nError == kNoError ? "0" : "1");
+    pCall->m_instrument.SelfTest([pCall](const InstrumentReply& reply) {
+        if (reply.m_nError != kNoError)
+            pCall->Fail(reply.m_nError, reply.m_strDetail);
+        pCall->Answer(reply.m_nError == kNoError ? "0" : "1");
+        pCall->End();
+    });
 }
 
 void NextError(Call& call)
@@ -211,102 +229,186 @@ void Version(Call& call)
     call.Answer("1999.0");
 }
 
+// ------------------------------------------------------------------- the status subsystem
+
+// The conditions as the instrument holds them now, latched into this connection's events.
+CScpiStatus::Register& Refreshed(Call& call, bool bOperation)
+{
+    const InstrumentState state = call.m_instrument.State();
+    call.m_status.SetConditions(state.m_nOperation, state.m_nQuestionable);
+    return bOperation ? call.m_status.Operation() : call.m_status.Questionable();
+}
+
+void OperationCondition(Call& call)
+{
+    call.Answer(std::to_string(Refreshed(call, true).m_nCondition));
+}
+
+void OperationEvents(Call& call)
+{
+    call.Answer(std::to_string(Refreshed(call, true).TakeEvents()));
+}
+
+void SetOperationEnable(Call& call)
+{
+    if (const std::optional<int> nMask = Integer(call, 0, 0, 32767))
+        call.m_status.Operation().m_nEnable = static_cast<unsigned>(*nMask);
+}
+
+void OperationEnable(Call& call)
+{
+    call.Answer(std::to_string(call.m_status.Operation().m_nEnable));
+}
+
+void QuestionableCondition(Call& call)
+{
+    call.Answer(std::to_string(Refreshed(call, false).m_nCondition));
+}
+
+void QuestionableEvents(Call& call)
+{
+    call.Answer(std::to_string(Refreshed(call, false).TakeEvents()));
+}
+
+void SetQuestionableEnable(Call& call)
+{
+    if (const std::optional<int> nMask = Integer(call, 0, 0, 32767))
+        call.m_status.Questionable().m_nEnable = static_cast<unsigned>(*nMask);
+}
+
+void QuestionableEnable(Call& call)
+{
+    call.Answer(std::to_string(call.m_status.Questionable().m_nEnable));
+}
+
+void StatusPreset(Call& call)
+{
+    call.m_status.Preset();
+}
+
+// "<pages done>,<pages total>" of the transfer under way, "0,0" when none runs.
+void TransferProgress(Call& call)
+{
+    const InstrumentState state = call.m_instrument.State();
+    call.Answer(std::to_string(state.m_nPagesDone) + "," + std::to_string(state.m_nPagesTotal));
+}
+
+// The summaries of the OPERation and QUEStionable events follow the conditions now.
+void StatusByte(Call& call)
+{
+    const InstrumentState state = call.m_instrument.State();
+    call.m_status.SetConditions(state.m_nOperation, state.m_nQuestionable);
+    call.Answer(std::to_string(call.m_status.StatusByte()));
+}
+
 // ------------------------------------------------------------------------------ the device
+// Each checks its parameters (a failure ends it at once) and starts the instrument's
+// operation, whose reply ends it.
 
-void SelectPreset(Call& call)
+void SelectPreset(const CallPtr& pCall)
 {
-    if (const std::optional<int> nPreset = Integer(call, 0, 0, kHighestPreset))
-        Reply(call, call.m_instrument.SelectPreset(*nPreset));
+    if (const std::optional<int> nPreset = Integer(*pCall, 0, 0, kHighestPreset))
+        return pCall->m_instrument.SelectPreset(*nPreset, Reply(pCall));
+    pCall->End();
 }
 
-void SelectedPreset(Call& call)
+void SelectedPreset(const CallPtr& pCall)
 {
-    Reply(call, call.m_instrument.SelectedPreset());
+    pCall->m_instrument.SelectedPreset(Reply(pCall));
 }
 
-void WritePreset(Call& call)
+void WritePreset(const CallPtr& pCall)
 {
-    const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset);
-    if (!nPreset)
-        return;
-    if (const std::optional<std::string_view> file = Block(call, 1))
-        Reply(call, call.m_instrument.WritePreset(*nPreset, *file));
+    const std::optional<int> nPreset = Integer(*pCall, 0, 1, kHighestPreset);
+    if (nPreset)
+        if (const std::optional<std::string_view> file = Block(*pCall, 1))
+            return pCall->m_instrument.WritePreset(*nPreset, *file, Reply(pCall));
+    pCall->End();
 }
 
-void ReadPreset(Call& call)
+void ReadPreset(const CallPtr& pCall)
 {
-    if (const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset))
-        Reply(call, call.m_instrument.ReadPreset(*nPreset), true);
+    if (const std::optional<int> nPreset = Integer(*pCall, 0, 1, kHighestPreset))
+        return pCall->m_instrument.ReadPreset(*nPreset, Reply(pCall, true));
+    pCall->End();
 }
 
-void WriteAllPresets(Call& call)
+void WriteAllPresets(const CallPtr& pCall)
 {
-    if (const std::optional<std::string_view> file = Block(call, 0))
-        Reply(call, call.m_instrument.WriteAllPresets(*file));
+    if (const std::optional<std::string_view> file = Block(*pCall, 0))
+        return pCall->m_instrument.WriteAllPresets(*file, Reply(pCall));
+    pCall->End();
 }
 
-void ReadAllPresets(Call& call)
+void ReadAllPresets(const CallPtr& pCall)
 {
-    Reply(call, call.m_instrument.ReadAllPresets(), true);
+    pCall->m_instrument.ReadAllPresets(Reply(pCall, true));
 }
 
-void VerifyPreset(Call& call)
+void VerifyPreset(const CallPtr& pCall)
 {
-    const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset);
-    if (!nPreset)
-        return;
-    if (const std::optional<std::string_view> file = Block(call, 1))
-        Reply(call, call.m_instrument.VerifyPreset(*nPreset, *file));
+    const std::optional<int> nPreset = Integer(*pCall, 0, 1, kHighestPreset);
+    if (nPreset)
+        if (const std::optional<std::string_view> file = Block(*pCall, 1))
+            return pCall->m_instrument.VerifyPreset(*nPreset, *file, Reply(pCall));
+    pCall->End();
 }
 
-void PresetReadings(Call& call)
+void PresetReadings(const CallPtr& pCall)
 {
-    if (const std::optional<int> nPreset = Integer(call, 0, 1, kHighestPreset))
-        Reply(call, call.m_instrument.PresetReadings(*nPreset), true);
+    if (const std::optional<int> nPreset = Integer(*pCall, 0, 1, kHighestPreset))
+        return pCall->m_instrument.PresetReadings(*nPreset, Reply(pCall, true));
+    pCall->End();
 }
 
-void SetFrequency(Call& call)
+void SetFrequency(const CallPtr& pCall)
 {
-    if (const std::optional<double> fHz = Number(call, 0))
-        Reply(call, call.m_instrument.SetFrequency(*fHz));
+    if (const std::optional<double> fHz = Number(*pCall, 0))
+        return pCall->m_instrument.SetFrequency(*fHz, Reply(pCall));
+    pCall->End();
 }
 
-void Frequency(Call& call)
+void Frequency(const CallPtr& pCall)
 {
-    Reply(call, call.m_instrument.Frequency());
+    pCall->m_instrument.Frequency(Reply(pCall));
 }
 
-void Trigger(Call& call)
+void Trigger(const CallPtr& pCall)
 {
     std::optional<int> nCycles = 1;
-    if (call.Count() == 1)
-        nCycles = Integer(call, 0, 0, kMostCycles);
+    if (pCall->Count() == 1)
+        nCycles = Integer(*pCall, 0, 0, kMostCycles);
     if (nCycles)
-        Reply(call, call.m_instrument.Trigger(*nCycles));
+        return pCall->m_instrument.Trigger(*nCycles, Reply(pCall));
+    pCall->End();
 }
 
-void WriteCalibration(Call& call)
+void WriteCalibration(const CallPtr& pCall)
 {
-    if (const std::optional<std::string_view> file = Block(call, 0))
-        Reply(call, call.m_instrument.WriteCalibration(*file));
+    if (const std::optional<std::string_view> file = Block(*pCall, 0))
+        return pCall->m_instrument.WriteCalibration(*file, Reply(pCall));
+    pCall->End();
 }
 
-void ReadCalibration(Call& call)
+void ReadCalibration(const CallPtr& pCall)
 {
-    Reply(call, call.m_instrument.ReadCalibration(), true);
+    pCall->m_instrument.ReadCalibration(Reply(pCall, true));
 }
 
+// A command answered at once (m_pfnRun), or one that may wait for the instrument (m_pfnStart:
+// it ends the call when its reply has come).
 struct Command
 {
     const char* m_szPattern;
     bool m_bQuery;
     std::size_t m_nLeastParameters;
     std::size_t m_nMostParameters;
-    void (*m_pfnRun)(Call& call);
+    void (*m_pfnRun)(Call& call) = nullptr;
+    void (*m_pfnStart)(const CallPtr& pCall) = nullptr;
 };
 
 const Command kCommands[] = {
-    {"*IDN", true, 0, 0, Identify},
+    {"*IDN", true, 0, 0, nullptr, Identify},
     {"*RST", false, 0, 0, Reset},
     {"*CLS", false, 0, 0, ClearStatus},
     {"*ESR", true, 0, 0, EventStatus},
@@ -318,23 +420,33 @@ const Command kCommands[] = {
     {"*OPC", false, 0, 0, OperationComplete},
     {"*OPC", true, 0, 0, OperationCompleteQuery},
     {"*WAI", false, 0, 0, Wait},
-    {"*TST", true, 0, 0, SelfTest},
+    {"*TST", true, 0, 0, nullptr, SelfTest},
     {"SYSTem:ERRor:[NEXT]", true, 0, 0, NextError},
     {"SYSTem:ERRor:COUNt", true, 0, 0, ErrorCount},
     {"SYSTem:VERSion", true, 0, 0, Version},
-    {"PRESet:[SELect]", false, 1, 1, SelectPreset},
-    {"PRESet:[SELect]", true, 0, 0, SelectedPreset},
-    {"PRESet:DATA", false, 2, 2, WritePreset},
-    {"PRESet:DATA", true, 1, 1, ReadPreset},
-    {"PRESet:ALL", false, 1, 1, WriteAllPresets},
-    {"PRESet:ALL", true, 0, 0, ReadAllPresets},
-    {"PRESet:VERify", true, 2, 2, VerifyPreset},
-    {"PRESet:READings", true, 1, 1, PresetReadings},
-    {"[SOURce]:FREQuency", false, 1, 1, SetFrequency},
-    {"[SOURce]:FREQuency", true, 0, 0, Frequency},
-    {"TRIGger:[IMMediate]", false, 0, 1, Trigger},
-    {"CALibration:DATA", false, 1, 1, WriteCalibration},
-    {"CALibration:DATA", true, 0, 0, ReadCalibration},
+    {"STATus:OPERation:CONDition", true, 0, 0, OperationCondition},
+    {"STATus:OPERation:[EVENt]", true, 0, 0, OperationEvents},
+    {"STATus:OPERation:ENABle", false, 1, 1, SetOperationEnable},
+    {"STATus:OPERation:ENABle", true, 0, 0, OperationEnable},
+    {"STATus:QUEStionable:CONDition", true, 0, 0, QuestionableCondition},
+    {"STATus:QUEStionable:[EVENt]", true, 0, 0, QuestionableEvents},
+    {"STATus:QUEStionable:ENABle", false, 1, 1, SetQuestionableEnable},
+    {"STATus:QUEStionable:ENABle", true, 0, 0, QuestionableEnable},
+    {"STATus:PRESet", false, 0, 0, StatusPreset},
+    {"TRANsfer:PROGress", true, 0, 0, TransferProgress},
+    {"PRESet:[SELect]", false, 1, 1, nullptr, SelectPreset},
+    {"PRESet:[SELect]", true, 0, 0, nullptr, SelectedPreset},
+    {"PRESet:DATA", false, 2, 2, nullptr, WritePreset},
+    {"PRESet:DATA", true, 1, 1, nullptr, ReadPreset},
+    {"PRESet:ALL", false, 1, 1, nullptr, WriteAllPresets},
+    {"PRESet:ALL", true, 0, 0, nullptr, ReadAllPresets},
+    {"PRESet:VERify", true, 2, 2, nullptr, VerifyPreset},
+    {"PRESet:READings", true, 1, 1, nullptr, PresetReadings},
+    {"[SOURce]:FREQuency", false, 1, 1, nullptr, SetFrequency},
+    {"[SOURce]:FREQuency", true, 0, 0, nullptr, Frequency},
+    {"TRIGger:[IMMediate]", false, 0, 1, nullptr, Trigger},
+    {"CALibration:DATA", false, 1, 1, nullptr, WriteCalibration},
+    {"CALibration:DATA", true, 0, 0, nullptr, ReadCalibration},
 };
 
 // The table's patterns, parsed once: every message looks each of them up.
@@ -395,16 +507,41 @@ std::string BlockOf(std::string_view bytes)
     return strBlock;
 }
 
-std::string CScpiInterpreter::Execute(std::string_view message)
+// A message under way: its units, the next to carry out, the answers so far.
+struct CScpiInterpreter::Execution
 {
-    std::vector<std::string> arAnswers;
-    std::vector<std::string> arPath;
-    for (const ProgramUnit& unit : ParseMessage(message)) {
+    std::vector<ProgramUnit> m_arUnits;
+    std::size_t m_nNext = 0;
+    std::vector<std::string> m_arAnswers;
+    std::vector<std::string> m_arPath;
+    DoneFn m_fnDone;
+    bool m_bEnded = false;    // a command error, or every unit carried out
+    bool m_bStarting = false; // a command is being started (its reply may come within)
+    bool m_bReplied = false;  // that command's reply came while it was being started
+};
+
+void CScpiInterpreter::Execute(std::string_view message, DoneFn fnDone)
+{
+    auto pExecution = std::make_shared<Execution>();
+    pExecution->m_arUnits = ParseMessage(message);
+    pExecution->m_fnDone = std::move(fnDone);
+    m_pRunning = pExecution;
+    Continue(pExecution);
+}
+
+// Carries out the units from the next one on, until one waits for the instrument; its reply
+// comes back here. A reply that comes while its command is being started goes on in this loop,
+// so that a long message of immediate answers does not nest.
+void CScpiInterpreter::Continue(const std::shared_ptr<Execution>& pExecution)
+{
+    Execution& execution = *pExecution;
+    while (!execution.m_bEnded && execution.m_nNext < execution.m_arUnits.size()) {
+        const ProgramUnit& unit = execution.m_arUnits[execution.m_nNext++];
         if (unit.m_nError != kNoError) {
             m_status.AddError(unit.m_nError, unit.m_strDetail);
             break;
         }
-        const Command* pCommand = FindCommand(unit, arPath);
+        const Command* pCommand = FindCommand(unit, execution.m_arPath);
         if (!pCommand) {
             m_status.AddError(kUndefinedHeader, unit.m_strHeader + (unit.m_bQuery ? "?" : ""));
             break;
@@ -418,17 +555,48 @@ std::string CScpiInterpreter::Execute(std::string_view message)
             m_status.AddError(kParameterNotAllowed);
             break;
         }
-        Call call{unit, m_status, m_instrument, arAnswers};
-        pCommand->m_pfnRun(call);
-        if (call.m_bCommandError)
-            break;
+        auto pCall = std::make_shared<Call>(
+            Call{unit, m_status, m_instrument, execution.m_arAnswers, nullptr});
+        if (pCommand->m_pfnRun) {
+            pCommand->m_pfnRun(*pCall);
+            if (pCall->m_bCommandError)
+                break;
+            continue;
+        }
+        execution.m_bStarting = true;
+        execution.m_bReplied = false;
+        // The reply holds the call; the call only names itself, so that a reply never given
+        // (the server going away) leaves nothing behind.
+        const std::weak_ptr<Call> weakCall = pCall;
+        pCall->m_fnEnded = [this, pExecution, weakCall] {
+            const CallPtr pEnded = weakCall.lock();
+            pExecution->m_bEnded = pExecution->m_bEnded || (pEnded && pEnded->m_bCommandError);
+            if (pExecution->m_bStarting)
+                pExecution->m_bReplied = true;
+            else
+                Continue(pExecution);
+        };
+        pCommand->m_pfnStart(pCall);
+        execution.m_bStarting = false;
+        if (!execution.m_bReplied)
+            return; // goes on when the reply comes
     }
-    if (arAnswers.empty())
-        return {};
+    Finish(pExecution);
+}
+
+void CScpiInterpreter::Finish(const std::shared_ptr<Execution>& pExecution)
+{
     std::string strLine;
-    for (const std::string& strAnswer : arAnswers)
+    for (const std::string& strAnswer : pExecution->m_arAnswers)
         strLine += (strLine.empty() ? "" : ";") + strAnswer;
-    return strLine + '\n';
+    if (!strLine.empty())
+        strLine += '\n';
+    if (m_pRunning == pExecution)
+        m_pRunning = nullptr;
+    const DoneFn fnDone = std::move(pExecution->m_fnDone);
+    pExecution->m_fnDone = nullptr;
+    if (fnDone)
+        fnDone(strLine);
 }
 
 } // namespace scpi

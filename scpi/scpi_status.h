@@ -1,5 +1,7 @@
 // The status of one connection (IEEE 488.2 and SCPI): its error queue, the standard event
-// status register and its enable register, the service request enable register.
+// status register and its enable register, the service request enable register, and the
+// SCPI OPERation and QUEStionable registers (condition, event, enable; an event bit is set by
+// a condition bit that goes from 0 to 1, as the default positive transition filter has it).
 #pragma once
 
 #include <cstddef>
@@ -27,17 +29,43 @@ public:
     void SetEventEnable(unsigned nMask) { m_nEventEnable = nMask & 0xFF; }
     unsigned ServiceEnable() const { return m_nServiceEnable; }
     void SetServiceEnable(unsigned nMask) { m_nServiceEnable = nMask & 0xBF; }
-    // *STB?: bit 2 an error is queued, bit 5 an enabled event is set, bit 6 a request for
-    // service (an enabled bit of the others).
+    // *STB?: bit 2 an error is queued, bit 3 an enabled QUEStionable event is set, bit 5 an
+    // enabled standard event is set, bit 6 a request for service (an enabled bit of the
+    // others), bit 7 an enabled OPERation event is set.
     unsigned StatusByte() const;
-    // *CLS: the queue and the event register emptied; the enable registers kept.
+    // *CLS: the queue and the event registers emptied; the enable registers kept.
     void Clear();
+
+    // One of the two SCPI registers.
+    struct Register
+    {
+        unsigned m_nCondition = 0;
+        unsigned m_nEvents = 0;
+        unsigned m_nEnable = 0;
+
+        // The condition now; the bits that came on are latched as events.
+        void SetCondition(unsigned nCondition);
+        // [:EVENt]?: the events, cleared by the reading.
+        unsigned TakeEvents();
+        bool Summary() const { return (m_nEvents & m_nEnable) != 0; }
+    };
+    Register& Operation() { return m_operation; }
+    Register& Questionable() { return m_questionable; }
+    void SetConditions(unsigned nOperation, unsigned nQuestionable)
+    {
+        m_operation.SetCondition(nOperation);
+        m_questionable.SetCondition(nQuestionable);
+    }
+    // STATus:PRESet: both enable registers 0 (the events and conditions are kept).
+    void Preset();
 
 private:
     std::deque<std::string> m_arErrors;
     unsigned m_nEvents = 0;
     unsigned m_nEventEnable = 0;
     unsigned m_nServiceEnable = 0;
+    Register m_operation;
+    Register m_questionable;
 };
 
 } // namespace scpi

@@ -4,8 +4,11 @@
   against the virtual generator at full speed: per-query latency (median, mean, 99th
   percentile, worst);
 - PRESet:DATA 7 (the inrush preset, the longest write) against the virtual generator at the
-  wire time of 115200 bit/s: the time from sending the block to the *OPC? answer, against
-  the wire time of the same frames as `quarvexctl --timing write 7` counts them.
+  wire time of 115200 bit/s, side by side with `quarvexctl --timing write 7` of the same file
+  on the same generator in the same run: the server's time from sending the block to the
+  *OPC? answer against the tool's transfer time (first request to last reply, which leaves
+  out the tool's start and port opening, so the ratio is if anything too high); target 1.03.
+  Each also against the wire time of its frames.
 
     scripts/scpi-bench.py BUILD_DIR [RUNS]
 """
@@ -106,23 +109,27 @@ def main():
                 timing = subprocess.run([ctl, "--port", pty, "--timing", "write", "7",
                                          definition], capture_output=True, text=True, check=True)
                 wire = float(re.search(r"wire time ([0-9.]+) s", timing.stderr).group(1))
-                tool_ratio = float(re.search(r"ratio ([0-9.]+)", timing.stderr).group(1))
+                tool_seconds = float(re.search(r"transfer ([0-9.]+) s", timing.stderr).group(1))
                 # A fresh server, so that its write reads the calibration first, as the
-                # tool's did: the same frames.
+                # tool's did: the same frames. Its identity read at start is over before the
+                # write is sent.
                 server, line = start([ctl, "--port", pty, "serve", "--listen", "127.0.0.1:0"],
                                      "quarvexctl serve")
                 client = Client(int(line.rsplit(":", 1)[1]))
+                client.query(b"*IDN?")
                 begin = time.perf_counter()
                 if client.query(message) != b"1":
                     sys.exit("the write did not end")
                 seconds = time.perf_counter() - begin
                 server.terminate()
                 server.wait()
-                ratios.append(seconds / wire)
-                print(f"PRESet:DATA 7 at 115200 bit/s: {seconds:.3f} s, wire time {wire:.3f} s, "
-                      f"ratio {seconds / wire:.3f} (quarvexctl write 7 just before: {tool_ratio:.3f})")
+                ratios.append(seconds / tool_seconds)
+                print(f"PRESet:DATA 7 at 115200 bit/s: serve {seconds:.3f} s, quarvexctl write 7 "
+                      f"{tool_seconds:.3f} s, serve/quarvexctl {seconds / tool_seconds:.3f} "
+                      f"(wire time {wire:.3f} s: serve {seconds / wire:.3f}, quarvexctl "
+                      f"{tool_seconds / wire:.3f})")
             ratios.sort()
-            print(f"runs {len(ratios)}: best {ratios[0]:.3f}, median "
+            print(f"serve/quarvexctl over {len(ratios)} runs: best {ratios[0]:.3f}, median "
                   f"{statistics.median(ratios):.3f}, worst {ratios[-1]:.3f}; load "
                   + " ".join(open("/proc/loadavg").read().split()[:3]))
         finally:

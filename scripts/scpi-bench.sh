@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times quarvexctl serve against the virtual generator (scripts/scpi-bench.py): 1000 *IDN? and
 # 1000 PRES:SEL? round trips at full speed, per-query latency; PRESet:DATA 7 at 115200 bit/s
-# against its wire time (target: at most 1.05).
+# side by side with quarvexctl write 7 (target: serve at most 1.03 times the tool).
 #   scripts/scpi-bench.sh [RUNS] [BUILD_DIR]      (3 writes, build/ by default)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,12 +1,13 @@
 #include "setup/setup_dlg.h"
 
+#include "qtshared/control_names.h"
 #include "setup/menu_path.h"
 #include "setup/setup_platform.h"
 #include "setup/size_message.h"
+#include "ui_setup_dlg.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -22,54 +23,6 @@ namespace {
 
 const QString kStartMenu = QStringLiteral("Setup.ini");
 const QString kImproperArgument = QStringLiteral("Encountered an improper argument.");
-
-// Converts dialog units, which follow the dialog font, to pixels: a horizontal
-// unit is a quarter of the font's average character width, a vertical unit an
-// eighth of its height.
-class DialogUnits
-{
-public:
-    explicit DialogUnits(const QFont& font)
-    {
-        const QFontMetrics metrics(font);
-        const int nAlphabet = metrics.horizontalAdvance(
-            QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-        m_nBaseX = (nAlphabet / 26 + 1) / 2;
-        m_nBaseY = metrics.height();
-    }
-    int X(int nUnits) const { return (nUnits * m_nBaseX + 2) / 4; }
-    int Y(int nUnits) const { return (nUnits * m_nBaseY + 4) / 8; }
-    QRect Rect(int nX, int nY, int nWidth, int nHeight) const
-    {
-        return QRect(X(nX), Y(nY), X(nWidth), Y(nHeight));
-    }
-
-private:
-    int m_nBaseX = 6;
-    int m_nBaseY = 13;
-};
-
-// A list whose choice the user can change but not take away: a click on empty
-// space keeps the current entry, and so do Ctrl+click and Ctrl+Space on it. The
-// option list must keep an option while Run is enabled, and the language list a
-// language whose texts the dialog shows.
-class ChoiceList : public QListWidget
-{
-public:
-    using QListWidget::QListWidget;
-
-protected:
-    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
-                                                         const QEvent* pEvent) const override
-    {
-        const QItemSelectionModel::SelectionFlags command =
-            QListWidget::selectionCommand(index, pEvent);
-        if (!index.isValid() ||
-            (command & (QItemSelectionModel::Deselect | QItemSelectionModel::Toggle)) != 0)
-            return QItemSelectionModel::NoUpdate;
-        return command;
-    }
-};
 
 // The launcher's icon at 32 and 16 pixels: a disc with an arrow into a tray.
 QIcon SetupIcon()
@@ -153,84 +106,27 @@ std::int32_t Megabytes(std::int64_t nBytes)
 
 } // namespace
 
+// The form: the languages with Run and Exit beside them, the procedure text, and the options
+// beside the description of the one chosen, which take what the window gains. While a push
+// button has the focus, Enter presses that button; elsewhere the default button Run.
 CSetupDlg::CSetupDlg(CSetupPlatform& platform, QWidget* pParent)
     : QDialog(pParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-      m_platform(platform)
+                           Qt::WindowCloseButtonHint),
+      m_platform(platform), m_pUi(std::make_unique<Ui::CSetupDlg>())
 {
+    m_pUi->setupUi(this);
+    NameControlsById(*this);
     setObjectName(QString::number(kDialogId));
-    setWindowTitle(QStringLiteral("Setup"));
     setWindowIcon(SetupIcon());
-    CreateControls();
-}
-
-void CSetupDlg::CreateControls()
-{
-    const DialogUnits units(font());
-    setFixedSize(units.X(469), units.Y(279));
-
-    auto name = [](QWidget* pControl, int nId) {
-        pControl->setObjectName(QString::number(nId));
-        return pControl;
-    };
-    auto makeLabel = [&](int nId, const char* pszTemplate, QRect rect) {
-        auto* pLabel = new QLabel(QString::fromLatin1(pszTemplate), this);
-        pLabel->setTextFormat(Qt::PlainText);
-        pLabel->setWordWrap(true);
-        pLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        pLabel->setGeometry(rect);
-        name(pLabel, nId);
-        return pLabel;
-    };
-    auto makeList = [&](int nId, QRect rect) {
-        auto* pList = new ChoiceList(this);
-        pList->setSelectionMode(QAbstractItemView::SingleSelection);
-        pList->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-        pList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        pList->setGeometry(rect);
-        name(pList, nId);
-        return pList;
-    };
-
-    m_pLanguageList = makeList(kLanguageListId, units.Rect(7, 7, 160, 67));
-    m_pProcedureTextLabel = makeLabel(
-        kProcedureTextId, "Select an option from the list below; then\nselect the Run button.",
-        units.Rect(7, 80, 170, 17));
-    m_pOptionsTextLabel = makeLabel(kOptionsTextId, "Options", units.Rect(7, 100, 160, 8));
-    m_pOptionList = makeList(kOptionListId, units.Rect(7, 111, 160, 161));
-    m_pDescTextLabel = makeLabel(kDescTextId, "Description", units.Rect(173, 100, 240, 8));
-
-    m_pDescriptionEdit = new QPlainTextEdit(this);
-    // A line longer than the box wraps: with no horizontal scroll bar it would be cut.
-    m_pDescriptionEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    m_pDescriptionEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_pDescriptionEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pDescriptionEdit->setGeometry(units.Rect(173, 111, 289, 161));
-    // Read-only, so Enter in it presses Run instead of adding a line break; the
-    // keys still move through a long description.
-    m_pDescriptionEdit->setReadOnly(true);
-    m_pDescriptionEdit->setTextInteractionFlags(Qt::TextSelectableByMouse |
-                                                Qt::TextSelectableByKeyboard);
-    name(m_pDescriptionEdit, kDescriptionId);
-
-    m_pRunButton = new QPushButton(QStringLiteral("Run"), this);
-    m_pRunButton->setDefault(true);
-    m_pRunButton->setGeometry(units.Rect(412, 7, 50, 14));
-    name(m_pRunButton, kRunId);
-    m_pExitButton = new QPushButton(QStringLiteral("Exit"), this);
-    // While a push button has the focus, Enter presses that button; elsewhere the
-    // default button Run.
-    m_pRunButton->setAutoDefault(true);
-    m_pExitButton->setAutoDefault(true);
-    m_pExitButton->setGeometry(units.Rect(412, 23, 50, 14));
-    name(m_pExitButton, kExitId);
-
-    // Tab order follows the template: languages, Run, Exit, options, description.
-    setTabOrder(m_pLanguageList, m_pRunButton);
-    setTabOrder(m_pRunButton, m_pExitButton);
-    setTabOrder(m_pExitButton, m_pOptionList);
-    setTabOrder(m_pOptionList, m_pDescriptionEdit);
-
+    const Ui::CSetupDlg& ui = *m_pUi;
+    m_pLanguageList = ui.languageList;
+    m_pRunButton = ui.runButton;
+    m_pExitButton = ui.exitButton;
+    m_pOptionList = ui.optionList;
+    m_pDescriptionEdit = ui.descriptionEdit;
+    m_pDescTextLabel = ui.descTextLabel;
+    m_pOptionsTextLabel = ui.optionsTextLabel;
+    m_pProcedureTextLabel = ui.procedureTextLabel;
     connect(m_pLanguageList, &QListWidget::itemSelectionChanged, this,
             &CSetupDlg::OnLanguageSelectionChanged);
     connect(m_pOptionList, &QListWidget::itemSelectionChanged, this,
@@ -240,6 +136,8 @@ void CSetupDlg::CreateControls()
     connect(m_pRunButton, &QPushButton::clicked, this, &CSetupDlg::OnRun);
     connect(m_pExitButton, &QPushButton::clicked, this, &CSetupDlg::reject);
 }
+
+CSetupDlg::~CSetupDlg() = default;
 
 void CSetupDlg::Start()
 {

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -18,13 +19,17 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 
+namespace Ui {
+class CSetupDlg;
+}
+
 class CSetupDlg : public QDialog
 {
     Q_OBJECT
 
 public:
-    // Dialog and control identifiers; each control carries its number as its
-    // object name ("1007" is the language list).
+    // Dialog and control identifiers; each control carries its number (from its form) as
+    // its object name ("1007" is the language list).
     static constexpr int kDialogId = 102;
     static constexpr int kRunId = 1;
     static constexpr int kExitId = 2;
@@ -36,6 +41,7 @@ public:
     static constexpr int kLanguageListId = 1007;
 
     explicit CSetupDlg(CSetupPlatform& platform, QWidget* pParent = nullptr);
+    ~CSetupDlg() override;
 
     // Dialog start: shows the menu of Setup.ini in the current directory and
     // checks the system version against the menu's requirement.
@@ -62,7 +68,6 @@ private:
     bool Run();
     bool Exit();
 
-    void CreateControls();
     void ShowMembers();
     void ReportImproperArgument();
     const AppType* SelectedOption() const;
@@ -71,6 +76,7 @@ private:
                           const QString& strDirectory);
 
     CSetupPlatform& m_platform;
+    std::unique_ptr<Ui::CSetupDlg> m_pUi;
     QListWidget* m_pLanguageList = nullptr;
     QPushButton* m_pRunButton = nullptr;
     QPushButton* m_pExitButton = nullptr;

@@ -50,14 +50,14 @@ int ReadCalibration(CDeviceSession& session, const QString& strOutput)
 int WriteCalibration(CDeviceSession& session, const QString& strInput, InputReading reading)
 {
     std::string strError;
-    if (!LoadCalibration(NativePath(strInput), session.Calibration(), strError,
-                         CalibrationCompleteness(reading))) {
+    CalibrationTable table; // what a partial file lacks stays neutral
+    if (!LoadCalibration(NativePath(strInput), table, strError, CalibrationCompleteness(reading))) {
         session.PrintError(strInput + ": " + QString::fromStdString(strError));
         return kExitUsage;
     }
     if (!session.ChoosePort())
         return kExitUsage;
-    return session.Finish(session.Sequencer().StartWriteCalibration(session.Calibration()));
+    return session.Finish(session.Sequencer().StartWriteCalibration(table));
 }
 
 } // namespace

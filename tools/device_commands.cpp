@@ -13,9 +13,6 @@
 #include "tools/selected_trigger.h"
 #include "waveform/waveform_definition.h"
 
-#include <QFile>
-#include <QTemporaryDir>
-
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -101,26 +98,59 @@ QString PresetOnTheGenerator(int nPreset)
     return QString::fromStdString(OperationTexts::PresetName(nPreset));
 }
 
-// The commands that run one operation and print nothing of their own: the session on the
-// chosen port, the operation that fnStart starts on it, and its exit status.
-int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
-                 const std::function<bool(CDeviceSession&)>& fnStart)
+// Every device command: the session on the chosen port (a usage error when there is none), what
+// fnRun does with it and its exit status.
+int WithSession(const DeviceCommandSpec& spec, const DeviceArguments& args,
+                const std::function<int(CDeviceSession&)>& fnRun)
 {
     CDeviceSession session(spec.m_szName, args.m_options);
     if (!session.ChoosePort())
         return kExitUsage;
-    return session.Finish(fnStart(session));
+    return fnRun(session);
 }
 
-int RunExport(const DeviceArguments& args, const std::filesystem::path& path)
+// The commands that run one operation and print nothing of their own: the operation that
+// fnStart starts on the session, and its exit status.
+int RunOperation(const DeviceCommandSpec& spec, const DeviceArguments& args,
+                 const std::function<bool(CDeviceSession&)>& fnStart)
 {
-    CDeviceSession session(kExport.m_szName, args.m_options);
-    session.SetFilesAreOutputs();
-    // The presets are read one after the other by selecting each; the last stays selected.
-    session.SetWhatIsDone(PresetOnTheGenerator(kExportPresetCount) + " is selected");
-    if (!session.ChoosePort())
-        return kExitUsage;
-    return session.Finish(session.Sequencer().StartExport(path, session.Definition()));
+    return WithSession(spec, args,
+                       [&](CDeviceSession& session) { return session.Finish(fnStart(session)); });
+}
+
+// The export's outcome brings the seven definitions; they are written here, to the file (its
+// name taken only once it is whole, created before anything is read so that a name that cannot
+// be written costs no transfer) or to standard output, where nothing of an export that failed
+// half-way arrives. After a CRC error what came back is written and the exit status says so.
+int RunExport(const DeviceArguments& args, const QString& strTarget)
+{
+    return WithSession(kExport, args, [&](CDeviceSession& session) {
+        // The presets are read one after the other by selecting each; the last stays selected.
+        session.SetWhatIsDone(PresetOnTheGenerator(kExportPresetCount) + " is selected");
+        const bool bToOutput = IsStandardOutput(strTarget);
+        CExportFile file;
+        if (!bToOutput) {
+            if (const FileResult nResult = file.Create(NativePath(strTarget)); nResult != frOk) {
+                session.PrintError(FileResultMessage(nResult));
+                return ExitCodeFor(OutcomeKind::outputFailed);
+            }
+        }
+        const int nExit = session.Finish(session.Sequencer().StartExport(session.Definition()));
+        if (nExit != kExitOk && nExit != kExitCrcError)
+            return nExit;
+        if (bToOutput) {
+            const std::vector<std::uint8_t> bytes = ExportFileBytes(session.Exported());
+            return PrintResultBytes(kExport.m_szName,
+                                    QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size())),
+                                    nExit);
+        }
+        if (const FileResult nResult = file.WriteAndFinish(session.Exported()); nResult != frOk) {
+            session.PrintError(FileResultMessage(nResult));
+            return ExitCodeFor(OutcomeKind::outputFailed);
+        }
+        return nExit;
+    });
 }
 
 } // namespace
@@ -131,14 +161,13 @@ int RunVersionCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kVersion, parser, arguments, args))
         return *nExit;
-    CDeviceSession session(kVersion.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    QString strVersion;
-    const int nExit = session.ReadFirmwareVersion(strVersion);
-    if (nExit != kExitOk)
-        return nExit;
-    return PrintResult(kVersion.m_szName, strVersion + "\n", nExit);
+    return WithSession(kVersion, args, [](CDeviceSession& session) {
+        QString strVersion;
+        const int nExit = session.ReadFirmwareVersion(strVersion);
+        if (nExit != kExitOk)
+            return nExit;
+        return PrintResult(kVersion.m_szName, strVersion + "\n", nExit);
+    });
 }
 
 int RunStatusCommand(const QStringList& arguments)
@@ -147,15 +176,14 @@ int RunStatusCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kStatus, parser, arguments, args))
         return *nExit;
-    CDeviceSession session(kStatus.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    const int nExit = session.Finish(session.Sequencer().StartReadStatus());
-    if (nExit != kExitOk)
-        return nExit;
-    return PrintResult(kStatus.m_szName,
-                       "Selected preset: " + PresetCaption(session.Definition().m_nPreset) + "\n",
-                       nExit);
+    return WithSession(kStatus, args, [](CDeviceSession& session) {
+        const int nExit = session.Finish(session.Sequencer().StartReadStatus());
+        if (nExit != kExitOk)
+            return nExit;
+        return PrintResult(
+            kStatus.m_szName,
+            "Selected preset: " + PresetCaption(session.Definition().m_nPreset) + "\n", nExit);
+    });
 }
 
 int RunSelectCommand(const QStringList& arguments)
@@ -173,22 +201,23 @@ int RunSelectCommand(const QStringList& arguments)
     if (parser.isSet(outputOption) && strOutput.isEmpty())
         return DeviceUsageError(kSelect, "-o needs a file name");
 
-    CDeviceSession session(kSelect.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " is selected");
-    const int nExit = session.ReadPreset(*nPreset);
-    if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
+    return WithSession(kSelect, args, [&](CDeviceSession& session) {
+        session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " is selected");
+        const int nExit = session.ReadPreset(*nPreset);
+        if ((nExit != kExitOk && nExit != kExitCrcError) || strOutput.isEmpty())
+            return nExit;
+        // Read with a CRC error twice, the definition is still what came back: saved, and said
+        // so.
+        if (IsStandardOutput(strOutput))
+            return PrintResultBytes(kSelect.m_szName, DefinitionFileBytes(session.Definition()),
+                                    nExit);
+        const FileResult nResult = SaveDefinitionFile(NativePath(strOutput), session.Definition());
+        if (nResult != frOk) {
+            session.PrintError(FileResultMessage(nResult));
+            return kExitFailure;
+        }
         return nExit;
-    // Read with a CRC error twice, the definition is still what came back: saved, and said so.
-    if (IsStandardOutput(strOutput))
-        return PrintResultBytes(kSelect.m_szName, DefinitionFileBytes(session.Definition()), nExit);
-    const FileResult nResult = SaveDefinitionFile(NativePath(strOutput), session.Definition());
-    if (nResult != frOk) {
-        session.PrintError(FileResultMessage(nResult));
-        return kExitFailure;
-    }
-    return nExit;
+    });
 }
 
 int RunWriteCommand(const QStringList& arguments)
@@ -207,15 +236,14 @@ int RunWriteCommand(const QStringList& arguments)
     if (!ReadInputFile(kWrite.m_szName, args.m_arPositional[1], InputKind::definition,
                        reading.From(parser), lines))
         return kExitUsage;
-    CDeviceSession session(kWrite.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    WaveformDefinition& def = session.Definition();
-    def.m_nPreset = *nPreset;
-    LoadDefinition(def, lines);
-    ReadBackThroughControls(def); // the values the main program would send
-    session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
-    return session.Finish(session.Sequencer().StartWriteWaveforms(def, session.Calibration()));
+    return RunOperation(kWrite, args, [&](CDeviceSession& session) {
+        WaveformDefinition& def = session.Definition();
+        def.m_nPreset = *nPreset;
+        LoadDefinition(def, lines);
+        ReadBackThroughControls(def); // the values the main program would send
+        session.SetWhatIsDone(PresetOnTheGenerator(*nPreset) + " was written");
+        return session.Sequencer().StartWriteWaveforms(def);
+    });
 }
 
 int RunTriggerCommand(const QStringList& arguments)
@@ -236,16 +264,15 @@ int RunTriggerCommand(const QStringList& arguments)
     if (!nCycles)
         return DeviceUsageError(kTrigger, "--cycles takes a whole number");
 
-    CDeviceSession session(kTrigger.m_szName, args.m_options);
-    if (!session.ChoosePort())
-        return kExitUsage;
-    int nExit = kExitOk;
-    TriggerOnSelectedPreset(session.Sequencer(), session.Definition(), *nCycles,
-                            [&session, &nExit](const std::function<bool()>& fnStart) {
-                                nExit = session.Finish(fnStart());
-                                return nExit == kExitOk;
-                            });
-    return nExit;
+    return WithSession(kTrigger, args, [&](CDeviceSession& session) {
+        int nExit = kExitOk;
+        TriggerOnSelectedPreset(session.Sequencer(), session.Definition(), *nCycles,
+                                [&session, &nExit](const std::function<bool()>& fnStart) {
+                                    nExit = session.Finish(fnStart());
+                                    return nExit == kExitOk;
+                                });
+        return nExit;
+    });
 }
 
 int RunFrequencyCommand(const QStringList& arguments)
@@ -272,29 +299,7 @@ int RunExportCommand(const QStringList& arguments)
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kExport, parser, arguments, args))
         return *nExit;
-    const QString strTarget = args.m_arPositional[0];
-    if (!IsStandardOutput(strTarget))
-        return RunExport(args, NativePath(strTarget));
-    // To standard output: the file is gathered in a private folder first, so that nothing of an
-    // export that fails half-way reaches the output.
-    const QTemporaryDir folder;
-    if (!folder.isValid()) {
-        PrintError("quarvexctl export: cannot create a temporary folder: " + folder.errorString() +
-                   "\n");
-        return kExitFailure;
-    }
-    const QString strFile = folder.filePath("export.inx");
-    const int nExit = RunExport(args, NativePath(strFile));
-    // After a CRC error the file is whole, what came back is in it, as an export to a file
-    // keeps it; the exit status says so.
-    if (nExit != kExitOk && nExit != kExitCrcError)
-        return nExit;
-    QFile file(strFile);
-    if (!file.open(QIODevice::ReadOnly)) {
-        PrintError("quarvexctl export: cannot read " + strFile + ": " + file.errorString() + "\n");
-        return kExitFailure;
-    }
-    return PrintResultBytes(kExport.m_szName, file.readAll(), nExit);
+    return RunExport(args, args.m_arPositional[0]);
 }
 
 int RunImportCommand(const QStringList& arguments)

@@ -1,13 +1,13 @@
 // What every device command of quarvexctl shares: the options --port, --trace and --timing,
-// the choice of the port, the master on a serial port, the sequencer with its console host, and
-// the loop that drives it until it is idle or a signal stops it (main holds the
+// the choice of the port, the generator session on a serial port with its console host, and
+// its pump run until the session is idle or a signal stops it (main holds the
 // CInterruptGuard).
 #pragma once
 
-#include "device/operation_sequencer.h"
-#include "link/modbus_master.h"
+#include "device/generator_session.h"
 #include "tools/console_host.h"
 #include "tools/interrupt_guard.h"
+#include "tools/session_pump.h"
 #include "tools/transfer_timing.h"
 
 #include <QCommandLineParser>
@@ -40,8 +40,9 @@ public:
     bool ChoosePort();
 
     WaveformDefinition& Definition() { return m_def; }
-    CalibrationTable& Calibration() { return m_cal; }
-    COperationSequencer& Sequencer() { return m_sequencer; }
+    // The generator's calibration as the session knows it.
+    const CalibrationTable& Calibration() const { return m_session.Calibration().Table(); }
+    COperationSequencer& Sequencer() { return m_session.Sequencer(); }
     CConsoleHost& Host() { return m_host; }
 
     // Drives the operation that a start function began (bStarted) until the sequencer is idle.
@@ -62,18 +63,14 @@ public:
 
     void PrintError(const QString& strText) { m_host.PrintError(strText); }
 
-    // The command's files are results it writes (export): a file that fails is an output that
-    // cannot be written, not input refused.
-    void SetFilesAreOutputs() { m_bFilesAreOutputs = true; }
+    // What the last export read: the definitions of presets 1 ... 7.
+    const std::vector<WaveformDefinition>& Exported() const { return m_arExported; }
 
     // What the command has done on the generator once it ends ("preset 2 was written"), said
     // after a CRC error so that the operator knows the state it left; by default nothing.
     void SetWhatIsDone(const QString& strDone) { m_strWhatIsDone = strDone; }
 
 private:
-    // Waits briefly for bytes unless the last step parsed a frame (another may be waiting).
-    void WaitForReply(int nFramesBefore);
-    int FramesParsed() const;
     int Interrupted();
     QString InterruptedText() const;
     int ExitStatus();
@@ -83,12 +80,10 @@ private:
     QString m_strCommand;
     DeviceOptions m_options;
     WaveformDefinition m_def;
-    CalibrationTable m_cal;
+    std::vector<WaveformDefinition> m_arExported;
     CConsoleHost m_host;
-    CModBusMaster m_master;
-    CDeviceLink m_link; // the port chosen, on m_master
-    COperationSequencer m_sequencer;
+    CGeneratorSession m_session;
+    CSessionPump m_pump;
     CTransferTiming m_timing;
-    bool m_bFilesAreOutputs = false;
     QString m_strWhatIsDone = OperationTexts::kNothingChanged;
 };

@@ -43,22 +43,32 @@ bool ReadInputFile(const QString& strCommand, const QString& strPath, InputKind 
         PrintError(strHead + CannotReadText(strPath, errno) + "\n");
         return false;
     }
+    std::string strProblem;
+    if (nResult != frOk)
+        strProblem = FileResultMessage(nResult);
+    else if (ReadReviewedBytes(bytes, kind, reading, lines, strProblem))
+        return true;
+    PrintError(strHead + strPath + ": " + QString::fromStdString(strProblem) + "\n");
+    return false;
+}
+
+bool ReadReviewedBytes(std::span<const std::uint8_t> bytes, InputKind kind, InputReading reading,
+                       CLineList& lines, std::string& strProblem)
+{
     const FileCompleteness completeness =
         reading == InputReading::partial ? FileCompleteness::partial : FileCompleteness::whole;
     FileReview review;
-    if (nResult == frOk)
-        nResult =
-            ReadReviewedText(bytes, kind == InputKind::exportFile, completeness, lines, review);
-    if (nResult == frOk && kind == InputKind::either && lines.SectionHeaders() > 0)
-        review = ReviewFileBytes(bytes, true, completeness);
+    const FileResult nResult =
+        ReadReviewedText(bytes, kind == InputKind::exportFile, completeness, lines, review);
     if (nResult != frOk) {
-        PrintError(strHead + strPath + ": " + FileResultMessage(nResult) + "\n");
+        strProblem = FileResultMessage(nResult);
         return false;
     }
+    if (kind == InputKind::either && lines.SectionHeaders() > 0)
+        review = ReviewFileBytes(bytes, true, completeness);
     if (reading == InputReading::lenient || review.IsClean())
         return true;
-    PrintError(strHead + strPath + ": " + QString::fromStdString(review.m_firstProblem->Text()) +
-               "\n");
+    strProblem = review.m_firstProblem->Text();
     return false;
 }
 

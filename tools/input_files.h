@@ -13,6 +13,10 @@
 #include <QCommandLineParser>
 #include <QString>
 
+#include <cstdint>
+#include <span>
+#include <string>
+
 enum class InputReading
 {
     strict,  // complete and sound
@@ -40,6 +44,12 @@ enum class InputKind
     exportFile,
     either // an export file when it has section headers
 };
+
+// The one reading of a definition or export file's bytes, wherever they come from (a file, a
+// pipe, a client's SCPI block): taken into lines and reviewed as reading says. False, with the
+// problem in words ("line 3: ..." or why the bytes are no such file), when refused.
+bool ReadReviewedBytes(std::span<const std::uint8_t> bytes, InputKind kind, InputReading reading,
+                       CLineList& lines, std::string& strProblem);
 
 // Reads the file once and reviews what was read as reading says: a file checked and then read
 // again could change in between, and a pipe (`<(...)`) gives its bytes only once. False, with

@@ -1,6 +1,5 @@
 #include "tools/scpi_device.h"
 
-#include "device/firmware_version_read.h"
 #include "device/operation_texts.h"
 #include "device/preset_read_back.h"
 #include "device/register_map.h"
@@ -13,28 +12,22 @@
 #include "files/export_file.h"
 #include "files/file_review.h"
 #include "files/number_text.h"
-#include "link/port_discovery.h"
-#include "link/port_settings.h"
 #include "link/serial_transport.h"
-#include "link/system_adapter_source.h"
 #include "measure/measurement_report.h"
 #include "measure/waveform_measurement.h"
 #include "tools/console_host.h"
+#include "tools/generator_port.h"
+#include "tools/input_files.h"
 
-#include <QFile>
 #include <QSerialPortInfo>
-#include <QSettings>
-#include <QTemporaryDir>
 
 #include <span>
 #include <utility>
 
 using scpi::InstrumentReply;
+using scpi::ReplyFn;
 
 namespace {
-
-// How long one wait for reply bytes lasts before the time-outs are looked at again.
-constexpr int kWaitSliceMs = 10;
 
 std::span<const std::uint8_t> Bytes(std::string_view text)
 {
@@ -59,17 +52,11 @@ std::string DefinitionFileBytes(const WaveformDefinition& def)
 bool ReadWholeFile(std::string_view fileBytes, bool bExport, CLineList& lines,
                    InstrumentReply& failure)
 {
-    FileReview review;
-    const FileResult nResult =
-        ReadReviewedText(Bytes(fileBytes), bExport, FileCompleteness::whole, lines, review);
-    if (nResult != frOk) {
-        failure =
-            InstrumentReply::Failure(scpi::kIllegalParameterValue, FileResultMessage(nResult));
-        return false;
-    }
-    if (review.IsClean())
+    std::string strProblem;
+    if (ReadReviewedBytes(Bytes(fileBytes), bExport ? InputKind::exportFile : InputKind::definition,
+                          InputReading::strict, lines, strProblem))
         return true;
-    failure = InstrumentReply::Failure(scpi::kIllegalParameterValue, review.m_firstProblem->Text());
+    failure = InstrumentReply::Failure(scpi::kIllegalParameterValue, strProblem);
     return false;
 }
 
@@ -97,101 +84,241 @@ std::string Joined(const std::vector<std::string>& arTexts)
 } // namespace
 
 // The sequencer's host for the server: nothing printed, the messages a command's operation
-// shows kept for its error detail.
+// shows kept for its error detail, the progress kept for TRANsfer:PROGress?.
 class CScpiDevice::CServerHost : public CConsoleHost
 {
 public:
-    CServerHost() : CConsoleHost("serve") { SetProgressShown(false); }
+    explicit CServerHost(std::function<void()> fnProgress)
+        : CConsoleHost("serve"), m_fnProgress(std::move(fnProgress))
+    {
+        SetProgressShown(false);
+    }
 
     void MessageBox(const std::string& strText) override { m_arMessages.push_back(strText); }
+    void ShowProgress(int nPagesDone, int nPagesTotal) override
+    {
+        m_nPagesDone = nPagesDone;
+        m_nPagesTotal = nPagesTotal;
+        m_fnProgress();
+    }
 
     void Begin()
     {
         m_arMessages.clear();
         TakeOutcome();
+        m_nPagesDone = 0;
+        m_nPagesTotal = 0;
     }
     const std::vector<std::string>& Messages() const { return m_arMessages; }
+    int PagesDone() const { return m_nPagesDone; }
+    int PagesTotal() const { return m_nPagesTotal; }
 
 private:
+    std::function<void()> m_fnProgress;
     std::vector<std::string> m_arMessages;
+    int m_nPagesDone = 0;
+    int m_nPagesTotal = 0;
 };
 
 CScpiDevice::CScpiDevice(QString strPort)
-    : m_strPort(std::move(strPort)), m_pHost(std::make_unique<CServerHost>()),
-      m_master(std::make_unique<CSerialTransport>()), m_link(m_master),
-      m_sequencer(*m_pHost, m_link)
+    : m_strPort(std::move(strPort)), m_strWhatIsDone(OperationTexts::kNothingChanged),
+      m_pHost(std::make_unique<CServerHost>([this] { NotifyStateChanged(); })),
+      m_session(*m_pHost, std::make_unique<CSerialTransport>()), m_pump(m_session)
 {
+    m_pump.SetAfterPump([this] { OnPumped(); });
 }
 
 CScpiDevice::~CScpiDevice()
 {
-    m_sequencer.Cancel();
-    m_master.Close();
+    Stop();
 }
 
 void CScpiDevice::SetTraceSink(std::function<void(const TraceEntry&)> fnSink)
 {
-    m_master.SetTraceSink(std::move(fnSink));
+    m_session.Master().SetTraceSink(std::move(fnSink));
 }
 
-std::optional<InstrumentReply> CScpiDevice::OpenPort()
+std::optional<std::string> CScpiDevice::Stop()
 {
-    if (m_master.IsOpen())
-        return std::nullopt;
-    m_strFirmware.clear(); // another generator may be there now
+    std::optional<std::string> halfWritten = m_session.HalfWritten();
+    m_bStopped = true;
+    m_arJobs.clear();
+    m_fnOperationEnded = nullptr;
+    m_session.Cancel();
+    return halfWritten;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One device command at a time
+
+void CScpiDevice::Enqueue(std::function<void(Then)> fnRun, ReplyFn fnReply)
+{
+    if (m_bStopped)
+        return;
+    m_arJobs.push_back([this, fnRun = std::move(fnRun), fnReply = std::move(fnReply)] {
+        fnRun([this, fnReply](const InstrumentReply& reply) {
+            m_bJobRunning = false;
+            m_pHost->Begin();
+            NotifyStateChanged();
+            fnReply(reply);
+            RunNextJob();
+        });
+    });
+    RunNextJob();
+}
+
+// A command that ends while it starts goes on in this loop, so that a long message of them
+// does not nest.
+void CScpiDevice::RunNextJob()
+{
+    if (m_bRunningJobs)
+        return;
+    m_bRunningJobs = true;
+    while (!m_bJobRunning && !m_arJobs.empty() && !m_bStopped) {
+        const std::function<void()> fnJob = std::move(m_arJobs.front());
+        m_arJobs.pop_front();
+        m_bJobRunning = true;
+        NotifyStateChanged();
+        fnJob();
+    }
+    m_bRunningJobs = false;
+}
+
+// A reply may have ended the operation under way.
+void CScpiDevice::OnPumped()
+{
+    if (!m_fnOperationEnded || m_session.IsBusy())
+        return;
+    const std::function<void()> fnEnded = std::move(m_fnOperationEnded);
+    m_fnOperationEnded = nullptr;
+    fnEnded();
+}
+
+scpi::InstrumentState CScpiDevice::State() const
+{
+    scpi::InstrumentState state;
+    if (m_bJobRunning) {
+        state.m_nOperation |= scpi::InstrumentState::kTransferring;
+        state.m_nPagesDone = m_pHost->PagesDone();
+        state.m_nPagesTotal = m_pHost->PagesTotal();
+    }
+    if (m_session.Sequencer().CalibrationUnread())
+        state.m_nQuestionable |= scpi::InstrumentState::kCalibrationUnknown;
+    return state;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The port and the identity
+
+void CScpiDevice::OpenAhead(std::function<void()> fnOpened)
+{
+    Enqueue(
+        [this](const Then& fnThen) {
+            OpenPort([fnThen](const std::optional<InstrumentReply>&) {
+                fnThen(InstrumentReply::Done());
+            });
+        },
+        [fnOpened = std::move(fnOpened)](const InstrumentReply&) {
+            if (fnOpened)
+                fnOpened();
+        });
+}
+
+void CScpiDevice::OpenPort(std::function<void(std::optional<InstrumentReply>)> fnThen)
+{
+    if (m_session.Master().IsOpen()) {
+        fnThen(std::nullopt);
+        return;
+    }
+    m_bIdentityRead = false; // another generator may be there now
+    m_strFirmware.clear();
     m_strSerial.clear();
     PortId port;
-    if (!m_strPort.isEmpty()) {
-        port = PortFromName(m_strPort.toStdString());
-    } else {
-        CSystemAdapterSource source;
-        QSettings settings("Tamberlin", "quarvex");
-        const PortList list = DiscoverPorts(source, {}, LoadRememberedPort(settings));
-        if (list.m_nSelection < 0)
-            return InstrumentReply::Failure(scpi::kHardwareMissing,
-                                            "no generator found and no port given with --port");
-        port = list.m_arEntries[static_cast<std::size_t>(list.m_nSelection)].m_port;
+    QString strError;
+    if (!ChooseGeneratorPort(m_strPort, port, strError)) {
+        fnThen(InstrumentReply::Failure(scpi::kHardwareMissing, strError.toStdString()));
+        return;
     }
-    m_link.SetPort(port);
-    if (m_link.EnsureOpen())
-        return std::nullopt;
-    std::string strText = OperationTexts::kUnableToOpen + port.OpenedName();
-    if (!m_master.LastError().empty())
-        strText += ": " + m_master.LastError();
-    return InstrumentReply::Failure(scpi::kHardwareMissing, strText);
+    m_session.Link().SetPort(port);
+    if (!m_session.Link().EnsureOpen()) {
+        fnThen(
+            InstrumentReply::Failure(scpi::kHardwareMissing, m_session.Link().OpenFailureText()));
+        return;
+    }
+    const QSerialPortInfo info(QString::fromStdString(port.DeviceName()));
+    m_strSerial = info.serialNumber().isEmpty() ? "0" : info.serialNumber().toStdString();
+    m_session.StartReadFirmware(
+        CModbusRequest::kDefaultAttempts, [this, fnThen](const FirmwareReadResult& result) {
+            if (result.m_kind == OutcomeKind::done)
+                m_strFirmware = std::to_string(result.m_wVersion >> 8) + "." +
+                                std::to_string(result.m_wVersion & 0xFF);
+            m_bIdentityRead = true;
+            fnThen(std::nullopt);
+        });
+    m_pump.Kick();
 }
 
-int CScpiDevice::FramesParsed() const
+std::string CScpiDevice::IdentityText() const
 {
-    return m_master.GoodFrames() + m_master.BadFrames();
+    std::string strSerial = m_strSerial.empty() ? "0" : m_strSerial;
+    // Commas would split the answer's fields.
+    for (char& ch : strSerial)
+        if (ch == ',' || ch == ';')
+            ch = ' ';
+    return strSerial + "," + (m_strFirmware.empty() ? "0" : m_strFirmware);
 }
 
-void CScpiDevice::WaitForReply(int nFramesBefore)
+// Read when the port opened (a transfer runs only on a port opened so): answered at once, also
+// during another client's transfer. Before that the query waits for the opening.
+void CScpiDevice::Identity(std::function<void(const std::string&)> fnAnswer)
 {
-    if (FramesParsed() == nFramesBefore && m_master.IsOpen())
-        m_master.Transport().WaitForBytes(kWaitSliceMs);
+    if (m_bIdentityRead) {
+        fnAnswer(IdentityText());
+        return;
+    }
+    Enqueue(
+        [this](const Then& fnThen) {
+            OpenPort([fnThen](const std::optional<InstrumentReply>&) {
+                fnThen(InstrumentReply::Done());
+            });
+        },
+        [this, fnAnswer](const InstrumentReply&) { fnAnswer(IdentityText()); });
 }
 
-// No signal stops an operation here: a write in progress is finished before the server ends.
-InstrumentReply CScpiDevice::Operate(const std::function<bool()>& fnStart, int nRefusedError)
+// ---------------------------------------------------------------------------------------------
+// Operations
+
+void CScpiDevice::Operate(std::function<bool()> fnStart, int nRefusedError, Then fnThen)
 {
     const std::string strDone =
         std::exchange(m_strWhatIsDone, OperationTexts::kNothingChanged) + ".";
-    if (std::optional<InstrumentReply> failure = OpenPort())
-        return *failure;
-    m_pHost->Begin();
-    bool bBusy = fnStart() || m_sequencer.IsBusy();
-    while (bBusy) {
-        const int nFrames = FramesParsed();
-        m_sequencer.Advance();
-        bBusy = m_sequencer.IsBusy();
-        if (bBusy)
-            WaitForReply(nFrames);
-    }
+    OpenPort([this, fnStart = std::move(fnStart), nRefusedError, fnThen = std::move(fnThen),
+              strDone](const std::optional<InstrumentReply>& failure) {
+        if (failure) {
+            fnThen(*failure);
+            return;
+        }
+        m_pHost->Begin();
+        fnStart();
+        if (!m_session.IsBusy()) {
+            fnThen(EndedReply(strDone, nRefusedError));
+            return;
+        }
+        m_fnOperationEnded = [this, fnThen, strDone, nRefusedError] {
+            fnThen(EndedReply(strDone, nRefusedError));
+        };
+        m_pump.Kick();
+    });
+}
+
+InstrumentReply CScpiDevice::EndedReply(const std::string& strDone, int nRefusedError)
+{
     const std::optional<Outcome> outcome = m_pHost->TakeOutcome();
     if (!outcome)
         return InstrumentReply::Failure(scpi::kHardwareError, Joined(m_pHost->Messages()));
-    TakeInto(*outcome, m_def, m_cal);
+    CalibrationTable cal = m_session.Calibration().Table();
+    TakeInto(*outcome, m_def, cal);
+    m_arExported = outcome->m_arExported;
     std::string strDetail = outcome->m_strText;
     if (!m_pHost->Messages().empty())
         strDetail = Joined(m_pHost->Messages());
@@ -218,249 +345,309 @@ InstrumentReply CScpiDevice::Operate(const std::function<bool()>& fnStart, int n
     }
 }
 
-std::string CScpiDevice::Identity()
+void CScpiDevice::Calibrate(Then fnThen)
 {
-    std::string strSerial = "0";
-    std::string strFirmware = "0";
-    if (!OpenPort()) {
-        if (m_strSerial.empty()) { // the system's port list is slow to ask: once per opening
-            const QSerialPortInfo info(QString::fromStdString(m_master.OpenPort().DeviceName()));
-            m_strSerial = info.serialNumber().isEmpty() ? "0" : info.serialNumber().toStdString();
-        }
-        strSerial = m_strSerial;
-        if (m_strFirmware.empty()) {
-            CFirmwareVersionRead read(m_master, CModbusRequest::kDefaultAttempts);
-            while (!read.IsRead() && !read.HasFailed() && m_master.IsOpen()) {
-                const int nFrames = FramesParsed();
-                m_master.Poll();
-                read.Step();
-                WaitForReply(nFrames);
-            }
-            if (read.IsRead())
-                m_strFirmware = std::to_string(read.Version() >> 8) + "." +
-                                std::to_string(read.Version() & 0xFF);
-        }
-        if (!m_strFirmware.empty())
-            strFirmware = m_strFirmware;
-    }
-    // Commas would split the answer's fields.
-    for (char& ch : strSerial)
-        if (ch == ',' || ch == ';')
-            ch = ' ';
-    return strSerial + "," + strFirmware;
+    Operate(
+        [this] {
+            m_session.Sequencer().StartCalibrate();
+            return m_session.Sequencer().IsBusy();
+        },
+        std::move(fnThen));
 }
 
-InstrumentReply CScpiDevice::SelfTest()
+void CScpiDevice::SelfTest(ReplyFn fnReply)
 {
-    return Operate([this] {
-        m_sequencer.StartCalibrate();
-        return m_sequencer.IsBusy();
-    });
+    Enqueue([this](Then fnThen) { Calibrate(std::move(fnThen)); }, std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::Select(int nPreset)
+void CScpiDevice::Select(int nPreset, Then fnThen)
 {
     m_def.m_nPreset = nPreset;
     m_strWhatIsDone = OperationTexts::PresetName(nPreset) + " is selected";
-    return Operate([this, nPreset] {
-        return nPreset == 0 ? m_sequencer.StartSelectNone(m_def)
-                            : m_sequencer.StartSelectPreset(m_def);
-    });
+    Operate(
+        [this, nPreset] {
+            return nPreset == 0 ? m_session.Sequencer().StartSelectNone(m_def)
+                                : m_session.Sequencer().StartSelectPreset(m_def);
+        },
+        std::move(fnThen));
 }
 
-InstrumentReply CScpiDevice::SelectPreset(int nPreset)
+void CScpiDevice::SelectPreset(int nPreset, ReplyFn fnReply)
 {
-    return Select(nPreset);
+    Enqueue([this, nPreset](Then fnThen) { Select(nPreset, std::move(fnThen)); },
+            std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::SelectedPreset()
+void CScpiDevice::SelectedPreset(ReplyFn fnReply)
 {
-    InstrumentReply reply = Operate([this] { return m_sequencer.StartReadStatus(); });
-    if (reply.m_nError == scpi::kNoError)
-        reply = InstrumentReply::Answer(std::to_string(std::max(m_def.m_nPreset, 0)));
-    return reply;
+    Enqueue(
+        [this](const Then& fnThen) {
+            Operate([this] { return m_session.Sequencer().StartReadStatus(); },
+                    [this, fnThen](InstrumentReply reply) {
+                        if (reply.m_nError == scpi::kNoError)
+                            reply = InstrumentReply::Answer(
+                                std::to_string(std::max(m_def.m_nPreset, 0)));
+                        fnThen(reply);
+                    });
+        },
+        std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::WritePreset(int nPreset, std::string_view fileBytes)
+void CScpiDevice::WritePreset(int nPreset, std::string_view fileBytes, ReplyFn fnReply)
 {
-    InstrumentReply failure;
-    if (!LoadDefinitionBytes(fileBytes, nPreset, m_def, failure))
-        return failure;
-    ReadBackThroughControls(m_def); // the values write and the main program send
-    m_strWhatIsDone = OperationTexts::PresetName(nPreset) + " was written";
-    return Operate([this] { return m_sequencer.StartWriteWaveforms(m_def, m_cal); });
+    Enqueue(
+        [this, nPreset, strBytes = std::string(fileBytes)](const Then& fnThen) {
+            InstrumentReply failure;
+            if (!LoadDefinitionBytes(strBytes, nPreset, m_def, failure)) {
+                fnThen(failure);
+                return;
+            }
+            ReadBackThroughControls(m_def); // the values write and the main program send
+            m_strWhatIsDone = OperationTexts::PresetName(nPreset) + " was written";
+            Operate([this] { return m_session.Sequencer().StartWriteWaveforms(m_def); }, fnThen);
+        },
+        std::move(fnReply));
 }
 
 // Read with a CRC error twice, the definition is still what came back: answered, and said so.
-InstrumentReply CScpiDevice::ReadPreset(int nPreset)
+void CScpiDevice::ReadPreset(int nPreset, ReplyFn fnReply)
 {
-    InstrumentReply reply = Select(nPreset);
-    if (reply.m_nError == scpi::kNoError || reply.m_bTakenAsRead) {
-        reply.m_bAnswered = true;
-        reply.m_strData = DefinitionFileBytes(m_def);
-    }
-    return reply;
+    Enqueue(
+        [this, nPreset](const Then& fnThen) {
+            Select(nPreset, [this, fnThen](InstrumentReply reply) {
+                if (reply.m_nError == scpi::kNoError || reply.m_bTakenAsRead) {
+                    reply.m_bAnswered = true;
+                    reply.m_strData = DefinitionFileBytes(m_def);
+                }
+                fnThen(reply);
+            });
+        },
+        std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::WriteAllPresets(std::string_view exportBytes)
+void CScpiDevice::WriteAllPresets(std::string_view exportBytes, ReplyFn fnReply)
 {
-    CLineList lines;
-    InstrumentReply failure;
-    if (!ReadWholeFile(exportBytes, true, lines, failure))
-        return failure;
-    m_strWhatIsDone = "the presets of the file were written";
-    return Operate([this, &lines] { return m_sequencer.StartImport(std::move(lines), m_def); });
+    Enqueue(
+        [this, strBytes = std::string(exportBytes)](const Then& fnThen) {
+            auto pLines = std::make_shared<CLineList>();
+            InstrumentReply failure;
+            if (!ReadWholeFile(strBytes, true, *pLines, failure)) {
+                fnThen(failure);
+                return;
+            }
+            m_strWhatIsDone = "the presets of the file were written";
+            Operate(
+                [this, pLines] {
+                    return m_session.Sequencer().StartImport(std::move(*pLines), m_def);
+                },
+                fnThen);
+        },
+        std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::ReadAllPresets()
+// The export's definitions, as the block of an export file; nothing when the export failed.
+void CScpiDevice::ReadAllPresets(ReplyFn fnReply)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return InstrumentReply::Failure(scpi::kHardwareError, "no temporary folder");
-    const QString strPath = folder.filePath("presets.inx");
-    // The presets are read by selecting each; the last stays selected.
-    m_strWhatIsDone = OperationTexts::PresetName(kExportPresetCount) + " is selected";
-    InstrumentReply reply =
-        Operate([this, &strPath] { return m_sequencer.StartExport(strPath.toStdString(), m_def); });
-    if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead)
-        return reply;
-    QFile file(strPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return InstrumentReply::Failure(scpi::kHardwareError, "the export file was not written");
-    reply.m_bAnswered = true;
-    reply.m_strData = file.readAll().toStdString();
-    return reply;
+    Enqueue(
+        [this](const Then& fnThen) {
+            // The presets are read by selecting each; the last stays selected.
+            m_strWhatIsDone = OperationTexts::PresetName(kExportPresetCount) + " is selected";
+            Operate([this] { return m_session.Sequencer().StartExport(m_def); },
+                    [this, fnThen](InstrumentReply reply) {
+                        if (reply.m_nError == scpi::kNoError || reply.m_bTakenAsRead) {
+                            const std::vector<std::uint8_t> bytes = ExportFileBytes(m_arExported);
+                            reply.m_bAnswered = true;
+                            reply.m_strData.assign(bytes.begin(), bytes.end());
+                        }
+                        fnThen(reply);
+                    });
+        },
+        std::move(fnReply));
 }
 
 // The file as `write` would have stored it (whole-degree angles, through the preset block)
 // against the preset read back as `select` reads it.
-InstrumentReply CScpiDevice::VerifyPreset(int nPreset, std::string_view fileBytes)
+void CScpiDevice::VerifyPreset(int nPreset, std::string_view fileBytes, ReplyFn fnReply)
 {
-    WaveformDefinition expected;
-    InstrumentReply failure;
-    if (!LoadDefinitionBytes(fileBytes, nPreset, expected, failure))
-        return failure;
-    ReadBackThroughControls(expected);
-    const std::vector<std::string> arProblems = PresetWriteProblems(expected);
-    if (!arProblems.empty())
-        return InstrumentReply::Failure(scpi::kIllegalParameterValue,
-                                        OperationTexts::kValuesDoNotFit + Joined(arProblems));
-    const WaveformDefinition toWrite = expected;
-    expected = AsStoredInPresetBlock(expected);
-    InstrumentReply reply = Select(nPreset);
-    if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead)
-        return reply;
-    std::size_t nDifferences = CompareDefinitions(expected, m_def, nPreset).size();
-    // A write cut off half way leaves the block new and sample pages old: the samples are
-    // compared with what writing the file would store, under the generator's own calibration.
+    Enqueue(
+        [this, nPreset, strBytes = std::string(fileBytes)](const Then& fnThen) {
+            WaveformDefinition expected;
+            InstrumentReply failure;
+            if (!LoadDefinitionBytes(strBytes, nPreset, expected, failure)) {
+                fnThen(failure);
+                return;
+            }
+            ReadBackThroughControls(expected);
+            const std::vector<std::string> arProblems = PresetWriteProblems(expected);
+            if (!arProblems.empty()) {
+                fnThen(
+                    InstrumentReply::Failure(scpi::kIllegalParameterValue,
+                                             OperationTexts::kValuesDoNotFit + Joined(arProblems)));
+                return;
+            }
+            const WaveformDefinition toWrite = expected;
+            expected = AsStoredInPresetBlock(expected);
+            Select(nPreset, [this, nPreset, expected, toWrite, fnThen](InstrumentReply reply) {
+                if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead) {
+                    fnThen(reply);
+                    return;
+                }
+                const std::size_t nDifferences =
+                    CompareDefinitions(expected, m_def, nPreset).size();
+                CompareSamples(nPreset, toWrite, reply, nDifferences, fnThen);
+            });
+        },
+        std::move(fnReply));
+}
+
+// A write cut off half way leaves the block new and sample pages old: the samples are compared
+// with what writing the file would store, under the generator's own calibration.
+void CScpiDevice::CompareSamples(int nPreset, const WaveformDefinition& toWrite,
+                                 InstrumentReply reply, std::size_t nDifferences, Then fnThen)
+{
     m_def.m_nPreset = nPreset;
     m_strWhatIsDone = OperationTexts::PresetName(nPreset) + " is selected";
-    if (InstrumentReply samples =
-            Operate([this, nPreset] { return m_sequencer.StartReadSamples(nPreset); });
-        samples.m_nError != scpi::kNoError)
-        return samples;
-    const PresetWriteRequest written = MakePresetWriteRequest(toWrite, m_cal);
-    nDifferences += static_cast<std::size_t>(
-        CompareSamples(written.m_arSamples, m_sequencer.SamplesRead()).m_nCount);
-    reply.m_bAnswered = true;
-    reply.m_strData = std::to_string(nDifferences);
-    return reply;
+    Operate([this, nPreset] { return m_session.Sequencer().StartReadSamples(nPreset); },
+            [this, toWrite, reply, nDifferences, fnThen](const InstrumentReply& samples) {
+                if (samples.m_nError != scpi::kNoError) {
+                    fnThen(samples);
+                    return;
+                }
+                const PresetWriteRequest written =
+                    MakePresetWriteRequest(toWrite, m_session.Calibration().Table());
+                InstrumentReply answer = reply;
+                answer.m_bAnswered = true;
+                answer.m_strData = std::to_string(
+                    nDifferences +
+                    static_cast<std::size_t>(
+                        ::CompareSamples(written.m_arSamples, m_session.Sequencer().SamplesRead())
+                            .m_nCount));
+                fnThen(answer);
+            });
 }
 
 // The readings of what the preset holds, with the generator's own calibration deciding which
 // instants clip (read first when this opening of the port has not read it yet).
-InstrumentReply CScpiDevice::PresetReadings(int nPreset)
+void CScpiDevice::PresetReadings(int nPreset, ReplyFn fnReply)
 {
-    if (m_sequencer.CalibrationUnread() || !m_master.IsOpen()) {
-        const InstrumentReply calibration = SelfTest();
-        if (calibration.m_nError != scpi::kNoError)
-            return calibration;
-    }
-    InstrumentReply reply = Select(nPreset);
-    if (reply.m_nError != scpi::kNoError)
-        return reply;
-    CWaveformMeter meter;
-    return InstrumentReply::Answer(MeasurementJson(meter.Measure(m_def, m_cal)));
+    Enqueue(
+        [this, nPreset](const Then& fnThen) {
+            const auto fnMeasure = [this, nPreset, fnThen] {
+                Select(nPreset, [this, fnThen](const InstrumentReply& reply) {
+                    if (reply.m_nError != scpi::kNoError) {
+                        fnThen(reply);
+                        return;
+                    }
+                    CWaveformMeter meter;
+                    fnThen(InstrumentReply::Answer(
+                        MeasurementJson(meter.Measure(m_def, m_session.Calibration().Table()))));
+                });
+            };
+            if (!m_session.Sequencer().CalibrationUnread() && m_session.Master().IsOpen()) {
+                fnMeasure();
+                return;
+            }
+            Calibrate([fnThen, fnMeasure](const InstrumentReply& calibration) {
+                if (calibration.m_nError != scpi::kNoError)
+                    fnThen(calibration);
+                else
+                    fnMeasure();
+            });
+        },
+        std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::SetFrequency(double fHz)
+void CScpiDevice::SetFrequency(double fHz, ReplyFn fnReply)
 {
-    m_def.m_fFrequency = fHz;
-    ReadBackThroughControls(m_def);
-    return Operate([this] { return m_sequencer.StartSetFrequency(m_def.m_fFrequency); },
-                   scpi::kDataOutOfRange);
+    Enqueue(
+        [this, fHz](const Then& fnThen) {
+            m_def.m_fFrequency = fHz;
+            ReadBackThroughControls(m_def);
+            Operate([this] { return m_session.Sequencer().StartSetFrequency(m_def.m_fFrequency); },
+                    scpi::kDataOutOfRange, fnThen);
+        },
+        std::move(fnReply));
 }
 
-std::optional<std::uint16_t> CScpiDevice::ReadRegister(std::uint16_t wRegister,
-                                                       InstrumentReply& failure)
+void CScpiDevice::Frequency(ReplyFn fnReply)
 {
-    if (std::optional<InstrumentReply> notOpen = OpenPort()) {
-        failure = *notOpen;
-        return std::nullopt;
-    }
-    CModbusRequest request(m_master);
-    if (request.Read(kDeviceAddress, wRegister, 1)) {
-        while (request.State() == RequestState::waiting && m_master.IsOpen()) {
-            const int nFrames = FramesParsed();
-            m_master.Poll();
-            if (request.Check() != RequestState::waiting)
-                break;
-            WaitForReply(nFrames);
-        }
-    }
-    if (request.State() == RequestState::answered)
-        return request.Register(0);
-    failure = InstrumentReply::Failure(scpi::kHardwareError,
-                                       m_master.IsOpen() ? OperationTexts::kRequestFailed
-                                                         : OperationTexts::kConnectionLost +
-                                                               m_master.OpenPort().OpenedName());
-    return std::nullopt;
-}
-
-InstrumentReply CScpiDevice::Frequency()
-{
-    InstrumentReply failure;
-    const std::optional<std::uint16_t> wValue = ReadRegister(kRegFrequency, failure);
-    if (!wValue)
-        return failure;
-    return InstrumentReply::Answer(FormatShortest(*wValue / 128.0));
+    Enqueue(
+        [this](const Then& fnThen) {
+            OpenPort([this, fnThen](const std::optional<InstrumentReply>& failure) {
+                if (failure) {
+                    fnThen(*failure);
+                    return;
+                }
+                m_session.StartReadRegister(kRegFrequency, [fnThen](
+                                                               const RegisterReadResult& result) {
+                    if (result.m_kind != OutcomeKind::done)
+                        fnThen(InstrumentReply::Failure(scpi::kHardwareError, result.m_strText));
+                    else
+                        fnThen(InstrumentReply::Answer(FormatShortest(result.m_wValue / 128.0)));
+                });
+                m_pump.Kick();
+            });
+        },
+        std::move(fnReply));
 }
 
 // The 16-cycle rule of presets 6 and 7 follows the preset the generator has selected.
-InstrumentReply CScpiDevice::Trigger(int nCycles)
+void CScpiDevice::Trigger(int nCycles, ReplyFn fnReply)
 {
-    InstrumentReply status = Operate([this] { return m_sequencer.StartReadStatus(); });
-    if (status.m_nError != scpi::kNoError)
-        return status;
-    m_def.m_nTransientCycles = nCycles;
-    ReadBackThroughControls(m_def);
-    return Operate([this] { return m_sequencer.StartTrigger(m_def); }, scpi::kDataOutOfRange);
+    Enqueue(
+        [this, nCycles](const Then& fnThen) {
+            Operate([this] { return m_session.Sequencer().StartReadStatus(); },
+                    [this, nCycles, fnThen](const InstrumentReply& status) {
+                        if (status.m_nError != scpi::kNoError) {
+                            fnThen(status);
+                            return;
+                        }
+                        m_def.m_nTransientCycles = nCycles;
+                        ReadBackThroughControls(m_def);
+                        Operate([this] { return m_session.Sequencer().StartTrigger(m_def); },
+                                scpi::kDataOutOfRange, fnThen);
+                    });
+        },
+        std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::WriteCalibration(std::string_view fileBytes)
+// The table is the generator's once written; a write that fails leaves it unknown, and the
+// session reads it again before the next write needs it.
+void CScpiDevice::WriteCalibration(std::string_view fileBytes, ReplyFn fnReply)
 {
-    CalibrationTable table;
-    std::string strError;
-    if (!LoadCalibrationText(fileBytes, table, strError, FileCompleteness::whole))
-        return InstrumentReply::Failure(scpi::kIllegalParameterValue, strError);
-    const CalibrationTable previous = m_cal;
-    m_cal = table;
-    InstrumentReply reply = Operate([this] { return m_sequencer.StartWriteCalibration(m_cal); });
-    if (reply.m_nError != scpi::kNoError)
-        m_cal = previous; // the samples of later writes follow what the generator holds
-    return reply;
+    Enqueue(
+        [this, strBytes = std::string(fileBytes)](const Then& fnThen) {
+            CalibrationTable table;
+            std::string strError;
+            if (!LoadCalibrationText(strBytes, table, strError, FileCompleteness::whole)) {
+                fnThen(InstrumentReply::Failure(scpi::kIllegalParameterValue, strError));
+                return;
+            }
+            Operate([this, table] { return m_session.Sequencer().StartWriteCalibration(table); },
+                    fnThen);
+        },
+        std::move(fnReply));
 }
 
-InstrumentReply CScpiDevice::ReadCalibration()
+void CScpiDevice::ReadCalibration(ReplyFn fnReply)
 {
-    InstrumentReply reply = SelfTest();
-    if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead)
-        return reply;
-    std::string strText;
-    std::string strError;
-    if (!SaveCalibrationText(m_cal, strText, strError))
-        return InstrumentReply::Failure(scpi::kHardwareError, strError);
-    reply.m_bAnswered = true;
-    reply.m_strData = strText;
-    return reply;
+    Enqueue(
+        [this](const Then& fnThen) {
+            Calibrate([this, fnThen](InstrumentReply reply) {
+                if (reply.m_nError != scpi::kNoError && !reply.m_bTakenAsRead) {
+                    fnThen(reply);
+                    return;
+                }
+                std::string strText;
+                std::string strError;
+                if (!SaveCalibrationText(m_session.Calibration().Table(), strText, strError)) {
+                    fnThen(InstrumentReply::Failure(scpi::kHardwareError, strError));
+                    return;
+                }
+                reply.m_bAnswered = true;
+                reply.m_strData = strText;
+                fnThen(reply);
+            });
+        },
+        std::move(fnReply));
 }

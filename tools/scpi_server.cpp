@@ -3,6 +3,8 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // What one client may have waiting: received messages not yet carried out, answers it has not
@@ -24,21 +26,21 @@ struct CScpiServer::Connection
     QPointer<QTcpSocket> m_pSocket; // null once the client has gone
     scpi::CScpiInput m_input;
     scpi::CScpiInterpreter m_interpreter;
+    std::deque<scpi::InputEvent> m_arMessages; // arrived whole, not yet carried out
     std::size_t m_nQueuedBytes = 0;
-};
-
-struct CScpiServer::Job
-{
-    std::shared_ptr<Connection> m_pConnection;
-    scpi::InputEvent m_event;
+    bool m_bServing = false; // Serve is under way for it
 };
 
 CScpiServer::CScpiServer(scpi::CScpiInstrument& instrument) : m_instrument(instrument)
 {
     QObject::connect(&m_server, &QTcpServer::newConnection, &m_context, [this] { Accept(); });
+    m_instrument.SetStateChangedHandler([this] { OnStateChanged(); });
 }
 
-CScpiServer::~CScpiServer() = default;
+CScpiServer::~CScpiServer()
+{
+    m_instrument.SetStateChangedHandler({});
+}
 
 bool CScpiServer::Listen(const QHostAddress& address, quint16 nPort, QString& strError)
 {
@@ -60,16 +62,18 @@ QString CScpiServer::ListeningAddress() const
 void CScpiServer::Accept()
 {
     while (QTcpSocket* pSocket = m_server.nextPendingConnection()) {
-        if (m_nConnections >= kMostConnections) {
+        const auto nConnected = std::count_if(
+            m_arConnections.begin(), m_arConnections.end(),
+            [](const std::shared_ptr<Connection>& pKnown) { return pKnown->m_pSocket; });
+        if (nConnected >= kMostConnections) {
             Refuse(pSocket);
             continue;
         }
-        ++m_nConnections;
         auto pConnection = std::make_shared<Connection>(m_instrument);
+        m_arConnections.push_back(pConnection);
         pConnection->m_pSocket = pSocket;
         pSocket->setParent(&m_context);
         pSocket->setReadBufferSize(kSocketBufferBytes);
-        // A weak reference: a connection lives on in its queued messages, not in its socket.
         const std::weak_ptr<Connection> weak = pConnection;
         QObject::connect(pSocket, &QTcpSocket::readyRead, &m_context, [this, weak] {
             if (const std::shared_ptr<Connection> pLive = weak.lock())
@@ -80,13 +84,14 @@ void CScpiServer::Accept()
             if (const std::shared_ptr<Connection> pLive = weak.lock())
                 Read(pLive);
         });
-        QObject::connect(pSocket, &QTcpSocket::disconnected, &m_context,
-                         [this, pSocket, pConnection] {
-                             // What arrived whole is still carried out; the rest is dropped.
-                             --m_nConnections;
-                             pConnection->m_pSocket = nullptr;
-                             pSocket->deleteLater();
-                         });
+        QObject::connect(pSocket, &QTcpSocket::disconnected, &m_context, [this, pSocket, weak] {
+            // What arrived whole is still carried out; the rest is dropped.
+            pSocket->deleteLater();
+            if (const std::shared_ptr<Connection> pLive = weak.lock()) {
+                pLive->m_pSocket = nullptr;
+                ForgetIfGone(pLive);
+            }
+        });
         Read(pConnection);
     }
 }
@@ -114,54 +119,76 @@ void CScpiServer::Read(const std::shared_ptr<Connection>& pConnection)
         pConnection->m_input.Feed(std::string_view(bytes.constData(), bytes.size()), events);
         for (scpi::InputEvent& event : events) {
             pConnection->m_nQueuedBytes += event.m_strMessage.size();
-            m_jobs.push_back({pConnection, std::move(event)});
+            pConnection->m_arMessages.push_back(std::move(event));
         }
     }
-    Schedule();
+    Serve(pConnection);
 }
 
-// One message per pass of the event loop, so that what other clients sent meanwhile is read
-// and queued behind it in the order it came.
-void CScpiServer::Schedule()
+// Carries out the connection's messages in order while none waits for the instrument. A message
+// answered at once goes on in this loop; one that waits comes back through OnMessageDone.
+void CScpiServer::Serve(const std::shared_ptr<Connection>& pConnection)
 {
-    if (m_bScheduled || m_jobs.empty())
+    Connection& connection = *pConnection;
+    if (connection.m_bServing)
         return;
-    m_bScheduled = true;
-    QTimer::singleShot(0, &m_context, [this] {
-        m_bScheduled = false;
-        RunOneJob();
-        Schedule();
-    });
-}
-
-void CScpiServer::RunOneJob()
-{
-    if (m_jobs.empty() || (m_fnStop && m_fnStop()))
-        return;
-    Job job = std::move(m_jobs.front());
-    m_jobs.pop_front();
-    Connection& connection = *job.m_pConnection;
-    connection.m_nQueuedBytes -= job.m_event.m_strMessage.size();
-    if (job.m_event.m_nError != 0) {
-        connection.m_interpreter.InputError(job.m_event.m_nError, job.m_event.m_strDetail);
-    } else {
-        const std::string strAnswer = connection.m_interpreter.Execute(job.m_event.m_strMessage);
-        if (!strAnswer.empty() && connection.m_pSocket)
-            connection.m_pSocket->write(strAnswer.data(), static_cast<qint64>(strAnswer.size()));
-        if (m_fnMessageDone)
-            m_fnMessageDone(job.m_event.m_strMessage);
+    connection.m_bServing = true;
+    while (!connection.m_interpreter.IsExecuting() && !connection.m_arMessages.empty()) {
+        scpi::InputEvent event = std::move(connection.m_arMessages.front());
+        connection.m_arMessages.pop_front();
+        if (event.m_nError != 0) {
+            connection.m_nQueuedBytes -= event.m_strMessage.size();
+            connection.m_interpreter.InputError(event.m_nError, event.m_strDetail);
+            continue;
+        }
+        const std::weak_ptr<Connection> weak = pConnection;
+        const std::size_t nBytes = event.m_strMessage.size();
+        auto pMessage = std::make_shared<std::string>(std::move(event.m_strMessage));
+        connection.m_interpreter.Execute(
+            *pMessage, [this, weak, nBytes, pMessage](const std::string& strAnswer) {
+                if (const std::shared_ptr<Connection> pLive = weak.lock())
+                    OnMessageDone(pLive, nBytes, *pMessage, strAnswer);
+            });
     }
-    if (connection.m_pSocket && connection.m_pSocket->bytesAvailable() > 0)
-        Read(job.m_pConnection); // it may have been left unread while its queue was full
-    if (m_fnStop && m_fnStop() && m_fnQuit)
-        m_fnQuit();
+    connection.m_bServing = false;
+    if (connection.m_pSocket && connection.m_pSocket->bytesAvailable() > 0 &&
+        connection.m_nQueuedBytes < kMostQueuedBytes)
+        Read(pConnection); // it may have been left unread while its queue was full
+    ForgetIfGone(pConnection);
+}
+
+void CScpiServer::OnMessageDone(const std::shared_ptr<Connection>& pConnection, std::size_t nBytes,
+                                const std::string& strMessage, const std::string& strAnswer)
+{
+    pConnection->m_nQueuedBytes -= nBytes;
+    if (!strAnswer.empty() && pConnection->m_pSocket)
+        pConnection->m_pSocket->write(strAnswer.data(), static_cast<qint64>(strAnswer.size()));
+    if (m_fnMessageDone)
+        m_fnMessageDone(strMessage);
+    Serve(pConnection);
+}
+
+// A client gone with nothing of its own left to carry out is forgotten.
+void CScpiServer::ForgetIfGone(const std::shared_ptr<Connection>& pConnection)
+{
+    if (pConnection->m_pSocket || pConnection->m_bServing ||
+        pConnection->m_interpreter.IsExecuting() || !pConnection->m_arMessages.empty())
+        return;
+    std::erase(m_arConnections, pConnection);
+}
+
+// Every connection's event registers latch what came on, also between two of its queries.
+void CScpiServer::OnStateChanged()
+{
+    const scpi::InstrumentState state = m_instrument.State();
+    for (const std::shared_ptr<Connection>& pConnection : m_arConnections)
+        pConnection->m_interpreter.Status().SetConditions(state.m_nOperation,
+                                                          state.m_nQuestionable);
 }
 
 void CScpiServer::Run(const std::function<bool()>& fnStop)
 {
     QEventLoop loop;
-    m_fnStop = fnStop;
-    m_fnQuit = [&loop] { loop.quit(); };
     QTimer stopCheck;
     QObject::connect(&stopCheck, &QTimer::timeout, &m_context, [&] {
         if (fnStop())
@@ -170,7 +197,6 @@ void CScpiServer::Run(const std::function<bool()>& fnStop)
     stopCheck.start(kStopCheckMs);
     if (!fnStop())
         loop.exec();
-    m_fnQuit = nullptr;
     m_server.close();
     // Answers already made still reach their clients.
     for (QTcpSocket* pSocket : m_context.findChildren<QTcpSocket*>())

@@ -1,11 +1,14 @@
 // `quarvexctl serve`'s network side: a raw TCP socket per client (the VISA resource
 // TCPIP0::host::port::SOCKET), each with its own input, error queue and status registers.
-// The messages of all clients are carried out one at a time in the order they arrived, on the
-// one instrument, so no two operations' frames ever interleave on the line. A message is
-// carried out only once it has arrived whole: a client gone in the middle of a block sends
-// nothing to the generator; one gone during a write leaves the write to end as it would. At
-// most 16 clients are served at once (each may hold up to 16 MiB of input and answers); a
-// further one is closed as it connects.
+// Every connection is read and accepted at all times: a client's messages are carried out in
+// the order it sent them, each once the one before has been answered; what needs no device is
+// answered at once, also while another client's transfer runs, and the instrument carries out
+// the device commands of all clients one at a time in the order they reached it, so no two
+// operations' frames ever interleave on the line. A message is carried out only once it has
+// arrived whole: a client gone in the middle of a block sends nothing to the generator; one
+// gone during a write leaves the write to end as it would. At most 16 clients are served at
+// once (each may hold up to 16 MiB of input and answers); a further one is closed as it
+// connects.
 #pragma once
 
 #include "scpi/scpi_input.h"
@@ -24,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 class CScpiServer
 {
@@ -52,28 +56,26 @@ public:
         m_fnMessageDone = std::move(fn);
     }
 
-    // Serves until fnStop says so (looked at between messages and a few times a second);
-    // a message being carried out is finished first.
+    // Serves until fnStop says so (looked at ten times a second); answers already made still
+    // reach their clients, a device command under way is left to the caller.
     void Run(const std::function<bool()>& fnStop);
 
 private:
     struct Connection;
-    struct Job;
 
     void Accept();
     void Refuse(QTcpSocket* pSocket);
     void Read(const std::shared_ptr<Connection>& pConnection);
-    void Schedule();
-    void RunOneJob();
+    void Serve(const std::shared_ptr<Connection>& pConnection);
+    void OnMessageDone(const std::shared_ptr<Connection>& pConnection, std::size_t nBytes,
+                       const std::string& strMessage, const std::string& strAnswer);
+    void ForgetIfGone(const std::shared_ptr<Connection>& pConnection);
+    void OnStateChanged();
 
     scpi::CScpiInstrument& m_instrument;
     QObject m_context; // the receiver of every connection made here
     QTcpServer m_server;
-    std::deque<Job> m_jobs;
-    bool m_bScheduled = false;
-    std::function<void()> m_fnQuit;
-    std::function<bool()> m_fnStop;
+    std::vector<std::shared_ptr<Connection>> m_arConnections;
     std::function<void(const QString&, int)> m_fnRefused;
     std::function<void(const std::string&)> m_fnMessageDone;
-    int m_nConnections = 0;
 };

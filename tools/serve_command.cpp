@@ -20,10 +20,12 @@ namespace {
 const DeviceCommandSpec kServe = {
     "serve", "quarvexctl [--port PORT] serve [--listen ADDRESS:PORT]",
     "Serves the generator as an SCPI instrument on a raw TCP socket (the VISA resource\n"
-    "TCPIP0::host::5025::SOCKET) until SIGTERM or Ctrl-C; a write in progress is finished\n"
-    "first. Prints \"quarvexctl serve: listening on ADDRESS:PORT\" once it listens. The\n"
-    "generator's port is opened when a command first needs it, and again after the\n"
-    "generator has gone away and come back. Commands: see man quarvexctl.\n"
+    "TCPIP0::host::5025::SOCKET) until SIGTERM or Ctrl-C, which end it within a second,\n"
+    "between two frames, naming a preset it leaves half written. Prints \"quarvexctl serve:\n"
+    "listening on ADDRESS:PORT\" once it listens. The generator's port is opened at once\n"
+    "(its identity read), and again after the generator has gone away and come back.\n"
+    "Status queries are answered at once, also during another client's transfer.\n"
+    "Commands: see man quarvexctl.\n"
     "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:5025, this computer only;\n"
     "                         0.0.0.0:5025 lets every network reach the generator); port 0\n"
     "                         takes a free port\n",
@@ -86,13 +88,15 @@ int RunServeCommand(const QStringList& arguments)
     CScpiDevice device(args.m_options.m_strPort);
     const bool bTrace = args.m_options.m_bTrace;
     const bool bTiming = args.m_options.m_bTiming;
-    // Each message's transfer, measured from its first request to its last reply.
+    // Each message's transfer, measured from its first request to its last reply; the identity
+    // read of the opening at start belongs to no message.
     CTransferTiming timing;
+    bool bOpened = false;
     if (bTrace || bTiming)
         device.SetTraceSink([&](const TraceEntry& entry) {
             if (bTrace)
                 PrintError(TraceLine(entry));
-            if (bTiming)
+            if (bTiming && bOpened)
                 timing.Add(entry);
         });
     CScpiServer server(device);
@@ -117,7 +121,13 @@ int RunServeCommand(const QStringList& arguments)
         return kExitFailure;
     }
     PrintOutput("quarvexctl serve: listening on " + server.ListeningAddress() + "\n");
+    device.OpenAhead([&bOpened] { bOpened = true; });
     const CServiceNotify serviceManager; // ready, and the watchdog kept fed by the loop below
     server.Run([] { return CInterruptGuard::Requested(); });
+    // A write cut off leaves storage that holds neither the old nor the new content: the
+    // operator must know which, so that a test does not go on with it.
+    if (const std::optional<std::string> halfWritten = device.Stop())
+        PrintError(QString("quarvexctl serve: stopped: %1 is half written; write it again\n")
+                       .arg(QString::fromStdString(*halfWritten)));
     return kExitOk;
 }

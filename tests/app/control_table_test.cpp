@@ -25,6 +25,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QSizeGrip>
 #include <QSplitter>
 #include <gtest/gtest.h>
@@ -230,13 +231,6 @@ protected:
              // Made by the code that owns them: the log panel, the line that says why a command
              // is refused, the unit of the lists' amplitudes and the phasor pane.
              {"operationLogPanel", "refusal", "harmonicUnitsLabel", "harmonicUnits", "phasorPane"}},
-            {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
-             CHarmonicValueDlg::ControlTable(), true},
-            {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },
-             CSubcycleDlg::ControlTable(), true},
-            {"calibration dialog", [] { return std::make_unique<CalibrateDlg>(); },
-             CalibrateDlg::ControlTable(), true},
-            {"about box", [] { return std::make_unique<CAboutDlg>(); }, CAboutDlg::ControlTable()},
         };
     }
 };
@@ -533,6 +527,50 @@ TEST_F(ControlTable, TheCalibrationAndAboutBoxesShowTheDescribedControls)
     ExpectCaptions(about, Seen::kLabel, {"Quarvex Version 1.18"});
 }
 
+// The dialogs made from Qt Designer forms: every number a form gives is one control's, and Tab
+// walks the controls in the form's order.
+TEST_F(ControlTable, EachFormNumbersItsControlsOnceAndTabsInItsOrder)
+{
+    const auto ids = [](std::initializer_list<int> numbers) {
+        QStringList names;
+        for (int id : numbers)
+            names << ControlName(id);
+        return names;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<std::unique_ptr<QDialog>()> make;
+        QStringList tabOrder;
+    } forms[] = {
+        {"about box", [] { return std::make_unique<CAboutDlg>(); }, ids({1})},
+        {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); },
+         ids({1213, 1214, 1215, 1216, 1217, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186, 1, 2})},
+        {"calibration dialog", [] { return std::make_unique<CalibrateDlg>(); },
+         ids({1187, 1200, 1201, 1202, 1203, 1204, 1205, 1206, 1207, 1208, 1, 2})},
+        {"value dialog", [] { return std::make_unique<CHarmonicValueDlg>(); },
+         ids({1189, 1004, 1005, 1006, 1007, 1008, 1009, 1010, 1190, 1191, 1192, 1193, 1194, 1195,
+              1196, 1197, 1, 2})},
+    };
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.what);
+        const std::unique_ptr<QDialog> dialog = form.make();
+        dialog->show();
+        QStringList numbered;
+        for (const QWidget* control : dialog->findChildren<QWidget*>())
+            if (control->property("controlId").isValid())
+                numbered << control->objectName();
+        EXPECT_EQ(numbered.size(), QSet<QString>(numbered.begin(), numbered.end()).size())
+            << numbered.join(",").toStdString();
+        QStringList chain;
+        for (QWidget* w = dialog->nextInFocusChain(); w != dialog.get(); w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(dialog.get()))
+                chain << w->objectName();
+        EXPECT_EQ(chain, form.tabOrder) << chain.join(",").toStdString();
+        EXPECT_TRUE(FindControl<QPushButton>(dialog.get(), 1)->isDefault());
+    }
+}
+
 TEST_F(ControlTable, EveryTableHasEachIdentifierOnce)
 {
     for (const DialogCase& dialogCase : Dialogs())
@@ -553,7 +591,7 @@ TEST_F(ControlTable, AControlTheCodeNeedsThatTheTableLacksIsCaught)
 {
     const ControlSpec table[] = {
         {1, ControlKind::kButton, "OK", 0, 0, 50, 14},
-        {0, ControlKind::kProgress, "", 0, 20, 50, 9, ControlRole::kUntouched, kNoOption, "bar"},
+        {0, ControlKind::kProgress, "", 0, 20, 50, 9, kNoOption, "bar"},
     };
     QWidget dialog;
     CDialogControls controls = CreateTableControls(&dialog, table);

@@ -10,6 +10,7 @@
 #include "app/value_list.h"
 #include "app/window_geometry.h"
 #include "qstring_printer.h"
+#include "qtshared/program_settings.h"
 #include "window_checks.h"
 
 #include <QApplication>
@@ -263,7 +264,7 @@ TEST_F(DialogLayout, ADialogNeverShownRemembersNothing)
 {
     for (const DialogCase& dialogCase : Dialogs()) {
         dialogCase.make()->reject();
-        EXPECT_TRUE(WindowSettings().allKeys().isEmpty()) << dialogCase.what;
+        EXPECT_TRUE(ProgramSettings().allKeys().isEmpty()) << dialogCase.what;
         const std::unique_ptr<QDialog> shown = dialogCase.make();
         shown->show();
         Settle();

@@ -4,6 +4,7 @@
 #include "app/calibrate_dlg.h"
 #include "app/default_calibration.h"
 #include "app/dialog_template.h"
+#include "app/enabling_rules.h"
 #include "app/graph_view.h"
 #include "app/main_dialog.h"
 #include "app/port_combo_box.h"
@@ -168,33 +169,31 @@ protected:
         return dlg;
     }
 
-    // The control a table entry made, found by its name as a test finds any control.
-    QWidget* TableControl(const ControlSpec& spec) const
+    // The control the table of enabling rules names.
+    QWidget* RuledControl(const EnablingEntry& entry) const
     {
-        const QString name =
-            spec.id != 0 ? ControlName(spec.id) : QString::fromLatin1(spec.name ? spec.name : "");
-        return name.isEmpty() ? nullptr : m_pDlg->findChild<QWidget*>(name);
+        return m_pDlg->findChild<QWidget*>(QString::fromLatin1(entry.szObjectName));
     }
 
-    // Walks the dialog's table: every operator control is enabled or disabled as asked (the
-    // duration only without the inrush preset; Paste follows the copy buffer, its own test's
-    // matter), and what only shows stays enabled.
+    // Walks the table of enabling rules: every operator control is enabled or disabled as asked
+    // (the duration only without the inrush preset; Paste follows the copy buffer, its own
+    // test's matter), and what only shows stays enabled.
     void ExpectOperatorInputs(bool enabled) const
     {
         const bool bInrush = m_pDlg->Definition().m_nPreset == 7;
         int nOperatorControls = 0;
-        for (const ControlSpec& spec : CMainDialog::ControlTable()) {
-            if (spec.role == ControlRole::kUntouched || spec.role == ControlRole::kIdleWithCopy)
+        for (const EnablingEntry& entry : MainWindowEnablingRules()) {
+            if (entry.rule == EnablingRule::idleWithCopy)
                 continue;
-            const QWidget* control = TableControl(spec);
-            ASSERT_NE(control, nullptr) << spec.id << " " << spec.caption;
+            const QWidget* control = RuledControl(entry);
+            ASSERT_NE(control, nullptr) << entry.szObjectName;
             bool expected = enabled;
-            if (spec.role == ControlRole::kAlwaysOn)
+            if (entry.rule == EnablingRule::alwaysOn)
                 expected = true;
-            else if (spec.role == ControlRole::kIdleNoInrush)
+            else if (entry.rule == EnablingRule::idleNoInrush)
                 expected = enabled && !bInrush;
-            nOperatorControls += IsOperatorControl(spec.role) ? 1 : 0;
-            EXPECT_EQ(control->isEnabled(), expected) << spec.id << " " << spec.caption;
+            nOperatorControls += IsOperatorRule(entry.rule) ? 1 : 0;
+            EXPECT_EQ(control->isEnabled(), expected) << entry.szObjectName;
         }
         EXPECT_GT(nOperatorControls, 30);
         ExpectEveryInputInTheRules();
@@ -209,12 +208,9 @@ protected:
     {
         std::set<QString> operatorNames;
         std::set<QString> alwaysOnNames; // they only show: Measurements, the operation log
-        for (const ControlSpec& spec : CMainDialog::ControlTable()) {
-            if (IsOperatorControl(spec.role))
-                operatorNames.insert(ControlName(spec.id));
-            else if (spec.role == ControlRole::kAlwaysOn && spec.id != 0)
-                alwaysOnNames.insert(ControlName(spec.id));
-        }
+        for (const EnablingEntry& entry : MainWindowEnablingRules())
+            (IsOperatorRule(entry.rule) ? operatorNames : alwaysOnNames)
+                .insert(QString::fromLatin1(entry.szObjectName));
         for (QWidget* widget : m_pDlg->findChildren<QWidget*>()) {
             const auto* button = qobject_cast<QAbstractButton*>(widget);
             const auto* edit = qobject_cast<QLineEdit*>(widget);
@@ -483,12 +479,12 @@ TEST_F(MainDialogTest, InrushPresetRetitlesTheTransientGroupAndDisablesTheDurati
         EXPECT_EQ(m_pDlg->Status(), "Done");
         EXPECT_EQ(Caption1210(), step.caption) << step.radio;
         int nDurationControls = 0;
-        for (const ControlSpec& spec : CMainDialog::ControlTable()) {
-            if (spec.role != ControlRole::kIdleNoInrush)
+        for (const EnablingEntry& entry : MainWindowEnablingRules()) {
+            if (entry.rule != EnablingRule::idleNoInrush)
                 continue;
             ++nDurationControls;
-            EXPECT_EQ(TableControl(spec)->isEnabled(), step.durationEnabled)
-                << step.radio << " " << spec.id;
+            EXPECT_EQ(RuledControl(entry)->isEnabled(), step.durationEnabled)
+                << step.radio << " " << entry.szObjectName;
         }
         EXPECT_EQ(nDurationControls, 3) << "the duration, its edit and its unit";
         EXPECT_TRUE(Enabled(1169)) << "Trigger";

@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -94,6 +95,13 @@ protected:
         if (text.isEmpty())
             QTest::keyClick(edit, Qt::Key_Delete); // the box emptied
         QTest::keyClicks(edit, text);
+    }
+
+    // A file's bytes; empty when there is no such file.
+    static QByteArray ReadFile(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     std::unique_ptr<CMainDialog> m_pDlg;
@@ -572,6 +580,50 @@ TEST_F(MainWindow, SaveAndCopyWaitForAnEditThatIsNoNumber)
         m_messages.clear();
         m_fileDialogs.clear();
         QFile::remove(m_strFileAnswer);
+    }
+}
+
+// Ctrl+S stops where the Save button stops, also once the definition has a file of its own: an
+// edit that is no number is refused with its prompt and no file is asked for or written (an
+// angle "abc" was kept as 0, a frequency "abc" after its prompt). The angle typed before the
+// refused edit shows whether the file was written.
+TEST_F(MainWindow, CtrlSWaitsForAnEditThatIsNoNumberAsSaveDoes)
+{
+    const struct
+    {
+        int edit;
+        const char* typed;
+        const char* prompt;
+    } cases[] = {
+        {1023, "abc", "Enter a number."},
+        {CMainDialog::IDC_TRANSIENT_V1N_ANGLE, "-", "Enter a number."},
+        {CMainDialog::IDC_FREQUENCY, "abc", "Enter a number."},
+        {CMainDialog::IDC_FREQUENCY, "50abc", "Enter a number."},
+        {CMainDialog::IDC_TRANSIENT_CYCLES, "2x", "Enter an integer."},
+    };
+    for (const bool bHasFile : {false, true}) {
+        for (const auto& test : cases) {
+            const std::string name = std::string(test.typed) + (bHasFile ? " (has a file)" : "");
+            CMainDialog& dlg = Open(QSize(1400, 800));
+            m_strFileAnswer = m_home.filePath("bench.ini");
+            if (bHasFile) {
+                QTest::keySequence(&dlg, QKeySequence(Qt::CTRL | Qt::Key_S));
+                ASSERT_EQ(dlg.DefinitionFile(), m_strFileAnswer) << name;
+            }
+            const QByteArray before = ReadFile(m_strFileAnswer);
+            m_fileDialogs.clear();
+            TypeInto(1024, "250");
+            TypeInto(test.edit, test.typed);
+            QTest::keySequence(&dlg, QKeySequence(Qt::CTRL | Qt::Key_S));
+            EXPECT_EQ(m_messages, QStringList{test.prompt}) << name;
+            EXPECT_TRUE(m_fileDialogs.isEmpty()) << name;
+            EXPECT_EQ(ReadFile(m_strFileAnswer), before) << name;
+            EXPECT_TRUE(dlg.isWindowModified()) << name;
+            EXPECT_TRUE(Control<QLineEdit>(test.edit)->hasFocus()) << name;
+            m_pDlg.reset();
+            m_messages.clear();
+            QFile::remove(m_strFileAnswer);
+        }
     }
 }
 

@@ -54,7 +54,7 @@ TEST_F(DeviceLinkTest, AnOpeningOutsideTheSequencerMakesTheCalibrationUnread)
     EXPECT_TRUE(Sequencer().CalibrationUnread());
 
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
     ASSERT_FALSE(Log().empty());
     EXPECT_EQ(Log().front(), CalibrationRead().front());

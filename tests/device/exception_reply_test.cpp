@@ -90,7 +90,7 @@ TEST_P(ExceptionReply, ToAPageOfAPresetWriteEndsTheWriteThereOrResendsThePage)
     m_def = DistinctWaveform(2);
     m_def.m_nPreset = 2;
     RefuseRequest(5); // mode, area, frequency, page 0, then page 0's words
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     RequestList expected = {"W 0F05=0001", "W 0F01=0002",

@@ -80,8 +80,6 @@ public:
             StorePreset(nPreset, DistinctWaveform(nPreset));
     }
 
-    std::filesystem::path ExportPath() { return Folder() / "presets.txt"; }
-
     // The lines of an export file with seven distinct presets, for the import.
     static CLineList ImportLines()
     {
@@ -218,7 +216,7 @@ bool WritePreset(GoldenRun& run, int nPreset)
 {
     run.m_def = DistinctWaveform(nPreset);
     run.m_def.m_nPreset = nPreset;
-    return run.Sequencer().StartWriteWaveforms(run.m_def, run.m_cal);
+    return run.Sequencer().StartWriteWaveforms(run.m_def);
 }
 
 GoldenCase WritePresetCase(const char* szName, int nPreset)
@@ -327,7 +325,7 @@ const GoldenCase kCases[] = {
      },
      [](GoldenRun& run) { return run.Sequencer().StartUpRead(run.m_def); }},
     {"export_all_seven", true, [](GoldenRun& run) { run.StoreDistinctPresets(); },
-     [](GoldenRun& run) { return run.Sequencer().StartExport(run.ExportPath(), run.m_def); }},
+     [](GoldenRun& run) { return run.Sequencer().StartExport(run.m_def); }},
     {"import_all_seven", true, nullptr,
      [](GoldenRun& run) {
          return run.Sequencer().StartImport(GoldenRun::ImportLines(), run.m_def);
@@ -383,7 +381,7 @@ const GoldenCase kCases[] = {
          run.StoreDistinctPresets();
          run.SetFaults([&](FaultPlan& plan) { plan.m_dropReply.m_nEvery = 1; });
      },
-     [](GoldenRun& run) { return run.Sequencer().StartExport(run.ExportPath(), run.m_def); }},
+     [](GoldenRun& run) { return run.Sequencer().StartExport(run.m_def); }},
     {"write_port_unplugged", true, [](GoldenRun& run) { run.m_nVanishAfter = 10; },
      [](GoldenRun& run) { return WritePreset(run, 2); }},
     {"trigger_port_cannot_open", true,

@@ -3,6 +3,11 @@
 // row, and what happens when something goes wrong.
 #include "device/operation_texts.h"
 #include "device/sequencer_fixture.h"
+#include "device/transfer_request.h"
+#include "files/control_values.h"
+#include "files/definition_file.h"
+#include "files/export_file.h"
+#include "files/memory_source.h"
 
 #include <algorithm>
 
@@ -84,7 +89,7 @@ TEST_F(SequencerTest, WritingPresetTwoSendsItsFramesWithADotPerPage)
     ReadCalibrationFirst();
     m_def = DistinctWaveform(2);
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     EXPECT_FALSE(Sequencer().StartTrigger(m_def)); // one operation at a time
     ASSERT_TRUE(TickUntilIdle());
 
@@ -115,7 +120,7 @@ TEST_P(PresetAreas, WriteStoresTheSamplesAndBlockInThePresetsAreas)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = GetParam().m_nPreset;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
     EXPECT_EQ(Log(), PresetWrite(GetParam().m_nArea, GetParam().m_nSamplePages, kFrequency60));
     BlockBuffer samples = LoadBlock(GetParam().m_nArea, GetParam().m_nSamplePages);
@@ -145,7 +150,7 @@ TEST_F(SequencerTest, WriteAfterChoosingAnotherPortReadsTheCalibrationFirst)
     Link().SetPort(PortId::FromName("another"));
     m_def.m_nPreset = 4;
 
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kReadingCalibration);
     ASSERT_TRUE(TickUntilIdle());
 
@@ -197,7 +202,7 @@ TEST_F(SequencerTest, AResentPageCarriesTheSameWordsAndTheTransferGoesOn)
     m_def.m_nPreset = 2;
     // Requests 1..3 set the mode, area and frequency, 4 the first page, 5 its words.
     SetFaults([this](FaultPlan& plan) { plan.m_dropReply.m_setNumbers = {m_nRequestBase + 5}; });
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     const std::vector<LoggedRequest> requests = m_generator.RequestLog();
@@ -330,7 +335,7 @@ TEST_F(SequencerTest, WriteThenSelectGivesTheDefinitionBack)
     m_def = written;
     m_def.m_fTransientV1NAngle = 33;
     m_def.m_nPreset = 5;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     ResetDefinition(m_def);
@@ -405,11 +410,81 @@ TEST_F(SequencerTest, CalibrationReadWriteReadGivesTheSameTable)
     }
 }
 
+// After a calibration write that failed nobody knows what the generator holds (the old table,
+// the new one or pages of each): it is read again before the next write needs it, and Write
+// Waveforms and Import then work out their samples with the same table, the generator's.
+TEST_F(SequencerTest, AFailedCalibrationWriteIsReadAgainAndWriteAndImportUseOneTable)
+{
+    CalibrationTable held;
+    held.m_nOffset[0] = 300;
+    held.m_fAmplitude[0][0] = 0.5;
+    StoreCalibration(held);
+    ReadCalibrationFirst();
+    CalibrationTable edited = held;
+    edited.m_nOffset[0] = -700;
+    edited.m_fAmplitude[0][0] = 0.25;
+
+    SetFaults([](FaultPlan& plan) { plan.m_dropReply.m_nEvery = 1; });
+    ASSERT_TRUE(Sequencer().StartWriteCalibration(edited));
+    ASSERT_TRUE(TickUntilIdle());
+    ASSERT_EQ(m_host.m_arOutcomes.back().m_kind, OutcomeKind::requestFailed);
+    EXPECT_TRUE(Sequencer().CalibrationUnread());
+    m_generator.SetFaults(FaultPlan());
+    m_generator.ClearLog();
+
+    WaveformDefinition def = DistinctWaveform(4);
+    def.m_nPreset = 2;
+    ReadBackThroughControls(def);
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(def));
+    ASSERT_TRUE(TickUntilIdle());
+    ASSERT_EQ(m_host.m_arOutcomes.back().m_kind, OutcomeKind::done);
+    const RequestList calibrationRead = CalibrationRead();
+    RequestList written = Log();
+    ASSERT_GE(written.size(), calibrationRead.size());
+    EXPECT_EQ(RequestList(written.begin(),
+                          written.begin() + static_cast<std::ptrdiff_t>(calibrationRead.size())),
+              calibrationRead)
+        << "read again first";
+    const std::vector<std::uint16_t> arWriteSamples = MakePresetWriteRequest(def, held).m_arSamples;
+    ASSERT_NE(arWriteSamples, MakePresetWriteRequest(def, edited).m_arSamples)
+        << "the test tells the tables apart";
+    BlockBuffer stored = LoadBlock(PresetArea(2), SamplePageCount(2));
+    EXPECT_TRUE(std::equal(arWriteSamples.begin(), arWriteSamples.end(), stored.begin()));
+
+    std::vector<WaveformDefinition> arSections;
+    std::u16string text;
+    for (int nPreset = 1; nPreset <= 7; ++nPreset) {
+        arSections.push_back(DistinctWaveform(20 + nPreset));
+        AppendExportSection(text, nPreset, arSections.back());
+    }
+    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
+    AppendUtf16Le(bytes, text);
+    CMemorySource source(bytes);
+    CLineList lines;
+    ASSERT_EQ(ReadDefinitionText(source, lines), frOk);
+    m_generator.ClearLog();
+    ASSERT_TRUE(Sequencer().StartImport(std::move(lines), m_def));
+    ASSERT_TRUE(TickUntilIdle());
+    ASSERT_EQ(m_host.m_arOutcomes.back().m_kind, OutcomeKind::done);
+    const RequestList imported = Log();
+    EXPECT_EQ(std::search(imported.begin(), imported.end(), calibrationRead.begin(),
+                          calibrationRead.end()),
+              imported.end())
+        << "known since the write: not read again";
+    WaveformDefinition section = arSections[0];
+    section.m_nPreset = 1;
+    ReadBackThroughControls(section);
+    const std::vector<std::uint16_t> arImportSamples =
+        MakePresetWriteRequest(section, held).m_arSamples;
+    stored = LoadBlock(PresetArea(1), SamplePageCount(1));
+    EXPECT_TRUE(std::equal(arImportSamples.begin(), arImportSamples.end(), stored.begin()));
+}
+
 TEST_F(SequencerTest, CalibrateDuringABlockWriteWaitsUntilTheWriteHasEnded)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntil([this] { return Log().size() >= 12; }));
     Sequencer().StartCalibrate(); // F4 released, or the hidden button
     Sequencer().Tick();
@@ -460,7 +535,7 @@ TEST_F(SequencerTest, CalibrateAskedWhileTheCalibrationDialogIsOpenRereadsOnlyAf
 TEST_F(SequencerTest, NoPresetChosenRefusesWithoutSending)
 {
     m_def.m_nPreset = -1;
-    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def));
     EXPECT_FALSE(Sequencer().StartSelectPreset(m_def));
     EXPECT_EQ(m_host.m_arMessages, (std::vector<std::string>{OperationTexts::kChoosePresetFirst,
                                                              OperationTexts::kChoosePresetFirst}));
@@ -499,14 +574,14 @@ INSTANTIATE_TEST_SUITE_P(
     Fields, UnfitValues,
     ::testing::Values(UnfitCase{"Frequency512", [](WaveformDefinition& d) { d.m_fFrequency = 512; },
                                 [](const WaveformDefinition& d, COperationSequencer& s) {
-                                    return s.StartWriteWaveforms(d, CalibrationTable());
+                                    return s.StartWriteWaveforms(d);
                                 },
                                 "Frequency 512 Hz is above the highest the generator holds, "
                                 "511.99 Hz."},
                       UnfitCase{"Phase360",
                                 [](WaveformDefinition& d) { d.m_fNormalPhase[2][0] = 360; },
                                 [](const WaveformDefinition& d, COperationSequencer& s) {
-                                    return s.StartWriteWaveforms(d, CalibrationTable());
+                                    return s.StartWriteWaveforms(d);
                                 },
                                 "Normal V3 Fundamental phase 360\u00B0 is above the highest"},
                       UnfitCase{"SetFrequency", [](WaveformDefinition& d) { d.m_fFrequency = 600; },
@@ -594,7 +669,7 @@ TEST_F(SequencerTest, APortThatCannotBeOpenedEndsTheOperationAtOnce)
     m_pTransport->Vanish();
     Link().SetPort(PortId::FromName("/dev/ttyUSB7"));
     m_def.m_nPreset = 1;
-    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    EXPECT_FALSE(Sequencer().StartWriteWaveforms(m_def));
     EXPECT_EQ(m_host.LastStatus(), std::string(OperationTexts::kUnableToOpen) +
                                        "/dev/ttyUSB7: The virtual generator has gone");
     EXPECT_FALSE(Sequencer().IsBusy());
@@ -606,7 +681,7 @@ TEST_F(SequencerTest, APortThatVanishesEndsTheRunningOperation)
 {
     ReadCalibrationFirst();
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntil([this] { return Log().size() >= 10; }));
     m_pTransport->Vanish();
     ASSERT_TRUE(TickUntilIdle(10));
@@ -623,13 +698,13 @@ TEST_F(SequencerTest, AdvancingOnArrivalSendsTheSameFramesAtTheSpeedOfTheLine)
     ReadCalibrationFirst();
     SetFaults([](FaultPlan& plan) { plan.m_nBaudRate = 115200; });
     m_def.m_nPreset = 2;
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     ASSERT_TRUE(TickUntilIdle());
     const std::vector<LoggedRequest> ticked = m_generator.RequestLog();
     m_generator.ClearLog();
 
     const std::uint64_t nStartUs = m_clock.NowUs();
-    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(Sequencer().StartWriteWaveforms(m_def));
     std::uint64_t nBytes = 0;
     for (int i = 0; i < 1000000 && Sequencer().IsBusy(); ++i) {
         Sequencer().Advance();

@@ -30,13 +30,8 @@ protected:
 
     void Start(bool bVerify)
     {
-        m_chain.Start(
-            m_def, m_cal, {"Reading", "Sending", "Verifying"}, bVerify,
-            [this](const Outcome& outcome) { m_outcomes.push_back(outcome); },
-            [this](const CalibrationTable& cal) {
-                m_cal = cal;
-                m_bCalibrationUnread = false;
-            });
+        m_chain.Start(m_def, {"Reading", "Sending", "Verifying"}, bVerify,
+                      [this](const Outcome& outcome) { m_outcomes.push_back(outcome); });
     }
 
     // The sample words that preset 2's area holds on the generator.
@@ -47,9 +42,9 @@ protected:
     }
 
     bool m_bOpened = false;
-    bool m_bCalibrationUnread = true;
+    CGeneratorCalibration m_calibration; // unknown until read or taken
     CTransferEngine m_engine{m_host, *m_pMaster};
-    CPresetWriteChain m_chain{m_engine, m_bCalibrationUnread};
+    CPresetWriteChain m_chain{m_engine, m_calibration};
     std::vector<Outcome> m_outcomes;
 };
 
@@ -69,8 +64,8 @@ TEST_F(WriteChainTest, AnUnreadCalibrationIsReadFirstAndTheWriteIsWorkedOutWithI
 
     ASSERT_EQ(m_outcomes.size(), 1u);
     EXPECT_EQ(m_outcomes[0].m_kind, OutcomeKind::done);
-    EXPECT_FALSE(m_bCalibrationUnread);
-    EXPECT_EQ(m_cal, generators);
+    EXPECT_TRUE(m_calibration.IsKnown());
+    EXPECT_EQ(m_calibration.Table(), generators);
     RequestList expected = CalibrationRead();
     Append(expected, PresetWrite(2, 16, 60 * 128));
     EXPECT_EQ(Log(), expected);
@@ -78,14 +73,15 @@ TEST_F(WriteChainTest, AnUnreadCalibrationIsReadFirstAndTheWriteIsWorkedOutWithI
     EXPECT_EQ(m_host.m_arStatuses.front(), "Reading");
 }
 
-// With the calibration read already, the write is made with the table its caller hands down.
-TEST_F(WriteChainTest, AKnownCalibrationIsTheCallersAndNothingIsReadFirst)
+// With the calibration known, the write is made with it and nothing is read first.
+TEST_F(WriteChainTest, AKnownCalibrationIsUsedAndNothingIsReadFirst)
 {
     ASSERT_TRUE(m_bOpened);
-    m_bCalibrationUnread = false;
-    m_cal.m_nOffset[1] = -200;
-    m_cal.m_fAmplitude[1][0] = 0.75;
-    const PresetWriteRequest withCallers = MakePresetWriteRequest(m_def, m_cal);
+    CalibrationTable known;
+    known.m_nOffset[1] = -200;
+    known.m_fAmplitude[1][0] = 0.75;
+    m_calibration.TakeWritten(known);
+    const PresetWriteRequest withCallers = MakePresetWriteRequest(m_def, known);
     ASSERT_NE(withCallers.m_arSamples,
               MakePresetWriteRequest(m_def, CalibrationTable()).m_arSamples)
         << "the test tells them apart";
@@ -109,7 +105,7 @@ TEST_F(WriteChainTest, ACalibrationReadThatFailsWritesNothingAndStaysUnread)
 
     ASSERT_EQ(m_outcomes.size(), 1u);
     EXPECT_EQ(m_outcomes[0].m_kind, OutcomeKind::requestFailed);
-    EXPECT_TRUE(m_bCalibrationUnread);
+    EXPECT_FALSE(m_calibration.IsKnown());
     for (const std::string& strRequest : Log())
         EXPECT_EQ(strRequest, "W 0F04=" + Hex4(kCalibrationArea * 256)) << "only the first page";
 }
@@ -117,7 +113,7 @@ TEST_F(WriteChainTest, ACalibrationReadThatFailsWritesNothingAndStaysUnread)
 TEST_F(WriteChainTest, AVerifiedWriteReadsThePresetBackAfterTheWrite)
 {
     ASSERT_TRUE(m_bOpened);
-    m_bCalibrationUnread = false;
+    m_calibration.TakeRead(CalibrationTable());
 
     Start(/*bVerify=*/true);
     ASSERT_TRUE(RunToEnd());

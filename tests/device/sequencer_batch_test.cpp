@@ -6,6 +6,7 @@
 #include "files/export_file.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -56,9 +57,23 @@ protected:
         EXPECT_EQ(m_host.m_arProgress.back(), std::make_pair(nTotal, nTotal));
     }
 
+    // The export's definitions written where its caller would write them.
+    void WriteExported(const std::filesystem::path& path)
+    {
+        ASSERT_FALSE(m_host.m_arOutcomes.empty());
+        const std::vector<std::uint8_t> bytes =
+            ExportFileBytes(m_host.m_arOutcomes.back().m_arExported);
+        std::ofstream file(path, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+    }
+
     bool Export(const std::filesystem::path& path)
     {
-        return Sequencer().StartExport(path, m_def) && TickUntilIdle();
+        if (!Sequencer().StartExport(m_def) || !TickUntilIdle())
+            return false;
+        WriteExported(path);
+        return true;
     }
 
     static CLineList FileLines(const std::filesystem::path& path)
@@ -102,9 +117,11 @@ TEST_F(BatchTest, ExportWritesSevenSectionsReadFromTheGenerator)
 {
     StoreDistinctPresets(0);
     const std::filesystem::path path = Folder() / "all.inx";
-    ASSERT_TRUE(Sequencer().StartExport(path, m_def));
+    ASSERT_TRUE(Sequencer().StartExport(m_def));
     EXPECT_EQ(m_host.LastStatus(), "Exporting preset 1 of 7 ");
     ASSERT_TRUE(TickUntilIdle());
+    ASSERT_EQ(m_host.m_arOutcomes.back().m_arExported.size(), 7u);
+    WriteExported(path);
     // The status names the preset in work, a dot per page; one bar runs over all seven reads.
     for (int nPreset = 1; nPreset <= 7; ++nPreset) {
         const std::string strDots =
@@ -231,7 +248,7 @@ TEST_F(BatchTest, FiveSectionsFillPresetsOneToFiveAndResetTheOthers)
     EXPECT_EQ(Log(), expected);
 }
 
-TEST_F(BatchTest, AFailedRequestEndsTheExportWithoutLeavingAFile)
+TEST_F(BatchTest, AFailedRequestEndsTheExportWithNothingToWrite)
 {
     StoreDistinctPresets(0);
     // A preset read is 37 requests; the third one's first request goes unanswered five times.
@@ -239,14 +256,15 @@ TEST_F(BatchTest, AFailedRequestEndsTheExportWithoutLeavingAFile)
         for (int i = 1; i <= 5; ++i)
             plan.m_dropReply.m_setNumbers.insert(RequestNumber(2 * 37 + i));
     });
-    const std::filesystem::path path = Folder() / "broken.inx";
-    ASSERT_TRUE(Sequencer().StartExport(path, m_def));
+    ASSERT_TRUE(Sequencer().StartExport(m_def));
     ASSERT_TRUE(TickUntilIdle());
 
     EXPECT_EQ(m_host.LastStatus(), OperationTexts::kRequestFailed);
     EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
     EXPECT_TRUE(m_host.m_bControlsEnabled);
-    EXPECT_TRUE(FolderContents().empty()); // neither the file nor its temporary
+    ASSERT_FALSE(m_host.m_arOutcomes.empty());
+    EXPECT_EQ(m_host.m_arOutcomes.back().m_kind, OutcomeKind::requestFailed);
+    EXPECT_TRUE(m_host.m_arOutcomes.back().m_arExported.empty()) << "no part of an export";
     // Nothing of the export continues after the next operation.
     m_generator.ClearLog();
     m_def.m_nPreset = 2;
@@ -299,25 +317,15 @@ TEST_F(BatchTest, AnImportSectionThatDoesNotFitIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(m_host.m_arOutcomes[0].m_strText, m_host.m_arMessages[0]);
 }
 
-TEST_F(BatchTest, AnExportFileThatCannotBeCreatedStartsNothing)
-{
-    EXPECT_FALSE(Sequencer().StartExport(Folder() / "missing" / "out.inx", m_def));
-    EXPECT_EQ(m_host.m_arMessages,
-              std::vector<std::string>{"Unable to create the specified file."});
-    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
-    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::fileError);
-    EXPECT_FALSE(Sequencer().IsBusy());
-    EXPECT_TRUE(Log().empty());
-}
-
-TEST_F(BatchTest, APortThatCannotBeOpenedLeavesNoExportFile)
+TEST_F(BatchTest, APortThatCannotBeOpenedEndsTheExportWithNothingToWrite)
 {
     m_pTransport->Vanish();
-    const std::filesystem::path path = Folder() / "never.inx";
-    EXPECT_FALSE(Sequencer().StartExport(path, m_def));
+    EXPECT_FALSE(Sequencer().StartExport(m_def));
     EXPECT_EQ(m_host.LastStatus().rfind(OperationTexts::kUnableToOpen, 0), 0u);
     EXPECT_EQ(Sequencer().Batch(), BatchMode::none);
-    EXPECT_TRUE(FolderContents().empty());
+    ASSERT_EQ(m_host.m_arOutcomes.size(), 1u);
+    EXPECT_EQ(m_host.m_arOutcomes[0].m_kind, OutcomeKind::portUnavailable);
+    EXPECT_TRUE(m_host.m_arOutcomes[0].m_arExported.empty());
 }
 
 } // namespace

@@ -145,7 +145,7 @@ protected:
         m_pMaster->SetClock([this] { return m_clock.NowMs(); });
         m_trace.Attach(*m_pMaster);
         m_pLink = std::make_unique<CDeviceLink>(*m_pMaster);
-        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pLink);
+        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pLink, m_calibration);
         m_pLink->SetPort(kSimPort);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
     }
@@ -297,5 +297,6 @@ protected:
     WaveformDefinition m_def;
     CalibrationTable m_cal;
     CRecordingHost m_host{m_def, m_cal};
+    CGeneratorCalibration m_calibration; // the generator's, as the sequencer knows it
     std::unique_ptr<COperationSequencer> m_pSequencer;
 };

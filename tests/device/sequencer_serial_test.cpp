@@ -51,7 +51,7 @@ protected:
         m_pMaster = std::make_unique<CModBusMaster>(std::make_unique<CSerialTransport>());
         m_trace.Attach(*m_pMaster);
         m_pLink = std::make_unique<CDeviceLink>(*m_pMaster);
-        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pLink);
+        m_pSequencer = std::make_unique<COperationSequencer>(m_host, *m_pLink, m_calibration);
         m_host.m_fnBusy = [this] { return m_pSequencer->IsBusy(); };
         m_pLink->SetPort(PortId::FromName(m_server.SlavePath()));
     }
@@ -95,6 +95,7 @@ protected:
     WaveformDefinition m_def;
     CalibrationTable m_cal;
     CRecordingHost m_host{m_def, m_cal};
+    CGeneratorCalibration m_calibration; // the generator's, as the sequencer knows it
     std::unique_ptr<COperationSequencer> m_pSequencer;
 };
 
@@ -116,7 +117,7 @@ TEST_F(SequencerSerialTest, StartUpThenWritePresetTwoInTheirOrder)
 
     m_generator.ClearLog();
     m_host.m_arStatuses.clear();
-    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms(m_def));
     ASSERT_TRUE(RunUntilIdle());
     expected = {"W 0F05=0001", "W 0F01=0002", "W 0F00=1E00"};
     for (const std::string& str : Pages(2, 16, "W 1000 x128"))
@@ -170,7 +171,7 @@ TEST_F(SequencerSerialTest, AnUnansweredRequestFailsAfterFiveSendsASecondApart)
 TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStartsIt)
 {
     m_def.m_nPreset = 3;
-    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms(m_def, m_cal));
+    ASSERT_TRUE(m_pSequencer->StartWriteWaveforms(m_def));
     // One reply a tick: Advance could run the whole write in one call on a fast pair of cores,
     // and then nothing would be left to cut off.
     QDeadlineTimer deadline(10000);
@@ -186,7 +187,7 @@ TEST_F(SequencerSerialTest, AnUnpluggedPortEndsTheWriteAndAMissingOneNeverStarts
     EXPECT_TRUE(m_host.m_bControlsEnabled);
 
     m_pLink->SetPort(PortId::FromName("/dev/quarvex-no-such-port"));
-    EXPECT_FALSE(m_pSequencer->StartWriteWaveforms(m_def, m_cal));
+    EXPECT_FALSE(m_pSequencer->StartWriteWaveforms(m_def));
     const std::string strUnable =
         std::string(OperationTexts::kUnableToOpen) + "/dev/quarvex-no-such-port: ";
     EXPECT_EQ(m_host.LastStatus().rfind(strUnable, 0), 0u) << m_host.LastStatus();

@@ -137,6 +137,9 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"WrongLrc", ":01100F050001DB\r\n", false, 0, 1},
         ParseCase{"NoCarriageReturn", ":01100F050001DA\n", true, 1, 0},
         ParseCase{"NotWholeYet", ":01100F050001DA\r", false, 0, 0},
+        // A character that is no hex digit refuses the frame, even where reading it as 0
+        // would give the right LRC.
+        ParseCase{"NotAHexDigit", ":01100F05G001DA\r\n", false, 0, 1},
         ParseCase{"EmptyFrame", ":\r\n", false, 0, 1},
         ParseCase{"AddressOnly", ":01\r\n", false, 0, 1},
         // A ':' always starts a frame: the cut-off one before it is bad, the reply still counts.

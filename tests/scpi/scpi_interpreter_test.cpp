@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,80 +14,117 @@ using namespace scpi;
 
 namespace {
 
-// Records each call as text and answers from its fields.
+// Records each call as text and answers from its fields: at once, or, while m_bHold, when the
+// test releases the held replies.
 class CRecordingInstrument : public CScpiInstrument
 {
 public:
     std::vector<std::string> m_arCalls;
     InstrumentReply m_failure; // returned by every device call when it carries an error
     std::string m_strPresetFile = "ini-bytes";
+    InstrumentState m_state;
+    bool m_bHold = false;
 
-    std::string Identity() override { return "FT123,1.5"; }
-    InstrumentReply SelfTest() override { return Note("SelfTest", InstrumentReply::Done()); }
-    InstrumentReply SelectPreset(int n) override
+    // Gives the replies held so far, in the order they were asked for.
+    void Release()
     {
-        return Note("SelectPreset " + std::to_string(n), InstrumentReply::Done());
+        std::vector<std::function<void()>> arHeld = std::move(m_arHeld);
+        m_arHeld.clear();
+        for (const std::function<void()>& fnReply : arHeld)
+            fnReply();
     }
-    InstrumentReply SelectedPreset() override
+    std::size_t Held() const { return m_arHeld.size(); }
+    void ChangeState(const InstrumentState& state)
     {
-        return Note("SelectedPreset", InstrumentReply::Answer("3"));
+        m_state = state;
+        NotifyStateChanged();
     }
-    InstrumentReply WritePreset(int n, std::string_view bytes) override
+
+    void Identity(std::function<void(const std::string&)> fnAnswer) override
     {
-        return Note("WritePreset " + std::to_string(n) + " " + std::string(bytes),
-                    InstrumentReply::Done());
+        fnAnswer("FT123,1.5");
     }
-    InstrumentReply ReadPreset(int n) override
+    InstrumentState State() const override { return m_state; }
+    void SelfTest(ReplyFn fn) override { Note("SelfTest", InstrumentReply::Done(), fn); }
+    void SelectPreset(int n, ReplyFn fn) override
     {
-        return Note("ReadPreset " + std::to_string(n), InstrumentReply::Answer(m_strPresetFile));
+        Note("SelectPreset " + std::to_string(n), InstrumentReply::Done(), fn);
     }
-    InstrumentReply WriteAllPresets(std::string_view bytes) override
+    void SelectedPreset(ReplyFn fn) override
     {
-        return Note("WriteAllPresets " + std::string(bytes), InstrumentReply::Done());
+        Note("SelectedPreset", InstrumentReply::Answer("3"), fn);
     }
-    InstrumentReply ReadAllPresets() override
+    void WritePreset(int n, std::string_view bytes, ReplyFn fn) override
     {
-        return Note("ReadAllPresets", InstrumentReply::Answer("inx"));
+        Note("WritePreset " + std::to_string(n) + " " + std::string(bytes), InstrumentReply::Done(),
+             fn);
     }
-    InstrumentReply VerifyPreset(int n, std::string_view bytes) override
+    void ReadPreset(int n, ReplyFn fn) override
     {
-        return Note("VerifyPreset " + std::to_string(n) + " " + std::string(bytes),
-                    InstrumentReply::Answer("2"));
+        Note("ReadPreset " + std::to_string(n), InstrumentReply::Answer(m_strPresetFile), fn);
     }
-    InstrumentReply PresetReadings(int n) override
+    void WriteAllPresets(std::string_view bytes, ReplyFn fn) override
     {
-        return Note("PresetReadings " + std::to_string(n), InstrumentReply::Answer("{}"));
+        Note("WriteAllPresets " + std::string(bytes), InstrumentReply::Done(), fn);
     }
-    InstrumentReply SetFrequency(double f) override
+    void ReadAllPresets(ReplyFn fn) override
+    {
+        Note("ReadAllPresets", InstrumentReply::Answer("inx"), fn);
+    }
+    void VerifyPreset(int n, std::string_view bytes, ReplyFn fn) override
+    {
+        Note("VerifyPreset " + std::to_string(n) + " " + std::string(bytes),
+             InstrumentReply::Answer("2"), fn);
+    }
+    void PresetReadings(int n, ReplyFn fn) override
+    {
+        Note("PresetReadings " + std::to_string(n), InstrumentReply::Answer("{}"), fn);
+    }
+    void SetFrequency(double f, ReplyFn fn) override
     {
         char szText[32];
         std::snprintf(szText, sizeof szText, "%g", f);
-        return Note(std::string("SetFrequency ") + szText, InstrumentReply::Done());
+        Note(std::string("SetFrequency ") + szText, InstrumentReply::Done(), fn);
     }
-    InstrumentReply Frequency() override
+    void Frequency(ReplyFn fn) override
     {
-        return Note("Frequency", InstrumentReply::Answer("50.0078125"));
+        Note("Frequency", InstrumentReply::Answer("50.0078125"), fn);
     }
-    InstrumentReply Trigger(int n) override
+    void Trigger(int n, ReplyFn fn) override
     {
-        return Note("Trigger " + std::to_string(n), InstrumentReply::Done());
+        Note("Trigger " + std::to_string(n), InstrumentReply::Done(), fn);
     }
-    InstrumentReply WriteCalibration(std::string_view bytes) override
+    void WriteCalibration(std::string_view bytes, ReplyFn fn) override
     {
-        return Note("WriteCalibration " + std::string(bytes), InstrumentReply::Done());
+        Note("WriteCalibration " + std::string(bytes), InstrumentReply::Done(), fn);
     }
-    InstrumentReply ReadCalibration() override
+    void ReadCalibration(ReplyFn fn) override
     {
-        return Note("ReadCalibration", InstrumentReply::Answer("m_nOffset0=0\n"));
+        Note("ReadCalibration", InstrumentReply::Answer("m_nOffset0=0\n"), fn);
     }
 
 private:
-    InstrumentReply Note(std::string strCall, InstrumentReply reply)
+    void Note(std::string strCall, const InstrumentReply& reply, const ReplyFn& fnReply)
     {
         m_arCalls.push_back(std::move(strCall));
-        return m_failure.m_nError != 0 ? m_failure : reply;
+        const InstrumentReply given = m_failure.m_nError != 0 ? m_failure : reply;
+        if (m_bHold)
+            m_arHeld.push_back([fnReply, given] { fnReply(given); });
+        else
+            fnReply(given);
     }
+
+    std::vector<std::function<void()>> m_arHeld;
 };
+
+// The answer line of a message that ends at once (every reply given while it runs).
+std::string Answered(CScpiInterpreter& interpreter, std::string_view message)
+{
+    std::string strAnswer = "(not answered)";
+    interpreter.Execute(message, [&](const std::string& strLine) { strAnswer = strLine; });
+    EXPECT_FALSE(interpreter.IsExecuting());
+    return strAnswer;
+}
 
 std::vector<std::string> DrainErrors(CScpiInterpreter& interpreter)
 {
@@ -184,7 +222,7 @@ TEST_P(MessageTable, AnswersCallsAndErrors)
     const MessageCase& testCase = GetParam();
     CRecordingInstrument instrument;
     CScpiInterpreter interpreter(instrument);
-    EXPECT_EQ(interpreter.Execute(testCase.m_strMessage), testCase.m_strAnswer);
+    EXPECT_EQ(Answered(interpreter, testCase.m_strMessage), testCase.m_strAnswer);
     EXPECT_EQ(instrument.m_arCalls, testCase.m_arCalls);
     EXPECT_EQ(DrainErrors(interpreter), testCase.m_arErrors);
 }
@@ -209,7 +247,7 @@ TEST(ScpiInterpreter, DeviceFailuresAreQueuedWithTheirDetail)
         CRecordingInstrument instrument;
         instrument.m_failure = InstrumentReply::Failure(testCase.m_nError, testCase.m_szDetail);
         CScpiInterpreter interpreter(instrument);
-        EXPECT_EQ(interpreter.Execute(testCase.m_szMessage), testCase.m_szAnswer);
+        EXPECT_EQ(Answered(interpreter, testCase.m_szMessage), testCase.m_szAnswer);
         EXPECT_EQ(DrainErrors(interpreter),
                   std::vector<std::string>{std::to_string(testCase.m_nError) + ",\"" +
                                            ErrorText(testCase.m_nError) + ";" +
@@ -232,16 +270,16 @@ TEST(ScpiInterpreter, EventStatusBitsFollowTheErrorClasses)
     for (const auto& testCase : kCases) {
         CRecordingInstrument instrument;
         CScpiInterpreter interpreter(instrument);
-        interpreter.Execute(testCase.m_szMessage);
-        EXPECT_EQ(interpreter.Execute("*ESR?"), std::to_string(testCase.m_nEvents) + "\n")
+        Answered(interpreter, testCase.m_szMessage);
+        EXPECT_EQ(Answered(interpreter, "*ESR?"), std::to_string(testCase.m_nEvents) + "\n")
             << testCase.m_szMessage;
-        EXPECT_EQ(interpreter.Execute("*ESR?"), "0\n") << "read once, cleared";
+        EXPECT_EQ(Answered(interpreter, "*ESR?"), "0\n") << "read once, cleared";
     }
     CRecordingInstrument instrument;
     CScpiInterpreter interpreter(instrument);
     interpreter.InputError(kQueryInterrupted, {});
     interpreter.InputError(kQueueOverflow, {});
-    EXPECT_EQ(interpreter.Execute("*ESR?"),
+    EXPECT_EQ(Answered(interpreter, "*ESR?"),
               std::to_string(kQueryErrorBit | kDeviceErrorBit) + "\n");
 }
 
@@ -249,13 +287,13 @@ TEST(ScpiInterpreter, StatusByteSummarisesQueueAndEnabledEvents)
 {
     CRecordingInstrument instrument;
     CScpiInterpreter interpreter(instrument);
-    EXPECT_EQ(interpreter.Execute("*STB?"), "0\n");
-    interpreter.Execute("BOGUS");
-    EXPECT_EQ(interpreter.Execute("*STB?"), "4\n"); // an error queued; events not enabled
-    interpreter.Execute("*ESE 32;*SRE 36");
-    EXPECT_EQ(interpreter.Execute("*STB?"), "100\n"); // 4 + 32 + 64
-    interpreter.Execute("*CLS");
-    EXPECT_EQ(interpreter.Execute("*STB?;SYST:ERR:COUN?;*ESE?"), "0;0;32\n");
+    EXPECT_EQ(Answered(interpreter, "*STB?"), "0\n");
+    Answered(interpreter, "BOGUS");
+    EXPECT_EQ(Answered(interpreter, "*STB?"), "4\n"); // an error queued; events not enabled
+    Answered(interpreter, "*ESE 32;*SRE 36");
+    EXPECT_EQ(Answered(interpreter, "*STB?"), "100\n"); // 4 + 32 + 64
+    Answered(interpreter, "*CLS");
+    EXPECT_EQ(Answered(interpreter, "*STB?;SYST:ERR:COUN?;*ESE?"), "0;0;32\n");
 }
 
 TEST(ScpiInterpreter, FullQueueKeepsOverflowLast)
@@ -264,15 +302,15 @@ TEST(ScpiInterpreter, FullQueueKeepsOverflowLast)
     CScpiInterpreter interpreter(instrument);
     const std::size_t nSent = CScpiStatus::kQueueDepth + 5;
     for (std::size_t i = 0; i < nSent; ++i)
-        interpreter.Execute("PRES " + std::to_string(100 + i));
-    EXPECT_EQ(interpreter.Execute("SYST:ERR:COUN?"),
+        Answered(interpreter, "PRES " + std::to_string(100 + i));
+    EXPECT_EQ(Answered(interpreter, "SYST:ERR:COUN?"),
               std::to_string(CScpiStatus::kQueueDepth) + "\n");
     const std::vector<std::string> arErrors = DrainErrors(interpreter);
     ASSERT_EQ(arErrors.size(), CScpiStatus::kQueueDepth);
     EXPECT_EQ(arErrors.front(), "-222,\"Data out of range;100 is not in 0 ... 7\"");
     EXPECT_EQ(arErrors[arErrors.size() - 2], "-222,\"Data out of range;114 is not in 0 ... 7\"");
     EXPECT_EQ(arErrors.back(), "-350,\"Queue overflow\"");
-    EXPECT_EQ(interpreter.Execute("SYST:ERR?"), "0,\"No error\"\n");
+    EXPECT_EQ(Answered(interpreter, "SYST:ERR?"), "0,\"No error\"\n");
 }
 
 TEST(ScpiInterpreter, DetailIsMadeOneClean)
@@ -281,6 +319,119 @@ TEST(ScpiInterpreter, DetailIsMadeOneClean)
               "-240,\"Hardware error;say \"\"hi\"\"   \"");
     EXPECT_EQ(BlockOf(std::string(12, 'x')), "#212" + std::string(12, 'x'));
     EXPECT_EQ(BlockOf(""), "#10");
+}
+
+// A device command waits for the instrument's reply; the rest of the message goes on after it,
+// and another connection on the same instrument is answered meanwhile.
+TEST(ScpiInterpreter, AMessageGoesOnWhenItsDeviceCommandIsAnswered)
+{
+    CRecordingInstrument instrument;
+    instrument.m_bHold = true;
+    CScpiInterpreter writer(instrument);
+    CScpiInterpreter monitor(instrument);
+    std::vector<std::string> arAnswers;
+    writer.Execute("PRES:DATA? 2;*OPC?",
+                   [&](const std::string& strLine) { arAnswers.push_back(strLine); });
+    EXPECT_TRUE(writer.IsExecuting());
+    EXPECT_TRUE(arAnswers.empty());
+    EXPECT_EQ(instrument.Held(), 1u);
+
+    EXPECT_EQ(Answered(monitor, "*IDN?;*STB?;SYST:ERR?"),
+              "Tamberlin,Quarvex,FT123,1.5;0;0,\"No error\"\n");
+
+    instrument.Release();
+    EXPECT_FALSE(writer.IsExecuting());
+    EXPECT_EQ(arAnswers, std::vector<std::string>{"#19ini-bytes;1\n"});
+}
+
+TEST(ScpiInterpreter, ACommandErrorAfterADeviceReplyEndsTheMessage)
+{
+    CRecordingInstrument instrument;
+    instrument.m_bHold = true;
+    instrument.m_failure = InstrumentReply::Failure(kHardwareError, "Request failed");
+    CScpiInterpreter interpreter(instrument);
+    std::string strAnswer = "(not answered)";
+    interpreter.Execute("PRES?;BOGUS;*OPC?",
+                        [&](const std::string& strLine) { strAnswer = strLine; });
+    instrument.Release();
+    EXPECT_EQ(strAnswer, "");
+    EXPECT_EQ(DrainErrors(interpreter),
+              (std::vector<std::string>{"-240,\"Hardware error;Request failed\"",
+                                        "-113,\"Undefined header;BOGUS\""}));
+}
+
+struct StatusCase
+{
+    unsigned m_nOperation; // the instrument's conditions when the message runs
+    unsigned m_nQuestionable;
+    std::string m_strMessage;
+    std::string m_strAnswer;
+};
+
+const std::vector<StatusCase> kStatusCases = {
+    {0, 0, "STAT:OPER:COND?;STAT:QUES:COND?", "0;0\n"},
+    {InstrumentState::kTransferring, 0, "STATus:OPERation:CONDition?", "256\n"},
+    {InstrumentState::kTransferring, 0, "STAT:OPER?;STAT:OPER?", "256;0\n"},
+    {InstrumentState::kTransferring, 0, "STAT:OPER:EVEN?", "256\n"},
+    {0, InstrumentState::kCalibrationUnknown, "STAT:QUES?;:STAT:QUES:COND?", "256;256\n"},
+    {0, 0, "STAT:OPER:ENAB 16640;STAT:OPER:ENAB?", "16640\n"},
+    {0, 0, "STAT:QUES:ENAB 768;:STAT:QUES:ENAB?", "768\n"},
+    {0, 0, "STAT:OPER:ENAB 256;STAT:PRES;STAT:OPER:ENAB?", "0\n"},
+    // the summaries in the status byte: bit 7 OPERation, bit 3 QUEStionable
+    {InstrumentState::kTransferring, 0, "STAT:OPER:ENAB 256;*STB?", "128\n"},
+    {InstrumentState::kTransferring, 0, "*STB?", "0\n"},
+    {0, InstrumentState::kCalibrationUnknown, "STAT:QUES:ENAB 256;*STB?", "8\n"},
+    {InstrumentState::kTransferring, 0, "STAT:OPER:ENAB 256;*SRE 128;*STB?", "192\n"},
+    {InstrumentState::kTransferring, 0, "STAT:OPER:ENAB 256;*CLS;*STB?", "0\n"},
+};
+
+class StatusTable : public ::testing::TestWithParam<StatusCase>
+{
+};
+
+TEST_P(StatusTable, AnswersFromTheInstrumentsConditions)
+{
+    const StatusCase& testCase = GetParam();
+    CRecordingInstrument instrument;
+    instrument.m_state.m_nOperation = testCase.m_nOperation;
+    instrument.m_state.m_nQuestionable = testCase.m_nQuestionable;
+    CScpiInterpreter interpreter(instrument);
+    // The conditions came on before the message, as the server relays them.
+    interpreter.Status().SetConditions(testCase.m_nOperation, testCase.m_nQuestionable);
+    EXPECT_EQ(Answered(interpreter, testCase.m_strMessage), testCase.m_strAnswer)
+        << testCase.m_strMessage;
+    EXPECT_TRUE(DrainErrors(interpreter).empty());
+    EXPECT_TRUE(instrument.m_arCalls.empty()) << "no device command";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StatusTable, ::testing::ValuesIn(kStatusCases));
+
+// A transfer that began and ended between two queries is still in the event register.
+TEST(ScpiInterpreter, TheEventRegisterKeepsATransferSeenBetweenTwoQueries)
+{
+    CRecordingInstrument instrument;
+    CScpiInterpreter interpreter(instrument);
+    EXPECT_EQ(Answered(interpreter, "STAT:OPER?"), "0\n");
+    InstrumentState transferring;
+    transferring.m_nOperation = InstrumentState::kTransferring;
+    instrument.m_state = transferring;
+    interpreter.Status().SetConditions(transferring.m_nOperation, 0); // as the server relays it
+    instrument.m_state = {};
+    interpreter.Status().SetConditions(0, 0);
+    EXPECT_EQ(Answered(interpreter, "STAT:OPER:COND?;STAT:OPER?;STAT:OPER?"), "0;256;0\n");
+}
+
+TEST(ScpiInterpreter, TransferProgressIsPagesDoneAndTotal)
+{
+    CRecordingInstrument instrument;
+    CScpiInterpreter interpreter(instrument);
+    EXPECT_EQ(Answered(interpreter, "TRAN:PROG?"), "0,0\n");
+    instrument.m_state.m_nPagesDone = 12;
+    instrument.m_state.m_nPagesTotal = 145;
+    EXPECT_EQ(Answered(interpreter, "TRANsfer:PROGress?"), "12,145\n");
+    EXPECT_EQ(Answered(interpreter, "TRAN:PROG"), "");
+    EXPECT_EQ(DrainErrors(interpreter),
+              std::vector<std::string>{"-113,\"Undefined header;TRAN:PROG\""});
 }
 
 } // namespace

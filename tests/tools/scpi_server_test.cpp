@@ -242,10 +242,11 @@ TEST_F(ScpiServer, DeviceCommandsAreTheToolsCommands)
     const std::vector<std::string> writeLog = TakeLog();
     RunTool({"select", "2", "-o", Path("selected.ini")});
     const std::vector<std::string> selectLog = TakeLog();
-    const QByteArray calibration = RunTool({"calibration", "read"});
-    RunTool({"export", Path("all.inx")});
+    // On preset 2, as the server's trigger below (the generator's selection decides the cycles).
     RunTool({"trigger", "--preset", "2", "--cycles", "3"});
     const std::vector<std::string> triggerLog = TakeLog();
+    const QByteArray calibration = RunTool({"calibration", "read"});
+    RunTool({"export", Path("all.inx")});
     ASSERT_FALSE(HasFailure());
 
     CClient client(StartServer(m_strPort));
@@ -341,6 +342,7 @@ TEST_F(ScpiServer, ClientsAreServedInArrivalOrderEachWithItsOwnErrors)
     }
     CClient& writer = *clients[0];
     CClient& reader = *clients[1];
+    EXPECT_EQ(writer.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5"); // the opening's read is over
     m_generator.ClearLog();
     writer.Send("PRES:DATA 7," + Block(m_odd) + ";*OPC?\n");
     ASSERT_TRUE(WaitForRequests(1)); // the write has begun
@@ -510,31 +512,81 @@ TEST_F(ScpiServer, ClientGoneDuringAWriteLeavesItToEnd)
     CClient leaving(nPort);
     CClient staying(nPort);
     ASSERT_TRUE(leaving.Connected() && staying.Connected());
+    EXPECT_EQ(staying.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5"); // the opening's read is over
     m_generator.ClearLog();
     leaving.Send("PRES:DATA 7," + Block(m_odd) + "\n");
     ASSERT_TRUE(WaitForRequests(2));
     leaving.Close();
-    EXPECT_EQ(staying.Query("*OPC?"), "1");
-    EXPECT_EQ(TakeLog(), writeLog);
+    // A device query waits for its turn behind the write.
+    EXPECT_EQ(staying.Query("PRES?"), "7");
+    std::vector<std::string> expected = writeLog;
+    expected.push_back("R 0F00 x6");
+    EXPECT_EQ(TakeLog(), expected);
 }
 
-// SIGTERM while a write runs: the write ends as it would have, then the server.
-TEST_F(ScpiServer, SigtermFinishesTheWriteInProgress)
+// SIGTERM while a write runs ends the server between two frames, well before the write would
+// have ended, and names the preset it leaves half written.
+TEST_F(ScpiServer, SigtermEndsBetweenFramesAndNamesTheHalfWrittenPreset)
 {
     RunTool({"write", "7", Path("odd.ini")});
     const std::vector<std::string> writeLog = TakeLog();
     FaultPlan plan;
-    plan.m_nDelayMs = 5; // a write long enough for the signal to come during it, usually
+    plan.m_nBaudRate = 115200; // the write takes its wire time, about 8 s
     m_generator.SetFaults(plan);
 
     CClient client(StartServer(m_strPort));
+    EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
     m_generator.ClearLog();
     client.Send("PRES:DATA 7," + Block(m_odd) + "\n");
-    ASSERT_TRUE(WaitForRequests(2));
+    ASSERT_TRUE(WaitForRequests(20)); // among the sample pages
     ::kill(static_cast<pid_t>(m_server.processId()), SIGTERM);
     ASSERT_TRUE(m_server.waitForFinished(kDeadlineMs));
     EXPECT_EQ(m_server.exitCode(), 128 + SIGTERM);
-    EXPECT_EQ(TakeLog(), writeLog);
+    EXPECT_TRUE(
+        WaitForError("half written")
+            .contains("quarvexctl serve: stopped: preset 7 is half written; write it again"));
+    const std::vector<std::string> log = TakeLog();
+    ASSERT_LT(log.size(), writeLog.size()) << "stopped before the write's end";
+    EXPECT_TRUE(std::equal(log.begin(), log.end(), writeLog.begin()))
+        << "whole frames of the write, in its order, up to where it stopped";
+}
+
+// While one client writes preset 7 at the line's speed, another is answered what needs no
+// device at once: the answers come while the write still runs (its progress, asked after them,
+// short of its total). Its device query is answered when its turn comes, after the
+// write.
+TEST_F(ScpiServer, StatusQueriesAreAnsweredDuringAnotherClientsWrite)
+{
+    RunTool({"write", "7", Path("odd.ini")});
+    const std::vector<std::string> writeLog = TakeLog();
+    FaultPlan plan;
+    plan.m_nBaudRate = 115200;
+    m_generator.SetFaults(plan);
+
+    const quint16 nPort = StartServer(m_strPort);
+    CClient writer(nPort);
+    CClient monitor(nPort);
+    ASSERT_TRUE(writer.Connected() && monitor.Connected());
+    EXPECT_EQ(monitor.Query("*IDN?;TRAN:PROG?;STAT:OPER:COND?"), "Tamberlin,Quarvex,0,1.5;0,0;0");
+    m_generator.ClearLog();
+    writer.Send("PRES:DATA 7," + Block(m_odd) + ";*OPC?\n");
+    ASSERT_TRUE(WaitForRequests(20));
+
+    EXPECT_EQ(monitor.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    EXPECT_EQ(monitor.Query("*STB?;*ESR?;SYST:ERR?"), "0;0;0,\"No error\"");
+    EXPECT_EQ(monitor.Query("STAT:OPER:COND?"), "256");
+    EXPECT_EQ(monitor.Query("STAT:OPER:ENAB 256;*STB?"), "128");
+    const QList<QByteArray> progress = monitor.Query("TRAN:PROG?").split(',');
+    ASSERT_EQ(progress.size(), 2);
+    EXPECT_GT(progress[1].toInt(), 0);
+    EXPECT_LT(progress[0].toInt(), progress[1].toInt()) << "the write still runs";
+
+    EXPECT_EQ(monitor.Query("PRES?"), "7");
+    EXPECT_EQ(writer.Answer(), "1");
+    std::vector<std::string> expected = writeLog;
+    expected.push_back("R 0F00 x6");
+    EXPECT_EQ(TakeLog(), expected) << "the device query after the write";
+    EXPECT_EQ(monitor.Query("STAT:OPER:COND?;STAT:OPER?;STAT:OPER?;TRAN:PROG?"), "0;256;0;0,0");
 }
 
 } // namespace

@@ -1,0 +1,33 @@
+#include "app/form_controls.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kColumnTextIndent = 2; // as the list rows draw their texts
+constexpr int kColumnGap = 4;        // free pixels after the widest text
+
+} // namespace
+
+int EditWidthFor(const QLineEdit& edit, const QString& sample)
+{
+    // Qt's own hint is 17 "x" wide plus the frame: keep the frame, fit the text.
+    const QFontMetrics metrics = edit.fontMetrics();
+    const int frame = edit.sizeHint().width() - 17 * metrics.horizontalAdvance(u'x');
+    return metrics.horizontalAdvance(sample) + std::max(frame, 12);
+}
+
+int ColumnWidthFor(const QFontMetrics& metrics, const QString& widestText)
+{
+    QChar widestDigit = u'0';
+    for (char16_t digit = u'1'; digit <= u'9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widestDigit))
+            widestDigit = QChar(digit);
+    QString text = widestText;
+    for (QChar& ch : text)
+        if (ch.isDigit())
+            ch = widestDigit;
+    return kColumnTextIndent + metrics.horizontalAdvance(text) + kColumnGap;
+}
