@@ -43,6 +43,19 @@ QString HarmonicCellText(int row, double scale, double phase)
     return FixedText(scale, 1) + u'/' + FixedText(phase, 1) + QChar(0x00B0);
 }
 
+QString HarmonicCellText(ConstHarmonicTable table, int channel, int row, const HarmonicUnits& units)
+{
+    const double scale = table.m_fScale[channel][row];
+    const double phase = table.m_fPhase[channel][row];
+    if (units.unit == HarmonicUnit::percentOfFullScale)
+        return HarmonicCellText(row, scale, phase);
+    const std::optional<double> shown = units.Shown(table, channel, row);
+    const QString amplitude = shown ? FixedText(*shown, units.Decimals()) : QStringLiteral("-");
+    if (row == 0)
+        return amplitude;
+    return amplitude + u'/' + FixedText(phase, 1) + QChar(0x00B0);
+}
+
 bool IsHarmonicCellBold(int row, double scale, double phase)
 {
     if (row == 0)
@@ -58,21 +71,22 @@ void SetUpHarmonicList(CValueList& list)
                           list.BoldFont());
 }
 
-void FillHarmonicList(CValueList& list, ConstHarmonicTable table)
+void FillHarmonicList(CValueList& list, ConstHarmonicTable table, const HarmonicUnits& units)
 {
     list.DeleteAllItems();
     for (int row = 0; row < kShownSlotCount; ++row) {
         list.InsertItem(row, HarmonicRowLabel(row));
-        RefreshHarmonicRow(list, table, row);
+        RefreshHarmonicRow(list, table, row, units);
     }
 }
 
-void RefreshHarmonicRow(CValueList& list, ConstHarmonicTable table, int row)
+void RefreshHarmonicRow(CValueList& list, ConstHarmonicTable table, int row,
+                        const HarmonicUnits& units)
 {
     for (int c = 0; c < kChannelCount; ++c) {
         const double scale = table.m_fScale[c][row];
         const double phase = table.m_fPhase[c][row];
-        list.SetItemText(row, c + 1, HarmonicCellText(row, scale, phase));
+        list.SetItemText(row, c + 1, HarmonicCellText(table, c, row, units));
         list.SetCellFlag(row, c + 1, IsHarmonicCellBold(row, scale, phase) ? 1 : 0);
     }
 }
@@ -92,6 +106,10 @@ bool OnHarmonicListDoubleClick(QWidget* parent, CValueList& list, HarmonicTable 
         phases[c] = table.m_fPhase[c][row];
     }
     CHarmonicValueDlg dialog(parent);
+    // Sixteen numbers under the channel names alone do not say which row they are.
+    if (!hooks.listName.isEmpty())
+        dialog.setWindowTitle(HarmonicRowLabel(row) + QStringLiteral(" of the ") + hooks.listName +
+                              QStringLiteral(" - Amplitude and Phase"));
     dialog.SetValues(scales, phases);
     dialog.SetPhaseRowHidden(row == 0); // the fundamental's phase is not edited here
     // A scale is a percent of full scale; a phase must fit the generator's stored word.

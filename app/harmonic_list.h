@@ -2,6 +2,7 @@
 // the double-click that edits one row through the harmonic value dialog.
 #pragma once
 
+#include "app/harmonic_units.h"
 #include "device/preset_block.h"
 #include "waveform/waveform_definition.h"
 
@@ -28,6 +29,9 @@ constexpr double kWidestCalibrationValue = -32.768;
 
 // Row 0 shows the scale alone, every other row "scale/phase°".
 QString HarmonicCellText(int row, double scale, double phase);
+// The same in the unit chosen ("-" for an amplitude that has no value in it).
+QString HarmonicCellText(ConstHarmonicTable table, int channel, int row,
+                         const HarmonicUnits& units);
 // A harmonic is present when its scale, or (above the fundamental) its phase, is not 0.
 bool IsHarmonicCellBold(int row, double scale, double phase);
 
@@ -35,15 +39,17 @@ bool IsHarmonicCellBold(int row, double scale, double phase);
 // cell text in bold needs.
 void SetUpHarmonicList(CValueList& list);
 // Rebuilds the list's 50 rows from the table, texts and bold flags.
-void FillHarmonicList(CValueList& list, ConstHarmonicTable table);
+void FillHarmonicList(CValueList& list, ConstHarmonicTable table, const HarmonicUnits& units = {});
 // Refreshes one row's eight cells exactly as the fill does.
-void RefreshHarmonicRow(CValueList& list, ConstHarmonicTable table, int row);
+void RefreshHarmonicRow(CValueList& list, ConstHarmonicTable table, int row,
+                        const HarmonicUnits& units = {});
 
 // What the owner of a main list offers its double-click handler.
 struct HarmonicEditHooks
 {
     std::function<bool()> isBusy;    // an operation, export or import is under way
     std::function<void()> recompute; // new waveforms after the table changed
+    QString listName;                // "normal waveform": the dialog's title names it
 };
 
 // The double click on a row of a main list: opens the harmonic value dialog on that row

@@ -36,5 +36,11 @@ void CListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawText(option.rect.adjusted(kTextIndent, 0, 0, 0),
                       Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                       index.data(Qt::DisplayRole).toString());
+    // The current cell of a list edited cell by cell is framed, so the keys' place shows.
+    if (m_pList->selectionMode() == QAbstractItemView::ContiguousSelection && index.column() > 0 &&
+        index == m_pList->currentIndex() && m_pList->hasFocus()) {
+        painter->setPen(QPen(text, 1.0, Qt::DashLine));
+        painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    }
     painter->restore();
 }

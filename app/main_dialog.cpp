@@ -7,8 +7,10 @@
 #include "app/graph_view.h"
 #include "app/harmonic_list.h"
 #include "app/measurements_link.h"
+#include "app/phasor_pane.h"
 #include "app/read_back_report.h"
 #include "app/value_list.h"
+#include "app/window_geometry.h"
 #include "device/operation_texts.h"
 #include "device/transfer_request.h"
 #include "link/port_settings.h"
@@ -20,6 +22,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -46,7 +50,8 @@ CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     : QDialog(parent), m_options(std::move(options)), m_prompts(StandardPrompts()),
       m_session(*this, std::make_unique<CSerialTransport>()),
       m_log(m_options.operationLogPath.isEmpty() ? COperationLog::DefaultPath()
-                                                 : m_options.operationLogPath)
+                                                 : m_options.operationLogPath),
+      m_autosave(QFileInfo(m_log.Path()).absoluteDir().filePath(QStringLiteral("autosave.ini")))
 {
     setObjectName(ControlName(IDD));
     setWindowTitle(QStringLiteral("Quarvex"));
@@ -70,6 +75,7 @@ CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
     CreateHistory();
     LoadVerifyAfterWrite();
     ConnectControls();
+    CreateCellEditing();
     m_pF4Watch = new CF4KeyWatch(this);
     m_tickTimer.setTimerType(Qt::PreciseTimer);
     m_tickTimer.setInterval(kTickMs);
@@ -79,6 +85,7 @@ CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
 CMainDialog::~CMainDialog()
 {
     CleanUp();
+    m_autosave.Remove(); // an orderly end: nothing to restore
 }
 
 void CMainDialog::setVisible(bool visible)
@@ -88,8 +95,26 @@ void CMainDialog::setVisible(bool visible)
     QDialog::setVisible(visible);
     if (visible && !m_bInitialised) {
         m_bInitialised = true;
+        KeepFrameOnScreen(*this);
         OnInitDialog();
     }
+}
+
+// The window manager frames the window after it is shown, and a frame taller than the room
+// left above the client area put the title bar above the screen.
+bool CMainDialog::event(QEvent* event)
+{
+    const bool bHandled = QDialog::event(event);
+    if (m_bInitialised && !m_bFramed &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Show ||
+         event->type() == QEvent::Expose)) {
+        const QRect frame = frameGeometry();
+        if (frame.size() != size()) { // the frame is known now
+            m_bFramed = true;
+            KeepFrameOnScreen(*this);
+        }
+    }
+    return bHandled;
 }
 
 // Runs once, when the dialog is first shown.
@@ -111,8 +136,10 @@ void CMainDialog::OnInitDialog()
     RecomputeWaveforms();
     StartTickTimer();
     m_pPortCombo->setFocus(); // the first control of the template's tab order
+    StartAutosave();
     if (!m_bGeneratorFound) {
         EnableControls();
+        OfferRestore();
         return;
     }
     StoreControls();
@@ -142,8 +169,10 @@ void CMainDialog::FillPortCombo()
     if (given.IsValid())
         extras.m_arPorts.push_back({given.DisplayName(), given});
     QSettings settings = ProgramSettings();
-    m_portList = DiscoverPorts(source, extras, LoadRememberedPort(settings));
+    const PortId remembered = LoadRememberedPort(settings);
+    m_portList = DiscoverPorts(source, extras, remembered);
     m_bGeneratorFound = m_portList.m_bGeneratorFound;
+    OfferRememberedPort(remembered);
     if (given.IsValid()) {
         m_portList.m_nSelection = FindPortEntry(m_portList, given);
         m_bGeneratorFound = true; // the operator named the generator's port
@@ -152,6 +181,20 @@ void CMainDialog::FillPortCombo()
     for (const PortChoice& entry : m_portList.m_arEntries)
         m_pPortCombo->addItem(QString::fromStdString(entry.m_strText));
     m_pPortCombo->setCurrentIndex(m_portList.m_nSelection);
+}
+
+// The system lists neither pseudo-terminals nor symbolic links such as /dev/quarvex0, yet the
+// operator chose that port last time: it is offered again, marked, and tried by the start-up
+// read unless an adapter that names the generator was found.
+void CMainDialog::OfferRememberedPort(const PortId& remembered)
+{
+    if (!remembered.IsValid() || FindPortEntry(m_portList, remembered) >= 0)
+        return;
+    m_portList.m_arEntries.push_back({remembered.DisplayName() + " (not seen)", remembered});
+    if (m_bGeneratorFound)
+        return;
+    m_portList.m_nSelection = static_cast<int>(m_portList.m_arEntries.size()) - 1;
+    m_bGeneratorFound = true;
 }
 
 PortId CMainDialog::ChosenPort() const
@@ -331,8 +374,8 @@ void CMainDialog::GiveBackFocus()
 {
     QWidget* back = m_pFocusBeforeAction;
     m_pFocusBeforeAction = nullptr;
-    // An arrow key on the preset radios selects the next one before moving the focus, which
-    // the read it starts has set aside: the focus goes to the preset now selected.
+    // A preset chosen by Space or Enter starts a read that sets the focus aside: it comes
+    // back to the preset now selected.
     if (auto* radio = qobject_cast<QAbstractButton*>(back);
         radio != nullptr && m_pPresetGroup->buttons().contains(radio) &&
         m_pPresetGroup->checkedButton() != nullptr)
@@ -405,8 +448,10 @@ void CMainDialog::OperationEnded(const Outcome& ended)
         ShowReadBackDifferences(outcome.m_differences);
     if (outcome.m_pRead && outcome.m_pRead->m_target == ReadTarget::calibration)
         OpenCalibrationDialog();
-    if (!m_sequencer.IsBusy()) // an export or import stopping, or the calibration write
+    if (!m_sequencer.IsBusy()) { // an export or import stopping, or the calibration write
         EnableControls();
+        OfferRestore(); // after the start-up read, which would replace what is restored
+    }
 }
 
 // The file was created when the export started (a name that cannot be written costs no
@@ -448,8 +493,8 @@ void CMainDialog::TakeFromGenerator(const Outcome& outcome)
 void CMainDialog::FillHarmonicList()
 {
     const WaveformDefinition& def = m_def;
-    ::FillHarmonicList(*m_pNormalList, def.NormalTable());
-    ::FillHarmonicList(*m_pTransientList, def.TransientTable());
+    ::FillHarmonicList(*m_pNormalList, def.NormalTable(), m_units);
+    ::FillHarmonicList(*m_pTransientList, def.TransientTable(), m_units);
 }
 
 void CMainDialog::RecomputeWaveforms()
@@ -459,6 +504,7 @@ void CMainDialog::RecomputeWaveforms()
                                      *m_pTransientView);
     ShowInrushStages(m_def, *m_pNormalView, *m_pTransientView);
     m_pMeasurements->Follow(m_def, Calibration());
+    m_pPhasorPane->Show(m_pMeasurements->Latest());
     ShowPlayedAngles();
     NoteDefinitionState();
 }

@@ -5,8 +5,10 @@
 // 1 ms tick and the arrival of reply bytes drive.
 #pragma once
 
+#include "app/autosave.h"
 #include "app/dialog_template.h"
 #include "app/enabling_rules.h"
+#include "app/harmonic_units.h"
 #include "app/operation_log.h"
 #include "app/operator_prompts.h"
 #include "device/generator_session.h"
@@ -14,6 +16,7 @@
 #include "device/sequencer_host.h"
 #include "files/copy_buffer.h"
 #include "files/export_file.h"
+#include "files/line_list.h"
 #include "link/modbus_master.h"
 #include "link/port_discovery.h"
 #include "waveform/angle_fields.h"
@@ -24,6 +27,7 @@
 #include <QDialog>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <array>
@@ -33,9 +37,11 @@
 #include <vector>
 
 class CF4KeyWatch;
+class CHarmonicCellEditing;
 class CLineList;
 class CGraphView;
 class CMeasurementsLink;
+class CPhasorPane;
 class COperationLogPanel;
 class CValueList;
 class QAbstractButton;
@@ -64,7 +70,8 @@ struct MainDialogOptions
     // A port given by the operator on the command line: offered, preselected and taken for
     // the generator's port, so that the start-up read runs on it. Invalid: none.
     PortId preselectedPort;
-    // Where the operation log is kept; empty: COperationLog::DefaultPath().
+    // Where the operation log is kept; empty: COperationLog::DefaultPath(). The autosaved
+    // definition is kept beside it.
     QString operationLogPath;
 };
 
@@ -210,6 +217,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 
 private slots:
@@ -225,6 +233,7 @@ private slots:
     void OnPresetClicked(int position);
     void OnRereadAndRedraw();
     void OnAngleTextChanged();
+    void OnFieldTextChanged();
     void OnCalibrate();
     void OnSubcycle();
     void OnExport();
@@ -236,6 +245,7 @@ private slots:
     void OnUndo();
     void OnRedo();
     void OnSaveToCurrentFile();
+    void OnAutosaveTimer();
 
 private:
     // The reactions to an outcome: the calibration read for editing, the fields a read-back
@@ -276,6 +286,11 @@ private:
     // The edits checked as they are typed (main_dialog_checks.cpp).
     void ConnectFieldChecks();
     void CheckFields();
+    void StoreTypedFields();
+    QLabel* CreateRefusalLabel();
+    void ShowRefusal(const QStringList& refused);
+    // Every edit's problem, named: "Frequency: Enter a number.".
+    QStringList FieldProblems() const;
     QString AngleProblem(int index) const;
     QString FrequencyProblem() const;
     QString CyclesProblem() const;
@@ -290,10 +305,14 @@ private:
     // True when nothing would be lost, or the operator agrees to lose it.
     void NoteDefinitionFromGenerator();
     bool ConfirmReplacingEdits();
+    // Autosave (main_dialog_history.cpp).
+    void StartAutosave();
+    void OfferRestore();
 
     // Initialisation, the port list, the tick (main_dialog.cpp).
     void OnInitDialog();
     void FillPortCombo();
+    void OfferRememberedPort(const PortId& remembered);
     void StartTickTimer();
     void LoadVerifyAfterWrite();
     void CleanUp();
@@ -329,9 +348,14 @@ private:
     static QString NoteChosenFile(const QString& path);
     void OfferGraphSaving();
     void OnHarmonicDoubleClick(bool transient, int row);
+    void CreateCellEditing();
+    void RefreshHarmonicLists();
+    QComboBox* CreateUnitChoice();
     bool ReadImportFile(const QString& path, CLineList& lines);
     bool RefuseExportFile(const CLineList& lines, const QString& path);
     void LoadDefinitionFrom(const QString& path);
+    void ShowUnreadableFileTexts(CLineList fileTexts);
+    QString LoadedValuesRefused() const;
 
     // The operation log and its panel (main_dialog_log.cpp).
     QWidget* CreateLogPanel();
@@ -380,7 +404,12 @@ private:
     QPointer<QWidget> m_pFocusBeforeAction; // the control that had the focus, while it is disabled
     bool m_bGeneratorFound = false;
     bool m_bInitialised = false;
+    bool m_bFramed = false;     // its frame was known once and kept on the screen
     bool m_bExchanging = false; // a load or store is under way: text changes are its own
+
+    QTimer m_autosaveTimer;
+    WaveformDefinition m_autosavedState; // as the autosave last wrote it
+    bool m_bRestorePending = false;      // offered once the start-up read has ended
 
     QUndoStack* m_pUndoStack = nullptr;
     WaveformDefinition m_lastState;  // the definition as the history's last step left it
@@ -408,15 +437,20 @@ private:
     std::array<QLabel*, kAngleCount> m_arPlayedLabels{};  // the same order
     CValueList* m_pNormalList = nullptr;
     CValueList* m_pTransientList = nullptr;
+    std::array<CHarmonicCellEditing*, 2> m_arCellEditing{}; // normal, transient
+    HarmonicUnits m_units;                                  // what the lists show amplitudes in
     CGraphView* m_pNormalView = nullptr;
     CGraphView* m_pTransientView = nullptr;
     std::array<QCheckBox*, kChannelCount> m_arShowBoxes{};
     QLabel* m_pStatusLabel = nullptr;
-    QSplitter* m_pSplitter = nullptr; // lists, angles and graphs side by side
+    QLabel* m_pRefusalLabel = nullptr; // why a command is refused, beside the status
+    QSplitter* m_pSplitter = nullptr;  // lists, angles and graphs side by side
     QProgressBar* m_pProgress = nullptr;
     CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
+    CPhasorPane* m_pPhasorPane = nullptr;         // beside the graphs
 
     COperationLog m_log;
+    CAutosave m_autosave; // beside the log
     COperationLogPanel* m_pLogPanel = nullptr;
     QPushButton* m_pLogButton = nullptr;
     QAction* m_pLogAction = nullptr;

@@ -2,22 +2,31 @@
 // sequencer, which stores the controls, opens the port, sets the status and disables the
 // controls; the editing commands work on the definition and show it again.
 #include "app/graph_view.h"
+#include "app/harmonic_cell_editing.h"
 #include "app/harmonic_list.h"
 #include "app/main_dialog.h"
+#include "app/number_text_qt.h"
 #include "app/subcycle_command.h"
 #include "app/value_list.h"
 #include "device/operation_texts.h"
 #include "files/definition_file.h"
+#include "files/definition_keys.h"
 #include "files/export_file.h"
 #include "files/file_review.h"
 #include "files/line_list.h"
 #include "qtshared/native_path.h"
 #include "qtshared/program_settings.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -125,13 +134,11 @@ void CMainDialog::RereadAndRedraw()
 }
 
 // Every change of an angle: read the controls and recompute, but show nothing, so that
-// the text being typed stays as it is.
+// the text being typed stays as it is. The frequency or duration another field holds is
+// taken only when it reads, without a message for each keystroke elsewhere.
 void CMainDialog::OnAngleTextChanged()
 {
-    if (m_bExchanging)
-        return;
-    StoreControls();
-    RecomputeWaveforms();
+    OnFieldTextChanged();
 }
 
 void CMainDialog::OnHarmonicDoubleClick(bool transient, int row)
@@ -139,8 +146,74 @@ void CMainDialog::OnHarmonicDoubleClick(bool transient, int row)
     HarmonicEditHooks hooks;
     hooks.isBusy = [this] { return m_sequencer.IsBusy(); };
     hooks.recompute = [this] { RecomputeWaveforms(); };
+    hooks.listName =
+        transient ? QStringLiteral("transient waveform") : QStringLiteral("normal waveform");
     OnHarmonicListDoubleClick(this, transient ? *m_pTransientList : *m_pNormalList,
                               transient ? m_def.TransientTable() : m_def.NormalTable(), row, hooks);
+}
+
+// Both lists are edited in place as well; a refused cell or paste is said beside the status
+// line, and every change is a step of the history like any other edit.
+void CMainDialog::CreateCellEditing()
+{
+    for (const bool transient : {false, true}) {
+        CHarmonicCellEditing::Hooks hooks;
+        hooks.isBusy = [this] { return m_sequencer.IsBusy(); };
+        hooks.table = [this, transient] {
+            return transient ? m_def.TransientTable() : m_def.NormalTable();
+        };
+        hooks.changed = [this] {
+            RefreshHarmonicLists(); // in percent of the fundamental, a fundamental moves its row
+            RecomputeWaveforms();
+        };
+        hooks.units = [this] { return m_units; };
+        hooks.tell = [this](const QString& problem) {
+            if (problem.isEmpty()) {
+                CheckFields();
+                return;
+            }
+            m_pRefusalLabel->setText(problem);
+            m_pRefusalLabel->setToolTip(problem);
+            m_pRefusalLabel->show();
+        };
+        m_arCellEditing[transient ? 1 : 0] =
+            new CHarmonicCellEditing(transient ? *m_pTransientList : *m_pNormalList, hooks);
+    }
+}
+
+void CMainDialog::RefreshHarmonicLists()
+{
+    for (int row = 0; row < kShownSlotCount; ++row) {
+        RefreshHarmonicRow(*m_pNormalList, std::as_const(m_def).NormalTable(), row, m_units);
+        RefreshHarmonicRow(*m_pTransientList, std::as_const(m_def).TransientTable(), row, m_units);
+    }
+}
+
+// The unit the lists show amplitudes in: a way of reading the definition, kept in the settings,
+// never a change of it.
+QComboBox* CMainDialog::CreateUnitChoice()
+{
+    m_units = HarmonicUnits::FromSettings();
+    auto* units = new QComboBox;
+    units->setObjectName(QStringLiteral("harmonicUnits"));
+    for (const HarmonicUnit unit : {HarmonicUnit::percentOfFullScale,
+                                    HarmonicUnit::percentOfFundamental, HarmonicUnit::rms}) {
+        HarmonicUnits shown = m_units;
+        shown.unit = unit;
+        units->addItem(shown.Name());
+    }
+    units->setCurrentIndex(static_cast<int>(m_units.unit));
+    units->setToolTip(QStringLiteral(
+        "The unit of the amplitudes in both lists, shown and typed: percent of full scale (as "
+        "the definition keeps them), percent of the channel's fundamental (the fundamental "
+        "itself in percent of full scale), or V and A rms at the output (full scale 55 V rms and "
+        "1000 A rms, times the channel's amplifier gain from the settings, Units/GainV1 ...)."));
+    connect(units, &QComboBox::currentIndexChanged, this, [this](int index) {
+        m_units.unit = static_cast<HarmonicUnit>(index);
+        m_units.Save();
+        RefreshHarmonicLists();
+    });
+    return units;
 }
 
 void CMainDialog::OnSubcycle()
@@ -248,13 +321,70 @@ void CMainDialog::LoadDefinitionFrom(const QString& path)
     }
     if (RefuseExportFile(lines, path))
         return;
+    const CLineList fileTexts = lines; // the load takes its lines out of the list
     LoadDefinition(m_def, lines);
     ShowDefinitionChanged();
-    // Loaded as ever, but what the file lacked or could not give is said, not hidden.
-    if (!review.IsClean())
-        MessageBox("The file was loaded, but it is not complete or not sound. " + review.Summary());
+    ShowUnreadableFileTexts(fileTexts);
     NoteDefinitionFile(path);
-    LogFileOperation("Load", path, {OutcomeKind::done, OperationTexts::kDone});
+    // Loaded as ever, but what the file lacked or could not give is said, not hidden; what
+    // cannot be sent is named in the same message, and stays marked until it is mended.
+    const QString refused = LoadedValuesRefused();
+    QString message;
+    if (!review.IsClean())
+        message = "The file was loaded, but it is not complete or not sound. " +
+                  QString::fromStdString(review.Summary());
+    if (!refused.isEmpty())
+        message += (message.isEmpty() ? QString() : QStringLiteral("\n\n")) + refused;
+    if (!message.isEmpty())
+        MessageBox(message.toStdString());
+    if (refused.isEmpty())
+        LogFileOperation("Load", path, {OutcomeKind::done, OperationTexts::kDone});
+    else
+        LogFileOperation("Load", path, {OutcomeKind::valuesRefused, refused.toStdString()});
+}
+
+// A frequency, duration or angle the file gives as no number ("nan") is loaded as 0, which the
+// generator would take: its edit shows the file's own text instead, so the check refuses it as
+// it refuses the same text typed.
+void CMainDialog::ShowUnreadableFileTexts(CLineList fileTexts)
+{
+    const bool bWasExchanging = m_bExchanging;
+    m_bExchanging = true;
+    const auto& fields = kAngleFields;
+    const std::vector<DefinitionKey>& keys = DefinitionKeys();
+    for (std::size_t nKey = 0; nKey < keys.size(); ++nKey) {
+        const DefinitionKey& key = keys[nKey];
+        QLineEdit* edit = nullptr;
+        if (key.m_nKind == kkCycles)
+            edit = m_pCyclesEdit;
+        else if (key.m_nKind == kkDouble && key.m_pDouble == &WaveformDefinition::m_fFrequency)
+            edit = m_pFrequencyEdit;
+        else if (const auto angle = std::find(fields.begin(), fields.end(), key.m_pDouble);
+                 key.m_nKind == kkDouble && angle != fields.end())
+            edit = m_arAngleEdits[static_cast<std::size_t>(angle - fields.begin())];
+        const std::optional<std::u16string_view> text =
+            edit != nullptr ? fileTexts.Take(static_cast<int>(nKey)) : std::nullopt;
+        if (!text)
+            continue;
+        const QString value = QString::fromStdU16String(std::u16string(*text)).trimmed();
+        const bool whole = edit == m_pCyclesEdit ? ReadWholeInteger(value).has_value()
+                                                 : ParseWholeDouble(U16View(value)).has_value();
+        if (!whole)
+            edit->setText(value);
+    }
+    m_bExchanging = bWasExchanging;
+    CheckFields();
+}
+
+// "These values cannot be sent to the generator until they are mended: ..." or empty.
+QString CMainDialog::LoadedValuesRefused() const
+{
+    const QStringList problems = FieldProblems();
+    if (problems.isEmpty())
+        return {};
+    return QStringLiteral("These values cannot be sent to the generator until they are "
+                          "mended; Write Waveforms stays refused meanwhile:\n") +
+           problems.join(u'\n');
 }
 
 // An export file holds the definitions of several presets one after another; Load would take
@@ -341,6 +471,10 @@ void CMainDialog::OnCopy()
         return;
     m_copyBuffer.Copy(m_def);
     ApplyEnablingRules(false);
+    // On a list, the rows selected also go to the clipboard, as a spreadsheet takes them.
+    for (CHarmonicCellEditing* cells : m_arCellEditing)
+        if (cells->parent() == focusWidget())
+            QApplication::clipboard()->setText(cells->CopySelection());
 }
 
 void CMainDialog::OnPaste()

@@ -7,6 +7,7 @@
 #include "app/main_dialog.h"
 #include "app/measurements_link.h"
 #include "app/port_combo_box.h"
+#include "app/preset_radio_keys.h"
 #include "app/value_list.h"
 
 #include <QAction>
@@ -338,6 +339,7 @@ void CMainDialog::ConnectControls()
     m_controls.RequireWhole();
     connect(m_pVerifyBox, &QCheckBox::toggled, this, &CMainDialog::OnVerifyAfterWriteToggled);
     connect(m_pPresetGroup, &QButtonGroup::idClicked, this, &CMainDialog::OnPresetClicked);
+    new CPresetRadioKeys({m_arPresetRadios.begin(), m_arPresetRadios.end()}, this);
     for (QCheckBox* box : m_arShowBoxes)
         connect(box, &QCheckBox::clicked, this, &CMainDialog::OnRereadAndRedraw);
     connect(m_pNormalList, &CValueList::RowDoubleClicked, this,

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QShortcut>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -206,4 +207,50 @@ void CMainDialog::reject()
     if (!ConfirmReplacingEdits())
         return;
     QDialog::reject();
+}
+
+// The autosave follows the history: written while the definition holds edits no file and no
+// generator holds (and only when it changed since), removed once they are saved.
+void CMainDialog::StartAutosave()
+{
+    m_bRestorePending = m_autosave.Exists();
+    m_autosavedState = m_def;
+    m_autosaveTimer.setInterval(CAutosave::kIntervalMs);
+    connect(&m_autosaveTimer, &QTimer::timeout, this, &CMainDialog::OnAutosaveTimer);
+    m_autosaveTimer.start();
+}
+
+void CMainDialog::OnAutosaveTimer()
+{
+    if (m_bRestorePending)
+        return; // the copy left behind is not overwritten before the operator has decided
+    if (!IsDefinitionModified()) {
+        m_autosave.Remove();
+        return;
+    }
+    if (m_autosave.Exists() && SameDefinition(m_def, m_autosavedState))
+        return;
+    if (m_autosave.Save(m_def))
+        m_autosavedState = m_def;
+}
+
+// A copy left behind by a program that did not end in order: offered once, when nothing runs.
+void CMainDialog::OfferRestore()
+{
+    if (!m_bRestorePending || m_sequencer.IsBusy())
+        return;
+    m_bRestorePending = false;
+    const QString question =
+        QStringLiteral("Quarvex did not end in order last time. The waveform definition being "
+                       "edited then was kept (%1). Restore it? No discards it.")
+            .arg(QLocale().toString(m_autosave.Time(), QLocale::ShortFormat));
+    WaveformDefinition kept = m_def;
+    if (!m_prompts.fnConfirm(this, question) || !m_autosave.Load(kept)) {
+        m_autosave.Remove();
+        return;
+    }
+    kept.m_nPreset = m_def.m_nPreset; // the generator's selection stays as read
+    m_def = kept;
+    ShowDefinitionChanged(); // an edit of its own: marked, undoable, asked about
+    OnAutosaveTimer();
 }

@@ -6,6 +6,7 @@
 #include "app/graph_view.h"
 #include "app/main_dialog.h"
 #include "app/measurements_link.h"
+#include "app/phasor_pane.h"
 #include "app/value_list.h"
 #include "app/window_geometry.h"
 #include "qtshared/program_settings.h"
@@ -170,6 +171,11 @@ QWidget* CMainDialog::ListsPane()
     auto* pane = new QWidget;
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
+    auto* unitsLabel = new QLabel(QStringLiteral("Amplitudes in"));
+    unitsLabel->setObjectName(QStringLiteral("harmonicUnitsLabel"));
+    QComboBox* units = CreateUnitChoice();
+    unitsLabel->setBuddy(units);
+    layout->addLayout(Row({unitsLabel, units}, true));
     layout->addWidget(ListGroup("normalGroup", "normal", 0), 1);
     layout->addWidget(ListGroup("transientListGroup", "transient", 1), 1);
     return pane;
@@ -211,9 +217,12 @@ void CMainDialog::ArrangeControls()
     m_pSplitter->addWidget(ListsPane());
     m_pSplitter->addWidget(AnglesPane());
     m_pSplitter->addWidget(GraphsPane());
+    m_pPhasorPane = new CPhasorPane;
+    m_pSplitter->addWidget(m_pPhasorPane);
     m_pSplitter->setStretchFactor(0, 0);
     m_pSplitter->setStretchFactor(1, 0);
     m_pSplitter->setStretchFactor(2, 1);
+    m_pSplitter->setStretchFactor(3, 0);
 
     auto* body = new QWidget;
     auto* bodyLayout = new QHBoxLayout(body);
@@ -230,11 +239,12 @@ void CMainDialog::ArrangeControls()
     root->setContentsMargins(4, 4, 4, 4);
     root->addWidget(scroll, 1);
     root->addWidget(CreateLogPanel());
-    QHBoxLayout* statusRow =
-        Row({m_pStatusLabel, m_pProgress, m_controls.Get<QPushButton>(IDC_OPERATION_LOG)});
+    QHBoxLayout* statusRow = Row({m_pStatusLabel, CreateRefusalLabel(), m_pProgress,
+                                  m_controls.Get<QPushButton>(IDC_OPERATION_LOG)});
     root->addLayout(statusRow);
     root->setStretch(0, 1);
     statusRow->setStretch(0, 1);
+    statusRow->setStretch(1, 2);
     m_pProgress->setMaximumWidth(DialogUnitSize(111, 0).width());
 }
 

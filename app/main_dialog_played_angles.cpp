@@ -63,7 +63,8 @@ void CMainDialog::ShowPlayedAngles()
         const double typed = m_def.*kAngleFields[i];
         const double played = PlayedAngle(i);
         QLabel* label = m_arPlayedLabels[i];
-        const bool differs = std::isfinite(typed) && played != typed;
+        // A refused angle is never sent, so nothing of it is played.
+        const bool differs = std::isfinite(typed) && played != typed && AngleProblem(i).isEmpty();
         label->setText(differs ? QStringLiteral("plays %1\u00B0").arg(FixedText(played, 3))
                                : QString());
         label->setToolTip(

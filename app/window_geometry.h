@@ -17,3 +17,9 @@ QSize OpeningSize(QSize wanted, QSize available);
 // takes its opening size on its screen.
 void RestoreWindowGeometry(QWidget& window, const char* key);
 void SaveWindowGeometry(const QWidget& window, const char* key);
+
+// Moves and if need be shrinks a shown top-level window so that its frame (the title bar with
+// the file name, the modified marker and the buttons), not only its client area, lies inside
+// its screen's free area. The frame is known only once the window manager has framed the
+// window, so this runs again when the frame changes. True when it moved or resized the window.
+bool KeepFrameOnScreen(QWidget& window);

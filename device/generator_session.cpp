@@ -24,19 +24,17 @@ CGeneratorSession::~CGeneratorSession()
 
 void CGeneratorSession::OnBytesArrived()
 {
-    if (m_bPumping)
-        return;
-    m_bPumping = true;
-    if (m_pFirmwareRead)
-        StepFirmwareRead();
-    else if (m_pRegisterRead)
-        StepRegisterRead();
-    else
-        m_sequencer.Advance();
-    m_bPumping = false;
+    Pump(&COperationSequencer::Advance);
 }
 
 void CGeneratorSession::OnTimer()
+{
+    Pump(&COperationSequencer::Tick);
+}
+
+// A read of the session's own runs alone; otherwise the sequencer takes the turn. A message box
+// of a step runs a nested event loop, whose turns must not step the same request again.
+void CGeneratorSession::Pump(void (COperationSequencer::*fnSequencerTurn)())
 {
     if (m_bPumping)
         return;
@@ -46,7 +44,7 @@ void CGeneratorSession::OnTimer()
     else if (m_pRegisterRead)
         StepRegisterRead();
     else
-        m_sequencer.Tick();
+        (m_sequencer.*fnSequencerTurn)();
     m_bPumping = false;
 }
 

@@ -92,6 +92,7 @@ public:
     OutcomeKind PortFailureKind();
 
 private:
+    void Pump(void (COperationSequencer::*fnSequencerTurn)());
     void StepFirmwareRead();
     void EndFirmwareRead(FirmwareReadResult result);
     void StepRegisterRead();

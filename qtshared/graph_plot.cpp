@@ -59,6 +59,14 @@ GraphWindow FitWindow(GraphWindow window, const GraphWindow& whole)
 
 } // namespace
 
+QPen ChannelPen(int channel)
+{
+    for (const SeriesStyle& series : kDrawOrder)
+        if (series.channel == channel)
+            return QPen(series.colour, 1.0, series.style);
+    return QPen();
+}
+
 void CGraphPlot::AddPoint(int channel, double value)
 {
     if (channel < 0 || channel >= kChannelCount)

@@ -7,6 +7,7 @@
 #include "waveform/waveform_definition.h"
 
 #include <QColor>
+#include <QPen>
 #include <QPointF>
 #include <QSize>
 #include <QString>
@@ -37,6 +38,10 @@ struct GraphStage
     int m_nCount = 0; // its number of points
     QString m_strName;
 };
+
+// The pen a channel is drawn with in every drawing of it: the phase's colour (1 black, 2 red,
+// 3 blue, N green), solid for the voltage and dotted for the current.
+QPen ChannelPen(int channel);
 
 class CGraphPlot
 {

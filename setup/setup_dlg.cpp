@@ -330,8 +330,14 @@ bool CSetupDlg::OptionChanged()
 bool CSetupDlg::Run()
 {
     const AppType* pOption = SelectedOption();
-    if (pOption == nullptr)
+    if (pOption == nullptr) {
+        // Enter or a click on Run with nothing to run says why nothing starts.
+        m_platform.ShowMessage(this, m_pOptionList->count() == 0 && !m_strDescription.isEmpty()
+                                         ? m_strDescription
+                                         : QStringLiteral("Select an option from the list "
+                                                          "first; Run starts the one selected."));
         return true;
+    }
     if (pOption->m_nMinOsVal > 0 && SystemOlderThan(pOption->m_nMinOsVal)) {
         m_platform.ShowMessage(this, ToQString(pOption->m_strMinOsMsg));
         return true;

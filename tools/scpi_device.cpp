@@ -18,6 +18,7 @@
 #include "tools/console_host.h"
 #include "tools/generator_port.h"
 #include "tools/input_files.h"
+#include "tools/selected_trigger.h"
 
 #include <QSerialPortInfo>
 
@@ -591,19 +592,25 @@ void CScpiDevice::Frequency(ReplyFn fnReply)
         std::move(fnReply));
 }
 
-// The 16-cycle rule of presets 6 and 7 follows the preset the generator has selected.
+// The 16-cycle rule of presets 6 and 7 follows the preset the generator has selected
+// (tools/selected_trigger.h, as quarvexctl trigger).
 void CScpiDevice::Trigger(int nCycles, ReplyFn fnReply)
 {
     Enqueue(
         [this, nCycles](const Then& fnThen) {
+            SetTriggerCycles(m_def, nCycles);
+            if (const std::optional<WaveformDefinition> refused = RefusedOnEveryPreset(m_def)) {
+                Operate([this, refused] { return m_session.Sequencer().StartTrigger(*refused); },
+                        scpi::kDataOutOfRange, fnThen);
+                return;
+            }
             Operate([this] { return m_session.Sequencer().StartReadStatus(); },
                     [this, nCycles, fnThen](const InstrumentReply& status) {
                         if (status.m_nError != scpi::kNoError) {
                             fnThen(status);
                             return;
                         }
-                        m_def.m_nTransientCycles = nCycles;
-                        ReadBackThroughControls(m_def);
+                        SetTriggerCycles(m_def, nCycles);
                         Operate([this] { return m_session.Sequencer().StartTrigger(m_def); },
                                 scpi::kDataOutOfRange, fnThen);
                     });

@@ -10,17 +10,27 @@ constexpr int kCountedPreset = 1;
 
 } // namespace
 
-bool TriggerOnSelectedPreset(COperationSequencer& sequencer, WaveformDefinition& def, int nCycles,
-                             const OperationRunner& fnRun)
+void SetTriggerCycles(WaveformDefinition& def, int nCycles)
 {
     def.m_nTransientCycles = nCycles;
-    ReadBackThroughControls(def); // the values the main program's fields would send
-    // A count no preset can take is refused before anything is sent, whichever is selected:
-    // the trigger's own start refuses it, named as always, without the read.
+    ReadBackThroughControls(def);
+}
+
+std::optional<WaveformDefinition> RefusedOnEveryPreset(const WaveformDefinition& def)
+{
     WaveformDefinition counted = def;
     counted.m_nPreset = kCountedPreset;
     if (TriggerRegisterProblem(counted))
-        return fnRun([&sequencer, &counted] { return sequencer.StartTrigger(counted); });
+        return counted;
+    return std::nullopt;
+}
+
+bool TriggerOnSelectedPreset(COperationSequencer& sequencer, WaveformDefinition& def, int nCycles,
+                             const OperationRunner& fnRun)
+{
+    SetTriggerCycles(def, nCycles);
+    if (const std::optional<WaveformDefinition> refused = RefusedOnEveryPreset(def))
+        return fnRun([&sequencer, &refused] { return sequencer.StartTrigger(*refused); });
     if (!fnRun([&sequencer] { return sequencer.StartReadStatus(); }))
         return false;
     return fnRun([&sequencer, &def] { return sequencer.StartTrigger(def); });

@@ -8,6 +8,7 @@
 #include "qstring_printer.h"
 #include "sim/pty_server.h"
 
+#include <QFont>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -93,6 +94,39 @@ TEST_F(AboutSimFixture, ShowsTheFirmwareVersionOfTheGenerator)
         EXPECT_EQ(m_generator.DescribeLog(), std::vector<std::string>{"R 0000 x8"});
         dialog.accept();
     }
+}
+
+// With a font half as large again (a 144 dpi screen without scaling) every text lies whole
+// inside the box, before the version is read and after: the long first text once pushed the
+// label out to the left, and the version that replaced it read "ware version 1.5".
+TEST_F(AboutSimFixture, ALargeFontCutsNoTextBeforeOrAfterTheRead)
+{
+    m_generator.WithModel([](CDeviceModel& model) { model.SetFirmwareVersion(1, 5); });
+    OpenPort();
+    CAboutDlg dialog;
+    QFont large = dialog.font();
+    large.setPointSizeF(large.pointSizeF() * 1.5);
+    dialog.setFont(large);
+    dialog.SetModbus(&m_master);
+    QTimer mainTick;
+    QObject::connect(&mainTick, &QTimer::timeout, [this] { m_master.Poll(); });
+    const auto textsWhole = [&dialog] {
+        for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+            const int needed = label->fontMetrics().horizontalAdvance(label->text());
+            EXPECT_TRUE(dialog.rect().contains(label->geometry())) << label->text().toStdString();
+            EXPECT_GE(label->contentsRect().width(), needed) << label->text().toStdString();
+        }
+        const auto* ok = FindControl<QWidget>(&dialog, 1);
+        EXPECT_TRUE(dialog.rect().contains(ok->geometry()));
+    };
+    dialog.show();
+    textsWhole();
+    mainTick.start(1);
+    auto* label = FindControl<QLabel>(&dialog, 1209);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return label->text() == "Firmware version 1.5"; }, kDeadlineMs));
+    textsWhole();
+    dialog.accept();
 }
 
 TEST_F(AboutSimFixture, SendsNothingWithoutAnOpenPort)

@@ -228,7 +228,9 @@ protected:
              [&] { return std::make_unique<CMainDialog>(options); },
              CMainDialog::ControlTable(),
              true,
-             {"operationLogPanel"}},
+             // Made by the code that owns them: the log panel, the line that says why a command
+             // is refused, the unit of the lists' amplitudes and the phasor pane.
+             {"operationLogPanel", "refusal", "harmonicUnitsLabel", "harmonicUnits", "phasorPane"}},
         };
     }
 };
@@ -280,7 +282,7 @@ TEST_F(ControlTable, TheTabOrderIsTheTablesOrder)
         };
         QStringList chain;
         for (QWidget* w = dialog->nextInFocusChain(); w != dialog.get(); w = w->nextInFocusChain())
-            if (children.contains(w) && walked(w))
+            if (children.contains(w) && walked(w) && !dialogCase.extras.contains(w->objectName()))
                 chain << w->objectName() + " " + Caption(w);
         QStringList table;
         for (const ControlSpec& spec : dialogCase.table) {

@@ -159,6 +159,33 @@ TEST_F(HarmonicListFixture, FundamentalEditHidesThePhaseRowAndGoesByScale)
     EXPECT_TRUE(IsBold(0, 1));
 }
 
+// Sixteen numbers under the channel names do not say which row of which list they are: the
+// title does.
+TEST_F(HarmonicListFixture, TheValueDialogNamesTheHarmonicAndTheList)
+{
+    Fill();
+    const struct
+    {
+        int row;
+        const char* list;
+        const char* title;
+    } cases[] = {
+        {4, "transient waveform", "Harmonic 5 of the transient waveform - Amplitude and Phase"},
+        {0, "normal waveform", "Fundamental of the normal waveform - Amplitude and Phase"},
+    };
+    for (const auto& c : cases) {
+        m_hooks.listName = QString::fromLatin1(c.list);
+        QString title;
+        CModalDriver driver([&title](QWidget* dialog) {
+            title = dialog->windowTitle();
+            qobject_cast<QDialog*>(dialog)->reject();
+        });
+        DoubleClick(c.row);
+        EXPECT_TRUE(driver.Ran());
+        EXPECT_EQ(title, QString::fromLatin1(c.title));
+    }
+}
+
 TEST_F(HarmonicListFixture, CancelChangesNothing)
 {
     Fill();

@@ -218,7 +218,7 @@ protected:
                 (button != nullptr && !IsChannelBox(widget) &&
                  button->text() != "&About Quarvex..." && button->text() != "&Measurements...") ||
                 (edit != nullptr && !edit->isReadOnly()) ||
-                qobject_cast<QComboBox*>(widget) != nullptr;
+                (qobject_cast<QComboBox*>(widget) != nullptr && !ChoosesWhatIsShown(widget));
             if (input && widget->isVisible() && !alwaysOnNames.count(widget->objectName())) {
                 EXPECT_TRUE(operatorNames.count(widget->objectName()))
                     << widget->objectName().toStdString();
@@ -245,6 +245,13 @@ protected:
     {
         const auto* box = qobject_cast<const QCheckBox*>(widget);
         return box != nullptr && box->text() != "&Verify after write";
+    }
+
+    // The unit of the lists' amplitudes and the channel of the spectrum beside the graphs only
+    // choose how the definition is shown, like the channel boxes.
+    static bool ChoosesWhatIsShown(const QWidget* widget)
+    {
+        return widget->objectName() == "harmonicUnits" || widget->objectName() == "spectrumChannel";
     }
 
     bool Enabled(int id) const { return FindControl<QWidget>(m_pDlg.get(), id)->isEnabled(); }
@@ -385,11 +392,12 @@ TEST_F(MainDialogTest, TheFocusAndTheViewStayWhereTheyWereThroughAnAction)
     EXPECT_EQ(dlg.focusWidget(), write);
     EXPECT_EQ(scroll->value(), 0);
 
-    // An arrow key selects the next preset, whose read starts before the focus would move: the
-    // focus ends on the preset selected.
+    // Space chooses the preset the arrow moved to; its read sets the focus aside, and the focus
+    // ends on the preset selected.
     QWidget* none = FindControl<QWidget>(&dlg, 1016);
     none->setFocus();
     QTest::keyClick(none, Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(dlg.Definition().m_nPreset, 1);
     EXPECT_EQ(dlg.focusWidget(), FindControl<QWidget>(&dlg, 1017));
@@ -525,7 +533,7 @@ TEST_F(MainDialogTest, TypingAnAngleRecomputesWithoutReformattingTheEdit)
     EXPECT_EQ(dlg.result(), 0);
 
     Type(Edit(1166), "50");
-    EXPECT_EQ(dlg.Definition().m_fFrequency, 60) << "the frequency is taken on Enter or Set";
+    EXPECT_EQ(dlg.Definition().m_fFrequency, 50) << "a typed frequency is an edit as typed";
     QTest::keyClick(Edit(1166), Qt::Key_Enter);
     EXPECT_EQ(dlg.Definition().m_fFrequency, 50);
     EXPECT_TRUE(dlg.isVisible());
@@ -602,8 +610,8 @@ TEST_F(MainDialogTest, UnreadableNumbersPromptAndKeepWhatIsBoundAfterThem)
         const char* text;
         const char* prompt;
         double frequency; // after the store
-    } cases[] = {{1166, "abc", "Enter a number.", 60},
-                 {1166, "inf", "Enter a number.", 60},
+    } cases[] = {{1166, "abc", "Enter a number.", 55},
+                 {1166, "inf", "Enter a number.", 55},
                  {1168, "x1", "Enter an integer.", 55}};
     for (const auto& test : cases) {
         m_messages.clear();
@@ -611,7 +619,9 @@ TEST_F(MainDialogTest, UnreadableNumbersPromptAndKeepWhatIsBoundAfterThem)
         Edit(1166)->setText("55");
         Edit(test.badEdit)->setText(test.text);
         FindControl<QAbstractButton>(&dlg, 1179)->setChecked(false); // V1 no longer shown
-        Type(Edit(1024), "33"); // each change stores the controls
+        Type(Edit(1024), "33"); // typed: the angle goes in, and nothing is asked about the others
+        EXPECT_TRUE(m_messages.isEmpty()) << test.text;
+        Click(CMainDialog::IDC_MAKE_WAVEFORM); // Enter: the store of every control
 
         EXPECT_EQ(m_messages.value(0), test.prompt) << test.text;
         EXPECT_EQ(dlg.Definition().m_fV23Angle, 33) << "angles come first";
@@ -622,7 +632,7 @@ TEST_F(MainDialogTest, UnreadableNumbersPromptAndKeepWhatIsBoundAfterThem)
     }
 }
 
-TEST_F(MainDialogTest, F4ReadsTheCalibrationOnReleaseAndRevertsAnUnsetFrequency)
+TEST_F(MainDialogTest, F4ReadsTheCalibrationOnReleaseAndKeepsATypedFrequency)
 {
     OpenOnGenerator();
     CalibrationTable held;
@@ -635,7 +645,7 @@ TEST_F(MainDialogTest, F4ReadsTheCalibrationOnReleaseAndRevertsAnUnsetFrequency)
     StorePages(kCalibrationArea, kCalibrationBlockPages, buffer);
     DecodeCalibrationBlock(buffer, held); // as the generator's words carry it
     m_generator.ClearLog();
-    Edit(1166)->setText("50"); // typed, not yet Set
+    Edit(1166)->setText("50"); // typed, not yet Set: an edit of the definition all the same
 
     QTest::keyPress(m_pDlg.get(), Qt::Key_F4);
     QTest::qWait(50); // some ticks with the key held
@@ -645,10 +655,10 @@ TEST_F(MainDialogTest, F4ReadsTheCalibrationOnReleaseAndRevertsAnUnsetFrequency)
     QTest::keyRelease(m_pDlg.get(), Qt::Key_F4);
     ASSERT_TRUE(WaitFor([this] { return m_nCalibrationDialogs == 1; }));
     EXPECT_EQ(m_calibrationShown, held);
-    EXPECT_EQ(m_frequencyTextAtCalibration, "60");
+    EXPECT_EQ(m_frequencyTextAtCalibration, "50");
     EXPECT_EQ(m_statusAtCalibration, "Done");
     EXPECT_FALSE(m_progressShownAtCalibration) << "no bar beside \"Done\"";
-    EXPECT_EQ(m_pDlg->Definition().m_fFrequency, 60);
+    EXPECT_EQ(m_pDlg->Definition().m_fFrequency, 50);
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(m_pDlg->Status(), "Done");
     EXPECT_TRUE(m_statuses.contains("Reading calibration"));

@@ -222,8 +222,9 @@ TEST_F(MainWindow, ALargeFontCutsNoCaption)
 
 TEST_F(MainWindow, GeometrySplitterAndColumnWidthsAreRemembered)
 {
-    CMainDialog& first = Open(QSize(1500, 900));
-    first.move(40, 30);
+    // Inside the test's screen: a window kept larger than its screen opens fitted to it.
+    CMainDialog& first = Open(QSize(760, 560));
+    first.move(20, 30);
     auto* splitter = first.findChild<QSplitter*>("splitter");
     ASSERT_NE(splitter, nullptr);
     QList<int> sizes = splitter->sizes();
@@ -237,7 +238,7 @@ TEST_F(MainWindow, GeometrySplitterAndColumnWidthsAreRemembered)
     m_pDlg.reset();
 
     CMainDialog& second = Open();
-    EXPECT_EQ(second.size(), QSize(1500, 900));
+    EXPECT_EQ(second.size(), QSize(760, 560));
     EXPECT_EQ(second.findChild<QSplitter*>("splitter")->sizes(), kept);
     EXPECT_EQ(Control<CValueList>(CMainDialog::IDC_TRANSIENT_LIST)->columnWidth(3), 151);
 }
@@ -256,7 +257,9 @@ TEST_F(MainWindow, EachListIsOneTabStop)
     }
 }
 
-TEST_F(MainWindow, EnterOrF2OnARowOpensItsValueDialog)
+// Enter or F2 edits the current cell where it stands; a double click still opens the row's value
+// dialog.
+TEST_F(MainWindow, EnterOrF2EditsTheCellInPlaceADoubleClickOpensTheValueDialog)
 {
     Open(QSize(1400, 800));
     const struct
@@ -270,15 +273,26 @@ TEST_F(MainWindow, EnterOrF2OnARowOpensItsValueDialog)
     for (const auto& test : cases) {
         auto* list = Control<CValueList>(test.list);
         list->setFocus();
-        list->setCurrentCell(3, 0);
+        list->setCurrentCell(3, 2);
+        QTest::keyClick(list, test.key);
+        QLineEdit* editor = nullptr;
+        for (auto* candidate : list->findChildren<QLineEdit*>("cellEditor"))
+            if (candidate->isVisible())
+                editor = candidate;
+        ASSERT_NE(editor, nullptr) << test.list << " " << test.key;
+        EXPECT_EQ(editor->text(), list->GetItemText(3, 2));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_FALSE(editor->isVisible());
+    }
+    for (int id : {CMainDialog::IDC_NORMAL_LIST, CMainDialog::IDC_TRANSIENT_LIST}) {
         QString opened;
         CModalDriver driver([&](QWidget* dialog) {
             opened = dialog->objectName();
             static_cast<QDialog*>(dialog)->reject();
         });
-        QTest::keyClick(list, test.key);
-        EXPECT_TRUE(driver.Ran()) << test.list << " " << test.key;
-        EXPECT_EQ(opened, ControlName(130)) << test.list << " " << test.key;
+        emit Control<CValueList>(id)->cellDoubleClicked(3, 2);
+        EXPECT_TRUE(driver.Ran()) << id;
+        EXPECT_EQ(opened, ControlName(130)) << id;
     }
 }
 
@@ -412,7 +426,7 @@ TEST_F(MainWindow, UndoAndRedoTakeBackEveryEditOfTheDefinition)
         auto* list = Control<CValueList>(CMainDialog::IDC_NORMAL_LIST);
         list->setFocus();
         list->setCurrentCell(2, 1);
-        QTest::keyClick(list, Qt::Key_F2);
+        emit list->cellDoubleClicked(2, 1); // the value dialog
         ASSERT_TRUE(driver.Ran());
     }
     m_bConfirmAnswer = true;

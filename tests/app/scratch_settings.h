@@ -29,10 +29,15 @@ inline ::testing::Environment* UseScratchSettings()
 
 // For a test that makes the main dialog: its settings, its operation log, the documents folder
 // and the file dialogs' folder all stay in the test's own folder home.
+inline void KeepUserFilesIn(const QString& home)
+{
+    qputenv("HOME", QFile::encodeName(home));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home + "/config"));
+    qputenv("XDG_STATE_HOME", QFile::encodeName(home + "/state"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home + "/settings");
+}
+
 inline void KeepUserFilesIn(const QTemporaryDir& home)
 {
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath("config")));
-    qputenv("XDG_STATE_HOME", QFile::encodeName(home.filePath("state")));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.filePath("settings"));
+    KeepUserFilesIn(home.path());
 }

@@ -12,7 +12,10 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -269,9 +272,18 @@ TEST_F(SetupDlgTest, WithoutSetupIniTheDialogStaysEmptyAndExitCloses)
                   QDir::toNativeSeparators(QDir::currentPath()) +
                   ". Start the launcher in the folder of the distribution medium, where "
                   "Setup.ini is.");
+    // The message wraps in its box rather than run out of it as one cut line.
+    auto* description = Control<QPlainTextEdit>(1001);
+    const QTextLayout* layout = description->document()->firstBlock().layout();
+    ASSERT_NE(layout, nullptr);
+    EXPECT_GT(layout->lineCount(), 1);
+    for (int line = 0; line < layout->lineCount(); ++line)
+        EXPECT_LE(layout->lineAt(line).naturalTextWidth(), description->viewport()->width());
+    // Run says why nothing starts.
     RunButton()->click();
     EXPECT_TRUE(m_platform.m_arStarted.empty());
-    EXPECT_EQ(m_platform.m_messages.size(), 1);
+    ASSERT_EQ(m_platform.m_messages.size(), 2);
+    EXPECT_EQ(m_platform.m_messages.back(), Description());
     ExitButton()->click();
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), QDialog::Rejected);
