@@ -7,9 +7,12 @@
 #include "files/file_handle.h"
 #include "files/file_review.h"
 #include "plans/sha256.h"
+#include "plans/source_tables.h"
+#include "recordings/recording_file.h"
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -70,11 +73,25 @@ private:
     std::optional<bool> Boolean(const toml::table& table, std::string_view key,
                                 const StepPlace& place);
     std::optional<std::size_t> Waveform(const toml::table& table, const StepPlace& place,
-                                        bool bInrush, Plan& plan);
+                                        bool bInrush, std::optional<double> fLineFrequency,
+                                        Plan& plan);
+    std::optional<std::size_t> FileWaveform(const toml::node& node, const StepPlace& place,
+                                            bool bInrush, Plan& plan);
+    std::optional<std::size_t> ShapeWaveform(const toml::node& node, const StepPlace& place,
+                                             bool bInrush, std::optional<double> fLineFrequency,
+                                             Plan& plan);
+    std::optional<std::size_t> RecordingWaveform(const toml::node& node, const StepPlace& place,
+                                                 bool bInrush, Plan& plan);
+    std::optional<std::size_t> ComputedWaveform(const WaveformDefinition& def, StepSource source,
+                                                std::string strLabel, bool bInrush, Plan& plan);
+    const toml::table* SourceTable(const toml::node& node, const StepPlace& place,
+                                   std::string_view key);
+    void TakeProblems(const std::vector<SourceTableProblem>& problems, const StepPlace& place);
+    bool ReadSpectrum(const NamedFile& table, const StepPlace& place, ShapeRequest& request);
     std::optional<std::filesystem::path> Resolve(const std::string& strFile, const StepPlace& place,
-                                                 std::size_t nLine);
+                                                 std::size_t nLine, const std::string& strKey);
     const ReadFile* ReadDefinition(const std::filesystem::path& path, const StepPlace& place,
-                                   std::size_t nLine);
+                                   std::size_t nLine, const std::string& strKey);
     void CheckValues(const PlanStep& step, const Plan& plan, const StepPlace& place);
 
     std::filesystem::path m_folder;
@@ -157,19 +174,20 @@ void CPlanReader::ReadSteps(const toml::node& node, Plan& plan)
 }
 
 std::optional<std::filesystem::path> CPlanReader::Resolve(const std::string& strFile,
-                                                          const StepPlace& place, std::size_t nLine)
+                                                          const StepPlace& place, std::size_t nLine,
+                                                          const std::string& strKey)
 {
     // A plan may come from elsewhere (a colleague, a shared folder): its files are those of its
     // own folder and below it, never a path it steers anywhere else on this computer.
     const std::filesystem::path relative(strFile);
     const std::filesystem::path normal = relative.lexically_normal();
     if (strFile.empty() || strFile.find('\0') != std::string::npos)
-        Problem(nLine, place.m_strWhere, "file", "is empty");
+        Problem(nLine, place.m_strWhere, strKey, "is empty");
     else if (relative.is_absolute() || relative.has_root_name() || relative.has_root_directory())
-        Problem(nLine, place.m_strWhere, "file",
+        Problem(nLine, place.m_strWhere, strKey,
                 "\"" + strFile + "\" is not relative to the plan's folder");
     else if (normal.empty() || *normal.begin() == "..")
-        Problem(nLine, place.m_strWhere, "file",
+        Problem(nLine, place.m_strWhere, strKey,
                 "\"" + strFile + "\" lies outside the plan's folder");
     else
         return m_folder / normal;
@@ -177,7 +195,8 @@ std::optional<std::filesystem::path> CPlanReader::Resolve(const std::string& str
 }
 
 const ReadFile* CPlanReader::ReadDefinition(const std::filesystem::path& path,
-                                            const StepPlace& place, std::size_t nLine)
+                                            const StepPlace& place, std::size_t nLine,
+                                            const std::string& strKey)
 {
     if (const auto found = m_files.find(path); found != m_files.end())
         return found->second ? &*found->second : nullptr;
@@ -186,7 +205,7 @@ const ReadFile* CPlanReader::ReadDefinition(const std::filesystem::path& path,
     errno = 0;
     FileResult nResult = ReadDefinitionFileBytes(path, bytes);
     if (nResult == frCannotCreate) {
-        Problem(nLine, place.m_strWhere, "file",
+        Problem(nLine, place.m_strWhere, strKey,
                 "cannot read " + path.string() + ": " + std::strerror(errno));
         return nullptr;
     }
@@ -195,11 +214,11 @@ const ReadFile* CPlanReader::ReadDefinition(const std::filesystem::path& path,
     if (nResult == frOk)
         nResult = ReadReviewedText(bytes, false, FileCompleteness::whole, lines, review);
     if (nResult != frOk) {
-        Problem(nLine, place.m_strWhere, "file", path.string() + ": " + FileResultMessage(nResult));
+        Problem(nLine, place.m_strWhere, strKey, path.string() + ": " + FileResultMessage(nResult));
         return nullptr;
     }
     if (!review.IsClean()) {
-        Problem(nLine, place.m_strWhere, "file",
+        Problem(nLine, place.m_strWhere, strKey,
                 path.string() + ": " + review.m_firstProblem->Text());
         return nullptr;
     }
@@ -212,7 +231,8 @@ const ReadFile* CPlanReader::ReadDefinition(const std::filesystem::path& path,
 }
 
 std::optional<std::size_t> CPlanReader::Waveform(const toml::table& table, const StepPlace& place,
-                                                 bool bInrush, Plan& plan)
+                                                 bool bInrush, std::optional<double> fLineFrequency,
+                                                 Plan& plan)
 {
     int nSources = 0;
     for (const char* szKey : {"file", "shape", "recording"})
@@ -223,39 +243,217 @@ std::optional<std::size_t> CPlanReader::Waveform(const toml::table& table, const
                               : "more than one waveform: give one of file, shape or recording");
         return std::nullopt;
     }
-    for (const char* szKey : {"shape", "recording"})
-        if (const toml::node* pNode = table.get(szKey))
-            Problem(LineOf(*pNode), place.m_strWhere, szKey,
-                    "this build of quarvexctl computes no waveforms from a " + std::string(szKey) +
-                        "; give a definition file");
-    const toml::node* pFile = table.get("file");
-    if (!pFile)
-        return std::nullopt;
-    const auto strFile = pFile->value_exact<std::string>();
+    if (const toml::node* pShape = table.get("shape"))
+        return ShapeWaveform(*pShape, place, bInrush, fLineFrequency, plan);
+    if (const toml::node* pRecording = table.get("recording"))
+        return RecordingWaveform(*pRecording, place, bInrush, plan);
+    return FileWaveform(*table.get("file"), place, bInrush, plan);
+}
+
+// One waveform for equal keys, however many steps play it.
+std::size_t AddWaveform(PlanWaveform waveform, Plan& plan)
+{
+    for (std::size_t k = 0; k < plan.m_arWaveforms.size(); ++k)
+        if (plan.m_arWaveforms[k].m_strKey == waveform.m_strKey)
+            return k;
+    plan.m_arWaveforms.push_back(std::move(waveform));
+    return plan.m_arWaveforms.size() - 1;
+}
+
+std::optional<std::size_t> CPlanReader::FileWaveform(const toml::node& node, const StepPlace& place,
+                                                     bool bInrush, Plan& plan)
+{
+    const auto strFile = node.value_exact<std::string>();
     if (!strFile) {
-        Problem(LineOf(*pFile), place.m_strWhere, "file", "is not a string");
+        Problem(LineOf(node), place.m_strWhere, "file", "is not a string");
         return std::nullopt;
     }
-    const auto path = Resolve(*strFile, place, LineOf(*pFile));
+    const auto path = Resolve(*strFile, place, LineOf(node), "file");
     if (!path)
         return std::nullopt;
-    const ReadFile* pRead = ReadDefinition(*path, place, LineOf(*pFile));
+    const ReadFile* pRead = ReadDefinition(*path, place, LineOf(node), "file");
     if (!pRead)
         return std::nullopt;
-    // The same file played as the inrush sequence is another waveform: other samples.
-    const std::string strKey = pRead->m_strSha256 + (bInrush ? " inrush" : "");
-    for (std::size_t k = 0; k < plan.m_arWaveforms.size(); ++k)
-        if (plan.m_arWaveforms[k].m_strKey == strKey)
-            return k;
     PlanWaveform waveform;
     waveform.m_source = FileSource{*strFile, *path};
-    waveform.m_strKey = strKey;
+    // The same file played as the inrush sequence is another waveform: other samples.
+    waveform.m_strKey = pRead->m_strSha256 + (bInrush ? " inrush" : "");
     waveform.m_strLabel = "file " + *strFile;
     waveform.m_strSourceSha256 = pRead->m_strSha256;
     waveform.m_def = pRead->m_def;
     waveform.m_bInrush = bInrush;
-    plan.m_arWaveforms.push_back(std::move(waveform));
-    return plan.m_arWaveforms.size() - 1;
+    return AddWaveform(std::move(waveform), plan);
+}
+
+const toml::table* CPlanReader::SourceTable(const toml::node& node, const StepPlace& place,
+                                            std::string_view key)
+{
+    const toml::table* pTable = node.as_table();
+    if (!pTable)
+        Problem(LineOf(node), place.m_strWhere, std::string(key),
+                "is not a table: " + std::string(key) + " = {...}");
+    return pTable;
+}
+
+void CPlanReader::TakeProblems(const std::vector<SourceTableProblem>& problems,
+                               const StepPlace& place)
+{
+    for (const SourceTableProblem& problem : problems)
+        Problem(problem.m_nLine, place.m_strWhere, problem.m_strKey, problem.m_strReason);
+}
+
+bool CPlanReader::ReadSpectrum(const NamedFile& table, const StepPlace& place,
+                               ShapeRequest& request)
+{
+    const auto path = Resolve(table.m_strFile, place, table.m_nLine, "shape.table");
+    if (!path)
+        return false;
+    std::vector<std::uint8_t> bytes;
+    errno = 0;
+    if (const FileResult nResult = ReadDefinitionFileBytes(*path, bytes); nResult != frOk) {
+        Problem(
+            table.m_nLine, place.m_strWhere, "shape.table",
+            "cannot read " + path->string() + ": " +
+                (nResult == frCannotCreate ? std::strerror(errno) : FileResultMessage(nResult)));
+        return false;
+    }
+    const SpectrumTable spectrum = ReadSpectrumTable(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    if (!spectrum.Ok()) {
+        Problem(table.m_nLine, place.m_strWhere, "shape.table",
+                path->string() + ": line " + std::to_string(spectrum.m_nErrorLine) + ": " +
+                    spectrum.m_strError);
+        return false;
+    }
+    request.m_arSpectrum = spectrum.m_arLines;
+    return true;
+}
+
+PlayedFiguresSummary LargestFigures(const std::vector<const ChannelSeries*>& channels)
+{
+    PlayedFiguresSummary summary;
+    for (const ChannelSeries* pSeries : channels) {
+        const PlayedFigures& figures = pSeries->m_figures;
+        summary.m_fRmsErrorPercent =
+            std::max(summary.m_fRmsErrorPercent, figures.m_fRmsErrorPercent);
+        summary.m_fPeakPercent = std::max(summary.m_fPeakPercent, figures.m_fPeakPercent);
+        summary.m_fThdPercent = std::max(summary.m_fThdPercent, figures.m_fThdPercent);
+    }
+    return summary;
+}
+
+std::optional<std::size_t> CPlanReader::ShapeWaveform(const toml::node& node,
+                                                      const StepPlace& place, bool bInrush,
+                                                      std::optional<double> fLineFrequency,
+                                                      Plan& plan)
+{
+    const toml::table* pTable = SourceTable(node, place, "shape");
+    if (!pTable)
+        return std::nullopt;
+    std::vector<SourceTableProblem> problems;
+    std::optional<ShapeTable> shape = ReadShapeTable(*pTable, problems);
+    TakeProblems(problems, place);
+    if (!shape)
+        return std::nullopt;
+    WaveformDefinition base;
+    ResetDefinition(base);
+    if (shape->m_base) {
+        const auto path =
+            Resolve(shape->m_base->m_strFile, place, shape->m_base->m_nLine, "shape.base");
+        const ReadFile* pRead =
+            path ? ReadDefinition(*path, place, shape->m_base->m_nLine, "shape.base") : nullptr;
+        if (!pRead)
+            return std::nullopt;
+        base = pRead->m_def;
+    }
+    if (shape->m_table && !ReadSpectrum(*shape->m_table, place, shape->m_request))
+        return std::nullopt;
+    shape->m_request.m_fFrequency = fLineFrequency;
+    const ShapeResult result = BuildShape(base, shape->m_request);
+    if (!result.Ok()) {
+        Problem(LineOf(node), place.m_strWhere, "shape", result.m_strError);
+        return std::nullopt;
+    }
+    ShapeSource source;
+    source.m_request = shape->m_request;
+    source.m_request.m_fFrequency = result.m_fOutputFrequency * result.m_nLineHarmonic;
+    source.m_request.m_arSpectrum.clear();
+    if (shape->m_table)
+        source.m_strTable = shape->m_table->m_strFile;
+    if (shape->m_base)
+        source.m_strBase = shape->m_base->m_strFile;
+    std::vector<const ChannelSeries*> channels;
+    for (const ChannelSeries& series : result.m_series.m_arChannels)
+        channels.push_back(&series);
+    source.m_figures = LargestFigures(channels);
+    return ComputedWaveform(result.m_series.m_definition, std::move(source),
+                            std::string("shape ") + ShapeKindName(shape->m_request.m_kind), bInrush,
+                            plan);
+}
+
+std::optional<std::size_t> CPlanReader::RecordingWaveform(const toml::node& node,
+                                                          const StepPlace& place, bool bInrush,
+                                                          Plan& plan)
+{
+    const toml::table* pTable = SourceTable(node, place, "recording");
+    if (!pTable)
+        return std::nullopt;
+    std::vector<SourceTableProblem> problems;
+    const std::optional<RecordingTable> recording = ReadRecordingTable(*pTable, problems);
+    TakeProblems(problems, place);
+    if (!recording)
+        return std::nullopt;
+    const NamedFile& file = recording->m_recording;
+    const auto path = Resolve(file.m_strFile, place, file.m_nLine, "recording.file");
+    if (!path)
+        return std::nullopt;
+    const RecordingRead read = ReadRecordingFile(path->string());
+    if (!read.Ok()) {
+        Problem(file.m_nLine, place.m_strWhere, "recording.file", read.m_problem.Describe());
+        return std::nullopt;
+    }
+    const RecordingFitResult fit = FitRecording(*read.m_recording, recording->m_params);
+    if (!fit.Ok()) {
+        Problem(LineOf(node), place.m_strWhere, "recording",
+                file.m_strFile + ": " + fit.m_strProblem);
+        return std::nullopt;
+    }
+    RecordingSource source;
+    source.m_strFile = file.m_strFile;
+    source.m_strMap = recording->m_strMap;
+    source.m_params = recording->m_params;
+    source.m_fLineFrequency = fit.m_fit->m_fFrequency;
+    source.m_bFrequencyMeasured = fit.m_fit->m_bFrequencyMeasured;
+    std::vector<const ChannelSeries*> channels;
+    for (const FittedChannel& channel : fit.m_fit->m_channels) {
+        channels.push_back(&channel.m_series);
+        source.m_fResidualPercent = std::max(source.m_fResidualPercent, channel.m_fResidualPercent);
+    }
+    source.m_figures = LargestFigures(channels);
+    return ComputedWaveform(fit.m_fit->m_definition, std::move(source),
+                            "recording " + file.m_strFile, bInrush, plan);
+}
+
+// A computed waveform is played as the definition file `quarvexctl shape` or `fit` would write:
+// through the file's text and back, so a plan plays the same samples as that file would.
+std::optional<std::size_t> CPlanReader::ComputedWaveform(const WaveformDefinition& def,
+                                                         StepSource source, std::string strLabel,
+                                                         bool bInrush, Plan& plan)
+{
+    const std::vector<std::uint8_t> bytes = DefinitionFileBytes(def);
+    CLineList lines;
+    FileReview review;
+    if (ReadReviewedText(bytes, false, FileCompleteness::whole, lines, review) != frOk)
+        return std::nullopt; // our own text: cannot happen
+    PlanWaveform waveform;
+    LoadDefinition(waveform.m_def, lines);
+    ReadBackThroughControls(waveform.m_def);
+    waveform.m_source = std::move(source);
+    waveform.m_strSourceSha256 = Sha256Hex(bytes);
+    waveform.m_strKey = waveform.m_strSourceSha256 + (bInrush ? " inrush" : "");
+    waveform.m_strLabel = std::move(strLabel);
+    waveform.m_bInrush = bInrush;
+    return AddWaveform(std::move(waveform), plan);
 }
 
 // Every value as the generator's own checks say, with a preset the step may play from: a
@@ -299,7 +497,9 @@ void CPlanReader::ReadStep(const toml::table& table, std::size_t nIndex, Plan& p
         else
             step.m_nPreset = static_cast<int>(*nPreset);
     }
-    const auto nWaveform = Waveform(table, place, step.m_nPreset == kInrushPreset, plan);
+    const auto fFrequency = Number(table, "frequency", place);
+    const auto nWaveform = Waveform(table, place, step.m_nPreset == kInrushPreset,
+                                    fFrequency ? fFrequency : plan.m_fDefaultFrequency, plan);
     const auto fSeconds = Number(table, "seconds", place);
     if (!table.contains("seconds"))
         Problem(place.m_nLine, place.m_strWhere, "seconds", "is missing");
@@ -308,14 +508,18 @@ void CPlanReader::ReadStep(const toml::table& table, std::size_t nIndex, Plan& p
                 NumberText(*fSeconds) + " is outside 0 ... " + NumberText(kMaxStepSeconds));
     else if (fSeconds)
         step.m_fSeconds = *fSeconds;
-    const auto fFrequency = Number(table, "frequency", place);
     step.m_bTrigger = Boolean(table, "trigger", place).value_or(false);
     step.m_bVerify = Boolean(table, "verify", place).value_or(true);
     if (!nWaveform || m_reading.m_arProblems.size() != nProblemsBefore)
         return;
     step.m_nWaveform = *nWaveform;
-    step.m_fFrequency = fFrequency.value_or(
-        plan.m_fDefaultFrequency.value_or(plan.m_arWaveforms[*nWaveform].m_def.m_fFrequency));
+    const PlanWaveform& waveform = plan.m_arWaveforms[*nWaveform];
+    // A shape was built for the step's frequency as its line's: it plays at the output
+    // frequency the shape set (a burst's line is a harmonic of it).
+    step.m_fFrequency =
+        std::holds_alternative<ShapeSource>(waveform.m_source)
+            ? waveform.m_def.m_fFrequency
+            : fFrequency.value_or(plan.m_fDefaultFrequency.value_or(waveform.m_def.m_fFrequency));
     CheckValues(step, plan, place);
     plan.m_arSteps.push_back(std::move(step));
 }

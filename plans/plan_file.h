@@ -4,6 +4,8 @@
 // plan that would stop halfway at a wrong value is refused before its first frame.
 #pragma once
 
+#include "recordings/recording_fit.h"
+#include "shapes/shape_library.h"
 #include "waveform/waveform_definition.h"
 
 #include <cstddef>
@@ -21,17 +23,47 @@ struct FileSource
     std::filesystem::path m_path; // resolved against the plan's folder
 };
 
-// Where a step's waveform comes from. Further kinds (a shape computed from its parameters, a
-// fitted recording) join the variant; everything after the reading works on the definition.
-using StepSource = std::variant<FileSource>;
+// The largest figure over the channels of what the generator plays against the ideal.
+struct PlayedFiguresSummary
+{
+    double m_fRmsErrorPercent = 0;
+    double m_fPeakPercent = 0;
+    double m_fThdPercent = 0;
+};
+
+// A waveform computed from a shape's parameters, as `quarvexctl shape` computes it.
+struct ShapeSource
+{
+    ShapeRequest m_request; // m_fFrequency: the line frequency the shape was built for
+    std::optional<std::string> m_strTable; // a spectrum's table, as the plan names it
+    std::optional<std::string> m_strBase;  // the definition it starts from
+    PlayedFiguresSummary m_figures;
+};
+
+// A recorded stretch fitted to what the generator plays, as `quarvexctl fit` fits it.
+struct RecordingSource
+{
+    std::string m_strFile; // as the plan names it
+    std::string m_strMap;  // "VA=V1,IA=I1"
+    RecordingFitParameters m_params;
+    double m_fLineFrequency = 0; // as used: given or measured
+    bool m_bFrequencyMeasured = false;
+    double m_fResidualPercent = 0; // the largest over the channels
+    PlayedFiguresSummary m_figures;
+};
+
+// Where a step's waveform comes from; everything after the reading works on the definition.
+using StepSource = std::variant<FileSource, ShapeSource, RecordingSource>;
 
 // One distinct waveform of the plan: written once and reused by every step that plays it.
 struct PlanWaveform
 {
     StepSource m_source;
-    std::string m_strKey;          // equal for equal waveforms (the SHA-256 of the source's bytes)
-    std::string m_strLabel;        // for people: "file reference.ini"
-    std::string m_strSourceSha256; // of the source's bytes as read
+    std::string m_strKey;   // equal for equal waveforms (the SHA-256 of the source's bytes)
+    std::string m_strLabel; // for people: "file reference.ini", "shape phase-fired"
+    // Of the file's bytes as read; of a computed waveform, of the definition file's bytes that
+    // `quarvexctl shape` or `fit` would write.
+    std::string m_strSourceSha256;
     WaveformDefinition m_def;
     bool m_bInrush = false; // the inrush sequence: plays only from preset 7
 };
@@ -41,11 +73,13 @@ struct PlanStep
     std::string m_strName;
     std::size_t m_nWaveform = 0;  // into Plan::m_arWaveforms
     std::optional<int> m_nPreset; // asked for by the plan; otherwise the schedule chooses
-    double m_fFrequency = 0;      // the step's, else the plan's default, else the file's
-    double m_fSeconds = 0;        // how long the step plays
-    bool m_bTrigger = false;      // trigger the transient once the preset is selected
-    bool m_bVerify = true;        // read the written preset back before it plays
-    std::size_t m_nLine = 0;      // where the step's table starts, for messages
+    // The step's, else the plan's default, else the file's. A shape takes the step's (or the
+    // default) as its line frequency; this is then the output frequency it sets.
+    double m_fFrequency = 0;
+    double m_fSeconds = 0;   // how long the step plays
+    bool m_bTrigger = false; // trigger the transient once the preset is selected
+    bool m_bVerify = true;   // read the written preset back before it plays
+    std::size_t m_nLine = 0; // where the step's table starts, for messages
 };
 
 struct Plan

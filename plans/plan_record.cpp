@@ -7,17 +7,96 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <type_traits>
 #include <variant>
 
 namespace {
 
+std::string FiguresJson(const PlayedFiguresSummary& figures)
+{
+    return "\"rms_error_percent\": " + JsonNumber(figures.m_fRmsErrorPercent) +
+           ", \"peak_percent\": " + JsonNumber(figures.m_fPeakPercent) +
+           ", \"thd_percent\": " + JsonNumber(figures.m_fThdPercent);
+}
+
+std::string ChannelsJson(const std::vector<int>& channels)
+{
+    std::string json = "[";
+    for (const int nChannel : channels)
+        json += std::string(json.size() > 1 ? ", " : "") +
+                JsonString(kChannelNames[static_cast<std::size_t>(nChannel)]);
+    return json + "]";
+}
+
+std::string OptionalFileJson(const char* szKey, const std::optional<std::string>& strFile)
+{
+    return strFile ? std::string(", \"") + szKey + "\": " + JsonString(*strFile) : "";
+}
+
+std::string ShapeJson(const ShapeSource& shape)
+{
+    ShapeRequest request = shape.m_request;
+    std::string json = "{\"kind\": " + JsonString(ShapeKindName(request.m_kind)) +
+                       ", \"channels\": " + ChannelsJson(request.m_arChannels) +
+                       ", \"level\": " + JsonNumber(request.m_fLevel) +
+                       ", \"line_frequency\": " + JsonNumber(request.m_fFrequency.value_or(0));
+    for (const ShapeOption& option : kShapeOptions) {
+        if (option.m_kind != request.m_kind || option.m_type == ShapeOptionType::File)
+            continue;
+        json += ", " + JsonString(std::string(option.m_name)) + ": " +
+                (option.m_type == ShapeOptionType::Number
+                     ? JsonNumber(*ShapeNumberOption(request, option.m_name))
+                     : std::to_string(*ShapeCountOption(request, option.m_name)));
+    }
+    return json + OptionalFileJson("table", shape.m_strTable) +
+           OptionalFileJson("base", shape.m_strBase) + "}";
+}
+
+const char* ValueKindName(RecordedValueKind kind)
+{
+    switch (kind) {
+    case RecordedValueKind::Primary:
+        return "primary";
+    case RecordedValueKind::Secondary:
+        return "secondary";
+    case RecordedValueKind::AsStored:
+        break;
+    }
+    return "stored";
+}
+
+std::string RecordingJson(const RecordingSource& recording)
+{
+    return "{\"file\": " + JsonString(recording.m_strFile) +
+           ", \"map\": " + JsonString(recording.m_strMap) +
+           ", \"cycle\": " + std::to_string(recording.m_params.m_nFirstCycle) +
+           ", \"cycles\": " + std::to_string(recording.m_params.m_nCycleCount) +
+           ", \"values\": " + JsonString(ValueKindName(recording.m_params.m_valueKind)) +
+           ", \"line_frequency\": " + JsonNumber(recording.m_fLineFrequency) +
+           ", \"frequency_measured\": " + (recording.m_bFrequencyMeasured ? "true" : "false") + "}";
+}
+
+// The source as the plan named it; a computed one with the SHA-256 of the definition file it
+// makes and the figures of what the generator plays of it.
 std::string SourceJson(const PlanWaveform& waveform)
 {
+    const std::string strInrush = waveform.m_bInrush ? ", \"inrush\": true}" : "}";
+    const std::string strDefinition =
+        ", \"definition_sha256\": " + JsonString(waveform.m_strSourceSha256) + ", ";
     return std::visit(
-        [&](const FileSource& file) {
-            return "{\"file\": " + JsonString(file.m_strFile) +
-                   ", \"sha256\": " + JsonString(waveform.m_strSourceSha256) +
-                   (waveform.m_bInrush ? ", \"inrush\": true}" : "}");
+        [&](const auto& source) {
+            using Source = std::decay_t<decltype(source)>;
+            if constexpr (std::is_same_v<Source, FileSource>)
+                return "{\"file\": " + JsonString(source.m_strFile) +
+                       ", \"sha256\": " + JsonString(waveform.m_strSourceSha256) + strInrush;
+            else if constexpr (std::is_same_v<Source, ShapeSource>)
+                return "{\"shape\": " + ShapeJson(source) + strDefinition +
+                       FiguresJson(source.m_figures) + strInrush;
+            else
+                return "{\"recording\": " + RecordingJson(source) + strDefinition +
+                       FiguresJson(source.m_figures) +
+                       ", \"residual_percent\": " + JsonNumber(source.m_fResidualPercent) +
+                       strInrush;
         },
         waveform.m_source);
 }

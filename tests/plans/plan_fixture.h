@@ -44,6 +44,7 @@ public:
 
     void WriteText(const std::string& strName, const std::string& strText)
     {
+        std::filesystem::create_directories(Path(strName).parent_path());
         std::ofstream(Path(strName), std::ios::binary) << strText;
     }
 
