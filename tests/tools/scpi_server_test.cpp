@@ -920,7 +920,7 @@ TEST(ServeCommandLine, RefusesAddressesItCannotListenOn)
         {{"serve", "--listen", "::1:5025"}, 2, "--listen takes ADDRESS:PORT"},
         {{"serve", "--listen", "127.0.0.1:x"}, 2, "--listen takes ADDRESS:PORT"},
         {{"serve", "extra"}, 2, "usage: quarvexctl [--port PORT] serve"},
-        {{"serve", "--idle-timeout", "-1"}, 2, "--idle-timeout takes whole seconds"},
+        {{"serve", "--idle-timeout", "604801"}, 2, "--idle-timeout takes whole seconds"},
         {{"serve", "--idle-timeout", "1.5"}, 2, "--idle-timeout takes whole seconds"},
         {{"serve", "--listen", strTaken}, 1, "quarvexctl serve: cannot listen on"},
     };
