@@ -2,7 +2,13 @@
 
 #include <QDeadlineTimer>
 
+#include <algorithm>
 #include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -10,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 namespace {
 
@@ -18,18 +25,78 @@ namespace {
 constexpr int kKeepAliveIdleSeconds = 60;
 constexpr int kKeepAliveIntervalSeconds = 10;
 constexpr int kKeepAliveProbes = 6;
+// One send call at most (Winsock takes an int).
+constexpr std::size_t kMostSent = 1024 * 1024;
 
-void SetOption(int nDescriptor, int nLevel, int nOption, int nValue)
+// The few calls that differ between Winsock and POSIX sockets.
+#ifdef Q_OS_WIN
+using SocketHandle = SOCKET;
+constexpr int kNoSignal = 0; // Winsock raises no signal on a closed connection
+bool WouldBlock()
 {
-    // A refused option leaves the connection usable as it was: nothing to tell the client.
-    (void)::setsockopt(nDescriptor, nLevel, nOption, &nValue, sizeof nValue);
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+}
+void SetNonBlocking(SocketHandle nSocket)
+{
+    u_long nOn = 1;
+    ::ioctlsocket(nSocket, FIONBIO, &nOn);
+}
+int WaitingBytes(SocketHandle nSocket)
+{
+    u_long nWaiting = 0;
+    return ::ioctlsocket(nSocket, FIONREAD, &nWaiting) == 0 ? static_cast<int>(nWaiting) : 0;
+}
+int PollOne(pollfd* pWaitFor, int nMs)
+{
+    return ::WSAPoll(pWaitFor, 1, nMs);
+}
+void CloseSocket(SocketHandle nSocket)
+{
+    ::closesocket(nSocket);
+}
+#else
+using SocketHandle = int;
+constexpr int kNoSignal = MSG_NOSIGNAL;
+bool WouldBlock()
+{
+    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+}
+void SetNonBlocking(SocketHandle nSocket)
+{
+    ::fcntl(nSocket, F_SETFL, ::fcntl(nSocket, F_GETFL) | O_NONBLOCK);
+}
+int WaitingBytes(SocketHandle nSocket)
+{
+    int nWaiting = 0;
+    return ::ioctl(nSocket, FIONREAD, &nWaiting) == 0 ? nWaiting : 0;
+}
+int PollOne(pollfd* pWaitFor, int nMs)
+{
+    return ::poll(pWaitFor, 1, nMs);
+}
+void CloseSocket(SocketHandle nSocket)
+{
+    ::close(nSocket);
+}
+#endif
+
+SocketHandle Handle(qintptr nDescriptor)
+{
+    return static_cast<SocketHandle>(nDescriptor);
 }
 
-QString PeerOf(int nDescriptor)
+void SetOption(qintptr nDescriptor, int nLevel, int nOption, int nValue)
+{
+    // A refused option leaves the connection usable as it was: nothing to tell the client.
+    (void)::setsockopt(Handle(nDescriptor), nLevel, nOption, reinterpret_cast<const char*>(&nValue),
+                       sizeof nValue);
+}
+
+QString PeerOf(qintptr nDescriptor)
 {
     sockaddr_storage address{};
     socklen_t nLength = sizeof address;
-    if (::getpeername(nDescriptor, reinterpret_cast<sockaddr*>(&address), &nLength) != 0)
+    if (::getpeername(Handle(nDescriptor), reinterpret_cast<sockaddr*>(&address), &nLength) != 0)
         return QStringLiteral("an unknown peer");
     QHostAddress peer(reinterpret_cast<const sockaddr*>(&address));
     if (peer.protocol() == QAbstractSocket::IPv6Protocol) {
@@ -44,9 +111,9 @@ QString PeerOf(int nDescriptor)
 } // namespace
 
 CScpiConnection::CScpiConnection(qintptr nDescriptor)
-    : m_nDescriptor(static_cast<int>(nDescriptor)), m_strPeer(PeerOf(m_nDescriptor))
+    : m_nDescriptor(nDescriptor), m_strPeer(PeerOf(nDescriptor))
 {
-    ::fcntl(m_nDescriptor, F_SETFL, ::fcntl(m_nDescriptor, F_GETFL) | O_NONBLOCK);
+    SetNonBlocking(Handle(m_nDescriptor));
     SetSocketOptions();
     m_pReadNotifier = std::make_unique<QSocketNotifier>(nDescriptor, QSocketNotifier::Read);
     m_pWriteNotifier = std::make_unique<QSocketNotifier>(nDescriptor, QSocketNotifier::Write);
@@ -71,9 +138,11 @@ CScpiConnection::~CScpiConnection()
 void CScpiConnection::SetSocketOptions()
 {
     SetOption(m_nDescriptor, SOL_SOCKET, SO_KEEPALIVE, 1);
+#if defined(TCP_KEEPIDLE) && defined(TCP_KEEPINTVL) && defined(TCP_KEEPCNT)
     SetOption(m_nDescriptor, IPPROTO_TCP, TCP_KEEPIDLE, kKeepAliveIdleSeconds);
     SetOption(m_nDescriptor, IPPROTO_TCP, TCP_KEEPINTVL, kKeepAliveIntervalSeconds);
     SetOption(m_nDescriptor, IPPROTO_TCP, TCP_KEEPCNT, kKeepAliveProbes);
+#endif
     SetOption(m_nDescriptor, IPPROTO_TCP, TCP_NODELAY, 1);
 }
 
@@ -108,7 +177,8 @@ CScpiConnection::ReadResult CScpiConnection::Read(std::string& strInto, std::siz
         return ReadResult::ended;
     const std::size_t nBefore = strInto.size();
     strInto.resize(nBefore + nMost);
-    const ssize_t nRead = ::recv(m_nDescriptor, strInto.data() + nBefore, nMost, 0);
+    const auto nRead =
+        ::recv(Handle(m_nDescriptor), strInto.data() + nBefore, static_cast<int>(nMost), 0);
     strInto.resize(nBefore + static_cast<std::size_t>(nRead > 0 ? nRead : 0));
     if (nRead > 0) {
         AcknowledgeAtOnce();
@@ -119,7 +189,7 @@ CScpiConnection::ReadResult CScpiConnection::Read(std::string& strInto, std::siz
         m_pReadNotifier->setEnabled(false);
         return ReadResult::ended;
     }
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+    if (WouldBlock())
         return ReadResult::nothing;
     m_bFailed = true;
     Close();
@@ -128,10 +198,8 @@ CScpiConnection::ReadResult CScpiConnection::Read(std::string& strInto, std::siz
 
 std::size_t CScpiConnection::Waiting() const
 {
-    int nWaiting = 0;
-    if (IsGone() || ::ioctl(m_nDescriptor, FIONREAD, &nWaiting) != 0 || nWaiting < 0)
-        return 0;
-    return static_cast<std::size_t>(nWaiting);
+    const int nWaiting = IsGone() ? 0 : WaitingBytes(Handle(m_nDescriptor));
+    return nWaiting > 0 ? static_cast<std::size_t>(nWaiting) : 0;
 }
 
 void CScpiConnection::Write(std::string_view bytes)
@@ -149,15 +217,15 @@ void CScpiConnection::Write(std::string_view bytes)
 void CScpiConnection::Flush()
 {
     while (!IsGone() && m_nOutSent < m_strOut.size()) {
-        const ssize_t nSent = ::send(m_nDescriptor, m_strOut.data() + m_nOutSent,
-                                     m_strOut.size() - m_nOutSent, MSG_NOSIGNAL);
+        const auto nSent =
+            ::send(Handle(m_nDescriptor), m_strOut.data() + m_nOutSent,
+                   static_cast<int>(std::min<std::size_t>(m_strOut.size() - m_nOutSent, kMostSent)),
+                   kNoSignal);
         if (nSent > 0) {
             m_nOutSent += static_cast<std::size_t>(nSent);
             continue;
         }
-        if (nSent < 0 && errno == EINTR)
-            continue;
-        if (nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (nSent < 0 && WouldBlock()) {
             m_pWriteNotifier->setEnabled(true);
             DropSent();
             return;
@@ -175,8 +243,8 @@ void CScpiConnection::FlushWithin(int nMs)
 {
     QDeadlineTimer deadline(nMs);
     while (!IsGone() && Unsent() > 0 && !deadline.hasExpired()) {
-        pollfd waitFor{m_nDescriptor, POLLOUT, 0};
-        ::poll(&waitFor, 1, static_cast<int>(deadline.remainingTime()));
+        pollfd waitFor{Handle(m_nDescriptor), POLLOUT, 0};
+        PollOne(&waitFor, static_cast<int>(deadline.remainingTime()));
         Flush();
     }
 }
@@ -203,7 +271,7 @@ void CScpiConnection::Close()
         (*ppNotifier)->setEnabled(false);
         ppNotifier->release()->deleteLater();
     }
-    ::close(m_nDescriptor);
+    CloseSocket(Handle(m_nDescriptor));
     m_nDescriptor = -1;
     std::string().swap(m_strOut);
     m_nOutSent = 0;

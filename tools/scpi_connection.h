@@ -65,7 +65,7 @@ private:
     void SetSocketOptions();
     void AcknowledgeAtOnce();
 
-    int m_nDescriptor = -1;
+    qintptr m_nDescriptor = -1;
     QString m_strPeer;
     QObject m_context;
     std::unique_ptr<QSocketNotifier> m_pReadNotifier;
