@@ -124,7 +124,7 @@ CScpiConnection::CScpiConnection(qintptr nDescriptor)
     });
     QObject::connect(m_pWriteNotifier.get(), &QSocketNotifier::activated, &m_context, [this] {
         Flush();
-        if (m_fnWritten && !IsGone())
+        if (m_fnWritten) // also when the client turned out gone, so that it is forgotten
             m_fnWritten();
     });
 }

@@ -47,8 +47,8 @@ public:
     bool IsGone() const { return m_nDescriptor < 0 || m_bFailed; }
     const QString& Peer() const { return m_strPeer; }
 
-    // Readable: bytes (or the input's end) have arrived. Written: some of what was queued was
-    // sent. Each only while the connection is open.
+    // Readable: bytes (or the input's end, or a failure) have arrived. Written: some of what
+    // was queued was sent, or the connection turned out gone while sending it.
     void SetHandlers(std::function<void()> fnReadable, std::function<void()> fnWritten);
     // The system keeps what arrives while reading is paused; TCP then holds the client back.
     void PauseReading(bool bPause);
