@@ -87,6 +87,10 @@ RunRecord MakeRunRecord(const Plan& plan, const Schedule& schedule, const RunRes
 // ISO 8601 in the local time zone with its offset: "2026-12-17T14:03:05.123+01:00".
 std::string IsoTime(std::int64_t nMsSinceEpoch);
 
+// The SHA-256 of the calibration file text that the table gives (what the record names the
+// generator's calibration by); empty when the table cannot be written as a file.
+std::string CalibrationSha256(const CalibrationTable& cal);
+
 std::string RecordJson(const RunRecord& record);
 // One row per step (RFC 4180), a header first.
 std::string RecordCsv(const RunRecord& record);

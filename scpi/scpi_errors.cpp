@@ -23,6 +23,8 @@ const char* ErrorText(int nCode)
         return "Suffix not allowed";
     case kBlockDataError:
         return "Block data error";
+    case kSettingsConflict:
+        return "Settings conflict";
     case kDataOutOfRange:
         return "Data out of range";
     case kTooMuchData:
@@ -33,6 +35,8 @@ const char* ErrorText(int nCode)
         return "Hardware error";
     case kHardwareMissing:
         return "Hardware missing";
+    case kFileNameNotFound:
+        return "File name not found";
     case kQueueOverflow:
         return "Queue overflow";
     case kInputBufferOverrun:

@@ -8,6 +8,7 @@
 
 #include "scpi/scpi_numeric.h"
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,7 +39,7 @@ struct InstrumentState
 {
     // STATus:OPERation:CONDition bits.
     static constexpr unsigned kTransferring = 1u << 8;     // a command is carried out on the device
-    static constexpr unsigned kRunningTestPlan = 1u << 14; // reserved: a test plan runs
+    static constexpr unsigned kRunningTestPlan = 1u << 14; // a test plan runs
     // STATus:QUEStionable:CONDition bits.
     static constexpr unsigned kCalibrationUnknown = 1u << 8; // to be read before a write
     static constexpr unsigned kPresetHalfWritten = 1u << 9;  // reserved: a write was cut off
@@ -47,6 +48,24 @@ struct InstrumentState
     unsigned m_nQuestionable = 0;
     int m_nPagesDone = 0; // of the transfer under way; 0 and 0 when none runs
     int m_nPagesTotal = 0;
+};
+
+// Where the test plan started over PLAN:STARt is: its phase, the run step in work (from 1; the
+// last one played once it has ended) of how many, and that step's name.
+struct PlanProgress
+{
+    enum class Phase
+    {
+        idle, // no plan was started since the server started
+        running,
+        done,
+        stopped,
+        failed,
+    };
+    Phase m_phase = Phase::idle;
+    std::size_t m_nStep = 0;
+    std::size_t m_nSteps = 0;
+    std::string m_strStepName;
 };
 
 // Called exactly once with the reply of a command: at once, or when the device has answered,
@@ -83,6 +102,15 @@ public:
     virtual void Trigger(int nCycles, ReplyFn fnReply) = 0;
     virtual void WriteCalibration(std::string_view fileBytes, ReplyFn fnReply) = 0;
     virtual void ReadCalibration(ReplyFn fnReply) = 0; // the calibration file's bytes
+
+    // A test plan file the server may read, checked whole and then run beside every client:
+    // answered once it has been read and accepted (or refused), not when it ends.
+    virtual void StartPlan(const std::string& strPath, ReplyFn fnReply) = 0;
+    // Stops the plan between two frames; nothing to do when none runs.
+    virtual void StopPlan(ReplyFn fnReply) = 0;
+    // The record of the last plan run as JSON, an error before any.
+    virtual void PlanReport(ReplyFn fnReply) = 0;
+    virtual PlanProgress Plan() const = 0; // at once
 
     // Whoever shows the state (the server, to every connection's event registers) is told
     // whenever it may have changed.

@@ -384,6 +384,61 @@ void ReadCalibration(const CallPtr& pCall)
     pCall->m_instrument.ReadCalibration(Reply(pCall, true));
 }
 
+// ------------------------------------------------------------------------------ test plans
+
+void StartPlan(const CallPtr& pCall)
+{
+    const Parameter& parameter = pCall->At(0);
+    if (parameter.m_kind != Parameter::Kind::quoted) {
+        pCall->Fail(kDataTypeError, "the plan's path is a quoted string");
+        return pCall->End();
+    }
+    pCall->m_instrument.StartPlan(parameter.m_strValue, Reply(pCall));
+}
+
+void StopPlan(const CallPtr& pCall)
+{
+    pCall->m_instrument.StopPlan(Reply(pCall));
+}
+
+void PlanReport(const CallPtr& pCall)
+{
+    pCall->m_instrument.PlanReport(Reply(pCall, true));
+}
+
+const char* PhaseName(PlanProgress::Phase phase)
+{
+    switch (phase) {
+    case PlanProgress::Phase::running:
+        return "RUNN";
+    case PlanProgress::Phase::done:
+        return "DONE";
+    case PlanProgress::Phase::stopped:
+        return "STOP";
+    case PlanProgress::Phase::failed:
+        return "FAIL";
+    default:
+        return "IDLE";
+    }
+}
+
+// A string answer: quoted, its quotes doubled.
+std::string Quoted(const std::string& strText)
+{
+    std::string strQuoted = "\"";
+    for (const char ch : strText)
+        strQuoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return strQuoted + '"';
+}
+
+// "<IDLE|RUNN|DONE|STOP|FAIL>,<step>,<steps>,\"<step name>\"", at once.
+void PlanState(Call& call)
+{
+    const PlanProgress progress = call.m_instrument.Plan();
+    call.Answer(std::string(PhaseName(progress.m_phase)) + "," + std::to_string(progress.m_nStep) +
+                "," + std::to_string(progress.m_nSteps) + "," + Quoted(progress.m_strStepName));
+}
+
 // What a query answers in its place when it fails, so that the answers after it keep their
 // places: SCPI's not-a-number for a number, an empty string for text and for a block.
 enum class Answers
@@ -452,6 +507,10 @@ const Command kCommands[] = {
     {"TRIGger:[IMMediate]", kCommand, 0, 1, nullptr, Trigger},
     {"CALibration:DATA", kCommand, 1, 1, nullptr, WriteCalibration},
     {"CALibration:DATA", kText, 0, 0, nullptr, ReadCalibration},
+    {"PLAN:STARt", kCommand, 1, 1, nullptr, StartPlan},
+    {"PLAN:STOP", kCommand, 0, 0, nullptr, StopPlan},
+    {"PLAN:STATe", kText, 0, 0, PlanState},
+    {"PLAN:REPort", kText, 0, 0, nullptr, PlanReport},
 };
 
 // A query that ended without its answer (its error queued) answers its kind's stand-in, unless

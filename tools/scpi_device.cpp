@@ -15,13 +15,20 @@
 #include "link/serial_transport.h"
 #include "measure/measurement_report.h"
 #include "measure/waveform_measurement.h"
+#include "plans/plan_file.h"
+#include "plans/plan_record.h"
+#include "plans/plan_schedule.h"
 #include "tools/console_host.h"
 #include "tools/generator_port.h"
 #include "tools/input_files.h"
+#include "tools/plans_folder.h"
 #include "tools/selected_trigger.h"
+#include "tools/serve_plan_generator.h"
 
 #include <QSerialPortInfo>
 
+#include <algorithm>
+#include <chrono>
 #include <span>
 #include <utility>
 
@@ -70,6 +77,17 @@ bool LoadDefinitionBytes(std::string_view fileBytes, int nPreset, WaveformDefini
     LoadDefinition(def, lines);
     return true;
 }
+
+std::int64_t NowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// How often a running plan looks whether its step's time has come: the runner starts a step
+// on the first tick after, so this bounds how late.
+constexpr int kPlanTickMs = 5;
 
 std::string Joined(const std::vector<std::string>& arTexts)
 {
@@ -124,6 +142,9 @@ CScpiDevice::CScpiDevice(QString strPort)
       m_session(*m_pHost, std::make_unique<CSerialTransport>()), m_pump(m_session)
 {
     m_pump.SetAfterPump([this] { OnPumped(); });
+    m_planTimer.setInterval(kPlanTickMs);
+    m_planTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&m_planTimer, &QTimer::timeout, &m_planContext, [this] { TickPlan(); });
 }
 
 CScpiDevice::~CScpiDevice()
@@ -140,6 +161,7 @@ std::optional<std::string> CScpiDevice::Stop()
 {
     std::optional<std::string> halfWritten = m_session.HalfWritten();
     m_bStopped = true;
+    m_planTimer.stop();
     m_arJobs.clear();
     m_fnOperationEnded = nullptr;
     m_session.Cancel();
@@ -150,6 +172,16 @@ std::optional<std::string> CScpiDevice::Stop()
 // One device command at a time
 
 void CScpiDevice::Enqueue(std::function<void(Then)> fnRun, ReplyFn fnReply)
+{
+    if (PlanRunning()) {
+        fnReply(InstrumentReply::Failure(
+            scpi::kSettingsConflict, "a test plan is running on the generator; PLAN:STOP ends it"));
+        return;
+    }
+    EnqueueJob(std::move(fnRun), std::move(fnReply));
+}
+
+void CScpiDevice::EnqueueJob(std::function<void(Then)> fnRun, ReplyFn fnReply)
 {
     if (m_bStopped)
         return;
@@ -185,6 +217,7 @@ void CScpiDevice::RunNextJob()
 // A reply may have ended the operation under way.
 void CScpiDevice::OnPumped()
 {
+    TickPlan();
     if (!m_fnOperationEnded || m_session.IsBusy())
         return;
     const std::function<void()> fnEnded = std::move(m_fnOperationEnded);
@@ -195,7 +228,11 @@ void CScpiDevice::OnPumped()
 scpi::InstrumentState CScpiDevice::State() const
 {
     scpi::InstrumentState state;
-    if (m_bJobRunning) {
+    const bool bPlanRunning = PlanRunning();
+    if (bPlanRunning)
+        state.m_nOperation |= scpi::InstrumentState::kRunningTestPlan;
+    // A plan holds the queue while its steps play: only its requests are transfers.
+    if (bPlanRunning ? m_session.IsBusy() : m_bJobRunning) {
         state.m_nOperation |= scpi::InstrumentState::kTransferring;
         state.m_nPagesDone = m_pHost->PagesDone();
         state.m_nPagesTotal = m_pHost->PagesTotal();
@@ -210,7 +247,7 @@ scpi::InstrumentState CScpiDevice::State() const
 
 void CScpiDevice::OpenAhead(std::function<void()> fnOpened)
 {
-    Enqueue(
+    EnqueueJob(
         [this](const Then& fnThen) {
             OpenPort([fnThen](const std::optional<InstrumentReply>&) {
                 fnThen(InstrumentReply::Done());
@@ -239,6 +276,7 @@ void CScpiDevice::OpenPort(std::function<void(std::optional<InstrumentReply>)> f
         return;
     }
     m_session.Link().SetPort(port);
+    m_strPortName = port.DeviceName();
     if (!m_session.Link().EnsureOpen()) {
         fnThen(
             InstrumentReply::Failure(scpi::kHardwareMissing, m_session.Link().OpenFailureText()));
@@ -697,4 +735,217 @@ void CScpiDevice::ReadCalibration(ReplyFn fnReply)
             });
         },
         std::move(fnReply));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Test plans
+
+// A plan accepted by PLAN:STARt, with everything its runner refers to.
+struct CScpiDevice::PlanRun
+{
+    PlanRun(::Plan planRead, CGeneratorSession& session, CConsoleHost& host)
+        : m_plan(std::move(planRead)), m_schedule(MakeSchedule(m_plan)), m_generator(session, host),
+          m_runner(m_plan, m_schedule, m_generator)
+    {
+    }
+
+    const RunResult& Result() const { return m_endedEarly ? *m_endedEarly : m_runner.Result(); }
+    bool IsEnded() const { return m_endedEarly || m_runner.IsFinished(); }
+
+    const ::Plan m_plan;
+    const Schedule m_schedule;
+    CServePlanGenerator m_generator;
+    CPlanRunner m_runner;
+    bool m_bOpening = false; // its turn has come and the port is being opened
+    bool m_bStarted = false; // the runner has been started on the open port
+    bool m_bRecorded = false;
+    // Stopped or failed before the runner started (still queued, or the port not opened).
+    std::optional<RunResult> m_endedEarly;
+    Then m_fnEnded; // the end of the plan's turn in the device queue
+};
+
+bool CScpiDevice::PlanRunning() const
+{
+    return m_pPlan && !m_pPlan->IsEnded();
+}
+
+// Read and checked whole before it is queued: a plan that cannot run sends nothing.
+void CScpiDevice::StartPlan(const std::string& strPath, ReplyFn fnReply)
+{
+    if (!m_plansFolder) {
+        fnReply(InstrumentReply::Failure(
+            scpi::kSettingsConflict,
+            "this server reads no test plans: start it with quarvexctl serve --plans DIR"));
+        return;
+    }
+    if (PlanRunning()) {
+        fnReply(InstrumentReply::Failure(scpi::kSettingsConflict,
+                                         "a test plan is running; PLAN:STOP ends it"));
+        return;
+    }
+    std::string strWhy;
+    const std::optional<std::filesystem::path> path =
+        PlanInsideFolder(*m_plansFolder, strPath, strWhy);
+    if (!path) {
+        fnReply(InstrumentReply::Failure(scpi::kIllegalParameterValue, strWhy));
+        return;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(*path, error)) {
+        fnReply(InstrumentReply::Failure(scpi::kFileNameNotFound,
+                                         strPath + ": no such plan file in the plans folder"));
+        return;
+    }
+    PlanReading reading = ReadPlanFile(*path);
+    if (!reading.m_plan) {
+        const std::string strProblem = reading.m_arProblems.empty()
+                                           ? "the plan cannot be read"
+                                           : reading.m_arProblems.front().Text();
+        fnReply(
+            InstrumentReply::Failure(scpi::kIllegalParameterValue, strPath + ": " + strProblem));
+        return;
+    }
+    m_pPlan = std::make_unique<PlanRun>(std::move(*reading.m_plan), m_session, *m_pHost);
+    EnqueueJob([this](Then fnThen) { BeginPlan(std::move(fnThen)); },
+               [](const InstrumentReply&) {});
+    NotifyStateChanged();
+    fnReply(InstrumentReply::Done());
+}
+
+// The plan's turn in the queue: the port opened (the identity read for the record), then the
+// runner started and ticked until the plan ends.
+void CScpiDevice::BeginPlan(Then fnEnded)
+{
+    m_pPlan->m_fnEnded = std::move(fnEnded);
+    if (m_pPlan->IsEnded()) { // stopped while it waited for its turn
+        EndPlan();
+        return;
+    }
+    m_pPlan->m_bOpening = true;
+    OpenPort([this](const std::optional<InstrumentReply>& failure) {
+        m_pPlan->m_bOpening = false;
+        if (m_pPlan->IsEnded()) {
+            EndPlan();
+            return;
+        }
+        if (failure) {
+            EndPlanBeforeStart(RunOutcome::failed, failure->m_strDetail);
+            return;
+        }
+        m_pHost->Begin();
+        m_pPlan->m_bStarted = true;
+        m_pPlan->m_runner.Start(NowMs());
+        m_planTimer.start();
+        TickPlan();
+    });
+}
+
+void CScpiDevice::TickPlan()
+{
+    if (!m_pPlan || !m_pPlan->m_bStarted || m_pPlan->IsEnded())
+        return;
+    const std::size_t nStepBefore = m_pPlan->m_runner.CurrentStep();
+    m_pPlan->m_generator.Pump();
+    m_pPlan->m_runner.Tick(NowMs());
+    if (m_session.IsBusy())
+        m_pump.Kick();
+    if (m_pPlan->m_runner.IsFinished())
+        EndPlan();
+    else if (m_pPlan->m_runner.CurrentStep() != nStepBefore)
+        NotifyStateChanged();
+}
+
+void CScpiDevice::EndPlanBeforeStart(RunOutcome outcome, const std::string& strWhy)
+{
+    RunResult result;
+    result.m_outcome = outcome;
+    result.m_strReason = strWhy;
+    result.m_nStartMs = NowMs();
+    result.m_nEndMs = result.m_nStartMs;
+    result.m_arSteps.resize(m_pPlan->m_schedule.m_arSteps.size());
+    m_pPlan->m_endedEarly = std::move(result);
+    EndPlan();
+}
+
+// The record made once, when the plan ends; the queue handed on once nothing of the plan is
+// under way any more (a stop during the port's opening waits for the opening to end).
+void CScpiDevice::EndPlan()
+{
+    PlanRun& run = *m_pPlan;
+    m_planTimer.stop();
+    if (!run.m_bRecorded) {
+        run.m_bRecorded = true;
+        RunRecord record =
+            MakeRunRecord(run.m_plan, run.m_schedule, run.Result(),
+                          {m_strPortName, m_strFirmware, run.m_generator.Calibration()});
+        if (run.m_bStarted && !m_session.Sequencer().CalibrationUnread())
+            record.m_strCalibrationSha256 = CalibrationSha256(run.m_generator.Calibration());
+        m_strPlanReport = RecordJson(record);
+        NotifyStateChanged();
+    }
+    if (run.m_fnEnded && !run.m_bOpening)
+        std::exchange(run.m_fnEnded, nullptr)(InstrumentReply::Done());
+}
+
+void CScpiDevice::StopPlan(ReplyFn fnReply)
+{
+    if (!PlanRunning()) {
+        fnReply(InstrumentReply::Done());
+        return;
+    }
+    if (m_pPlan->m_bStarted) {
+        m_pPlan->m_runner.Stop(NowMs(), "PLAN:STOP");
+        EndPlan();
+    } else {
+        EndPlanBeforeStart(RunOutcome::stopped, "PLAN:STOP before the plan's first request");
+    }
+    fnReply(InstrumentReply::Done());
+}
+
+void CScpiDevice::PlanReport(ReplyFn fnReply)
+{
+    if (PlanRunning()) {
+        fnReply(InstrumentReply::Failure(scpi::kSettingsConflict,
+                                         "the test plan is still running; its record comes at "
+                                         "its end"));
+        return;
+    }
+    if (!m_strPlanReport) {
+        fnReply(InstrumentReply::Failure(scpi::kSettingsConflict,
+                                         "no test plan has run since the server started"));
+        return;
+    }
+    fnReply(InstrumentReply::Answer(*m_strPlanReport));
+}
+
+scpi::PlanProgress CScpiDevice::Plan() const
+{
+    scpi::PlanProgress progress;
+    if (!m_pPlan)
+        return progress;
+    const RunResult& result = m_pPlan->Result();
+    switch (result.m_outcome) {
+    case RunOutcome::running:
+        progress.m_phase = scpi::PlanProgress::Phase::running;
+        break;
+    case RunOutcome::done:
+        progress.m_phase = scpi::PlanProgress::Phase::done;
+        break;
+    case RunOutcome::stopped:
+        progress.m_phase = scpi::PlanProgress::Phase::stopped;
+        break;
+    case RunOutcome::failed:
+        progress.m_phase = scpi::PlanProgress::Phase::failed;
+        break;
+    }
+    const std::vector<ScheduledStep>& arSteps = m_pPlan->m_schedule.m_arSteps;
+    progress.m_nSteps = arSteps.size();
+    if (arSteps.empty())
+        return progress;
+    // The step in work; once the plan has ended, the last one it reached.
+    const std::size_t nStep =
+        std::min(result.m_nStoppedAt.value_or(m_pPlan->m_runner.CurrentStep()), arSteps.size() - 1);
+    progress.m_nStep = nStep + 1;
+    progress.m_strStepName = m_pPlan->m_plan.m_arSteps[arSteps[nStep].m_nStep].m_strName;
+    return progress;
 }

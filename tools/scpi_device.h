@@ -8,15 +8,19 @@
 #pragma once
 
 #include "device/generator_session.h"
+#include "plans/plan_runner.h"
 #include "scpi/scpi_errors.h"
 #include "scpi/scpi_instrument.h"
 #include "tools/session_pump.h"
 #include "waveform/waveform_definition.h"
 
+#include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -50,6 +54,13 @@ public:
     void Trigger(int nCycles, scpi::ReplyFn fnReply) override;
     void WriteCalibration(std::string_view fileBytes, scpi::ReplyFn fnReply) override;
     void ReadCalibration(scpi::ReplyFn fnReply) override;
+    void StartPlan(const std::string& strPath, scpi::ReplyFn fnReply) override;
+    void StopPlan(scpi::ReplyFn fnReply) override;
+    void PlanReport(scpi::ReplyFn fnReply) override;
+    scpi::PlanProgress Plan() const override;
+
+    // The folder PLAN:STARt reads plans from (--plans); without one, plans are refused.
+    void SetPlansFolder(std::filesystem::path folder) { m_plansFolder = std::move(folder); }
 
     // Every frame sent and received, for --trace.
     void SetTraceSink(std::function<void(const TraceEntry&)> fnSink);
@@ -62,10 +73,13 @@ public:
 
 private:
     class CServerHost;
+    struct PlanRun;
     using Then = std::function<void(const scpi::InstrumentReply&)>;
 
-    // Queues a device command; fnRun runs it when its turn comes and hands its reply on.
+    // Queues a device command; fnRun runs it when its turn comes and hands its reply on. While
+    // a test plan runs, a client's command is refused instead: the plan owns the generator.
     void Enqueue(std::function<void(Then)> fnRun, scpi::ReplyFn fnReply);
+    void EnqueueJob(std::function<void(Then)> fnRun, scpi::ReplyFn fnReply);
     void RunNextJob();
     void OnPumped();
 
@@ -86,6 +100,12 @@ private:
     void CompareSamples(int nPreset, const WaveformDefinition& toWrite, scpi::InstrumentReply reply,
                         std::size_t nDifferences, Then fnThen);
     std::string IdentityText() const;
+    // The test plan: started once its turn in the queue comes, ticked beside the sockets.
+    bool PlanRunning() const;
+    void BeginPlan(Then fnEnded);
+    void TickPlan();
+    void EndPlanBeforeStart(RunOutcome outcome, const std::string& strWhy);
+    void EndPlan();
 
     QString m_strPort;
     // What the next operation leaves on the generator, for the message of a CRC error that it
@@ -108,4 +128,10 @@ private:
     std::optional<scpi::InstrumentReply> m_identityFailure;
     std::string m_strFirmware;
     std::string m_strSerial;
+    std::string m_strPortName; // of the last opening
+    std::optional<std::filesystem::path> m_plansFolder;
+    std::unique_ptr<PlanRun> m_pPlan;           // the last plan started
+    std::optional<std::string> m_strPlanReport; // the record of the last plan that ended
+    QObject m_planContext;
+    QTimer m_planTimer; // ticks the plan while it runs
 };

@@ -2,6 +2,7 @@
 
 #include "files/number_text.h"
 #include "link/modbus_codec.h"
+#include "qtshared/native_path.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
 #include "tools/exit_codes.h"
@@ -14,13 +15,15 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace {
 
 const DeviceCommandSpec kServe = {
-    "serve", "quarvexctl [--port PORT] serve [--listen ADDRESS:PORT] [--idle-timeout SECONDS]",
+    "serve",
+    "quarvexctl [--port PORT] serve [--listen ADDRESS:PORT] [--idle-timeout SECONDS] [--plans DIR]",
     "Serves the generator as an SCPI instrument on a raw TCP socket (the VISA resource\n"
     "TCPIP0::host::5025::SOCKET) until SIGTERM or Ctrl-C, which end it within a second,\n"
     "between two frames, naming a preset it leaves half written. Prints \"quarvexctl serve:\n"
@@ -33,7 +36,10 @@ const DeviceCommandSpec kServe = {
     "                         takes a free port\n"
     "  --idle-timeout SECONDS close a client that has neither sent nor read anything for\n"
     "                         so long (default 0: never; a full server closes the client\n"
-    "                         idle longest for a new one in any case)\n",
+    "                         idle longest for a new one in any case)\n"
+    "  --plans DIR            the folder whose test plans PLAN:STARt may run (a plan path is\n"
+    "                         taken relative to it and must lie inside it); without it,\n"
+    "                         PLAN:STARt is refused\n",
     0, 0};
 
 constexpr quint16 kScpiPort = 5025;
@@ -85,6 +91,8 @@ int RunServeCommand(const QStringList& arguments)
     parser.addOption(listenOption);
     const QCommandLineOption idleOption("idle-timeout", "", "SECONDS", "0");
     parser.addOption(idleOption);
+    const QCommandLineOption plansOption("plans", "", "DIR");
+    parser.addOption(plansOption);
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kServe, parser, arguments, args))
         return *nExit;
@@ -96,8 +104,18 @@ int RunServeCommand(const QStringList& arguments)
     if (!nIdle || *nIdle < 0 || *nIdle > kMostIdleSeconds)
         return DeviceUsageError(kServe, "--idle-timeout takes whole seconds, 0 ... 604800");
     const int nIdleSeconds = *nIdle;
+    std::optional<std::filesystem::path> plansFolder;
+    if (parser.isSet(plansOption)) {
+        std::error_code error;
+        plansFolder = NativePath(parser.value(plansOption));
+        if (!std::filesystem::is_directory(*plansFolder, error))
+            return DeviceUsageError(kServe, "--plans takes a folder that exists: " +
+                                                parser.value(plansOption));
+    }
 
     CScpiDevice device(args.m_options.m_strPort);
+    if (plansFolder)
+        device.SetPlansFolder(*plansFolder);
     const bool bTrace = args.m_options.m_bTrace;
     const bool bTiming = args.m_options.m_bTiming;
     // Each message's transfer, measured from its first request to its last reply; the identity

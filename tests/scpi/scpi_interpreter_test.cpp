@@ -24,6 +24,7 @@ public:
     InstrumentReply m_identityFailure; // the identity's error, if any
     std::string m_strPresetFile = "ini-bytes";
     InstrumentState m_state;
+    PlanProgress m_plan;
     bool m_bHold = false;
 
     // Gives the replies held so far, in the order they were asked for.
@@ -108,6 +109,17 @@ public:
         Note("ReadCalibration", InstrumentReply::Answer("m_nOffset0=0\n"), fn);
     }
 
+    void StartPlan(const std::string& strPath, ReplyFn fn) override
+    {
+        Note("StartPlan " + strPath, InstrumentReply::Done(), fn);
+    }
+    void StopPlan(ReplyFn fn) override { Note("StopPlan", InstrumentReply::Done(), fn); }
+    void PlanReport(ReplyFn fn) override
+    {
+        Note("PlanReport", InstrumentReply::Answer("{\"outcome\": \"done\"}"), fn);
+    }
+    PlanProgress Plan() const override { return m_plan; }
+
 private:
     void Note(std::string strCall, const InstrumentReply& reply, const ReplyFn& fnReply)
     {
@@ -179,6 +191,17 @@ const std::vector<MessageCase> kMessageCases = {
     {"TRIGger:IMMediate 16", "", {"Trigger 16"}, {}},
     {"CAL:DATA #10", "", {"WriteCalibration "}, {}},
     {"CAL:DATA?", "#213m_nOffset0=0\n\n", {"ReadCalibration"}, {}},
+    // test plans: a path is a quoted string, the report a block
+    {"PLAN:STAR \"plans/a b.toml\"", "", {"StartPlan plans/a b.toml"}, {}},
+    {"plan:start 'it''s.toml'", "", {"StartPlan it's.toml"}, {}},
+    {"PLAN:STAR plan.toml;*OPC?",
+     "",
+     {},
+     {"-104,\"Data type error;the plan's path is a quoted string\""}},
+    {"PLAN:STAR", "", {}, {"-109,\"Missing parameter\""}},
+    {"PLAN:STOP", "", {"StopPlan"}, {}},
+    {"PLAN:REP?", "#219{\"outcome\": \"done\"}\n", {"PlanReport"}, {}},
+    {"PLAN:STAT?", "IDLE,0,0,\"\"\n", {}, {}},
     // several on one line; the answers joined by ";"
     {"PRES 2;PRES?;*OPC?", "3;1\n", {"SelectPreset 2", "SelectedPreset"}, {}},
     {"PRES:DATA 2,#11a;DATA? 2", "#19ini-bytes\n", {"WritePreset 2 a", "ReadPreset 2"}, {}},
@@ -471,6 +494,22 @@ TEST(ScpiInterpreter, TheEventRegisterKeepsATransferSeenBetweenTwoQueries)
     instrument.m_state = {};
     interpreter.Status().SetConditions(0, 0);
     EXPECT_EQ(Answered(interpreter, "STAT:OPER:COND?;STAT:OPER?;STAT:OPER?"), "0;256;0\n");
+}
+
+// The phase, the step from 1 of how many, and its name as a string (quotes doubled).
+TEST(ScpiInterpreter, PlanStateNamesThePhaseAndTheStep)
+{
+    CRecordingInstrument instrument;
+    CScpiInterpreter interpreter(instrument);
+    instrument.m_plan = {PlanProgress::Phase::running, 2, 10, "fifth \"5\""};
+    EXPECT_EQ(Answered(interpreter, "PLAN:STAT?"), "RUNN,2,10,\"fifth \"\"5\"\"\"\n");
+    for (const auto& [phase, strName] : {std::pair{PlanProgress::Phase::done, "DONE"},
+                                         {PlanProgress::Phase::stopped, "STOP"},
+                                         {PlanProgress::Phase::failed, "FAIL"}}) {
+        instrument.m_plan = {phase, 10, 10, "last"};
+        EXPECT_EQ(Answered(interpreter, "PLAN:STATe?"), std::string(strName) + ",10,10,\"last\"\n");
+    }
+    EXPECT_TRUE(DrainErrors(interpreter).empty());
 }
 
 TEST(ScpiInterpreter, TransferProgressIsPagesDoneAndTotal)
