@@ -66,7 +66,8 @@ class Bench:
                             self.preset1_file], check=True, env=self.environment,
                            capture_output=True)
             self.server = subprocess.Popen(
-                [QUARVEXCTL, "--port", self.port, "--trace", "serve", "--listen", "127.0.0.1:0"],
+                [QUARVEXCTL, "--port", self.port, "--trace", "serve", "--listen", "127.0.0.1:0",
+                 "--plans", self.folder.name],
                 stdout=subprocess.PIPE, stderr=self.trace, text=True,
                 env=self.environment)
             self.host, tcp_port = re.search(r"(\S+):(\d+)$",
