@@ -47,6 +47,16 @@ public:
     }
     void WriteCalibration(std::string_view, ReplyFn fn) override { fn(Reply::Done()); }
     void ReadCalibration(ReplyFn fn) override { fn(Reply::Answer("")); }
+    void StartPlan(const std::string&, ReplyFn fn) override
+    {
+        fn(Reply::Failure(scpi::kFileNameNotFound, "plan.toml: no such plan file"));
+    }
+    void StopPlan(ReplyFn fn) override { fn(Reply::Done()); }
+    void PlanReport(ReplyFn fn) override { fn(Reply::Answer("{\"outcome\": \"done\"}")); }
+    scpi::PlanProgress Plan() const override
+    {
+        return {scpi::PlanProgress::Phase::running, 1, 2, "a \"step\"\n"};
+    }
 };
 
 std::vector<scpi::InputEvent> FeedInChunks(std::string_view bytes, std::size_t nChunk)
