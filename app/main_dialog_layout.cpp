@@ -131,6 +131,7 @@ QLayout* CMainDialog::LeftColumn()
     CreateRecentFilesMenu();
     column->addWidget(c.Get<QPushButton>(IDC_RECENT_FILES));
     column->addWidget(c.Get<QPushButton>(CMeasurementsLink::kMeasurementsButtonId));
+    column->addWidget(c.Get<QPushButton>(IDC_TEST_PLAN));
     column->addStretch(1);
     return column;
 }
