@@ -92,10 +92,6 @@ const ControlSpec kControls[] = {
     // The Measurements window and the clipping label only show: usable while anything runs.
     {CMeasurementsLink::kMeasurementsButtonId, K::kButton, "&Measurements...", kLeftX, 343,
      kLeftWidth, kButtonHeight},
-    // The plan window runs its plan on this window's generator; it stays reachable while the
-    // plan runs.
-    {CMainDialog::IDC_TEST_PLAN, K::kButton, "Test plan...", kLeftX, 357, kLeftWidth,
-     kButtonHeight},
     {CMeasurementsLink::kClippingLabelId, K::kStatic, "", kGraphX, 355, kGraphWidth, kLabelHeight},
 
     {0, K::kGroup, "N&ormal Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
@@ -227,6 +223,10 @@ const ControlSpec kControls[] = {
     {0, K::kButton, "&About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth, kButtonHeight,
      kNoOption, "about"},
     // Shows or hides the operation log panel above the status line; it only shows.
+    // The plan window runs its plan on this window's generator; beside the status line, it stays
+    // in view and usable while the plan runs.
+    {CMainDialog::IDC_TEST_PLAN, K::kButton, "Test plan...", kAngleGroupX - 66, 386, 64,
+     kButtonHeight},
     {CMainDialog::IDC_OPERATION_LOG, K::kButton, "Operation histor&y", kAngleGroupX, 386,
      kAngleGroupWidth, kButtonHeight},
 };

@@ -131,7 +131,6 @@ QLayout* CMainDialog::LeftColumn()
     CreateRecentFilesMenu();
     column->addWidget(c.Get<QPushButton>(IDC_RECENT_FILES));
     column->addWidget(c.Get<QPushButton>(CMeasurementsLink::kMeasurementsButtonId));
-    column->addWidget(c.Get<QPushButton>(IDC_TEST_PLAN));
     column->addStretch(1);
     return column;
 }
@@ -240,7 +239,9 @@ void CMainDialog::ArrangeControls()
     root->setContentsMargins(4, 4, 4, 4);
     root->addWidget(scroll, 1);
     root->addWidget(CreateLogPanel());
+    // "Test plan..." beside the status, always in view: the way back to a plan that runs.
     QHBoxLayout* statusRow = Row({m_pStatusLabel, CreateRefusalLabel(), m_pProgress,
+                                  m_controls.Get<QPushButton>(IDC_TEST_PLAN),
                                   m_controls.Get<QPushButton>(IDC_OPERATION_LOG)});
     root->addLayout(statusRow);
     root->setStretch(0, 1);

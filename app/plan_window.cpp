@@ -316,6 +316,7 @@ void CPlanWindow::ShowProgress()
                 .arg(Number(step.m_fSeconds)) +
             (m_pRunner->IsPauseAsked() ? QString(" - pausing after this step") : QString()));
     } else if (m_pRunner->IsHeld()) {
+        m_ui->stepProgress->setValue(0);
         m_ui->stateLabel->setText("Paused before " + strStep + ". Resume goes on.");
     } else {
         m_ui->stateLabel->setText(
