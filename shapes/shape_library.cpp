@@ -276,6 +276,27 @@ std::optional<ShapeKind> ShapeKindFromName(std::string_view name)
     return std::nullopt;
 }
 
+double* ShapeNumberOption(ShapeRequest& request, std::string_view name)
+{
+    for (const auto& [option, field] :
+         {std::pair{"percent", &ShapeRequest::m_fPercent},
+          std::pair{"phase", &ShapeRequest::m_fPhase}, std::pair{"angle", &ShapeRequest::m_fAngle},
+          std::pair{"clip", &ShapeRequest::m_fClip}})
+        if (name == option)
+            return &(request.*field);
+    return nullptr;
+}
+
+int* ShapeCountOption(ShapeRequest& request, std::string_view name)
+{
+    for (const auto& [option, field] :
+         {std::pair{"order", &ShapeRequest::m_nOrder}, std::pair{"on", &ShapeRequest::m_nOn},
+          std::pair{"off", &ShapeRequest::m_nOff}})
+        if (name == option)
+            return &(request.*field);
+    return nullptr;
+}
+
 double En50160Limit(int order)
 {
     if (order < 0 || order >= static_cast<int>(kEn50160Limits.size()))

@@ -60,21 +60,9 @@ const char* const kOptions =
 
 constexpr qint64 kLargestTable = 1 << 20;
 
-struct ShapeOption
+QString OptionName(const ShapeOption& option)
 {
-    const char* m_strName;
-    std::vector<ShapeKind> m_arKinds; // empty: every kind
-};
-
-const std::vector<ShapeOption>& KindOptions()
-{
-    static const std::vector<ShapeOption> options{
-        {"order", {ShapeKind::Harmonic}},   {"percent", {ShapeKind::Harmonic}},
-        {"phase", {ShapeKind::Harmonic}},   {"table", {ShapeKind::Spectrum}},
-        {"angle", {ShapeKind::PhaseFired}}, {"on", {ShapeKind::Burst}},
-        {"off", {ShapeKind::Burst}},        {"clip", {ShapeKind::Clipped}},
-    };
-    return options;
+    return QString::fromLatin1(option.m_name.data(), static_cast<qsizetype>(option.m_name.size()));
 }
 
 struct ShapeCommandLine
@@ -120,13 +108,10 @@ QString ParseCount(const QCommandLineParser& parser, const QString& name, int& v
 
 QString CheckOptionsOfKind(const QCommandLineParser& parser, ShapeKind kind)
 {
-    for (const ShapeOption& option : KindOptions()) {
-        if (!parser.isSet(option.m_strName))
-            continue;
-        if (std::find(option.m_arKinds.begin(), option.m_arKinds.end(), kind) ==
-            option.m_arKinds.end())
-            return QString("--%1 does not apply to %2").arg(option.m_strName, ShapeKindName(kind));
-    }
+    for (const ShapeOption& option : kShapeOptions)
+        if (option.m_kind != kind && parser.isSet(OptionName(option)))
+            return QString("--%1 does not apply to %2")
+                .arg(OptionName(option), ShapeKindName(kind));
     if (kind == ShapeKind::Spectrum && !parser.isSet("table"))
         return "spectrum needs --table FILE.csv";
     return {};
@@ -151,15 +136,14 @@ QString ReadShapeValues(const QCommandLineParser& parser, ShapeCommandLine& opti
         problem = ParseNumber(parser, "frequency", frequency);
         r.m_fFrequency = frequency;
     }
-    for (const auto& [name, target] :
-         {std::pair{"angle", &r.m_fAngle}, std::pair{"percent", &r.m_fPercent},
-          std::pair{"phase", &r.m_fPhase}, std::pair{"clip", &r.m_fClip}})
-        if (problem.isEmpty())
-            problem = ParseNumber(parser, name, *target);
-    for (const auto& [name, target] :
-         {std::pair{"order", &r.m_nOrder}, std::pair{"on", &r.m_nOn}, std::pair{"off", &r.m_nOff}})
-        if (problem.isEmpty())
-            problem = ParseCount(parser, name, *target);
+    for (const ShapeOption& option : kShapeOptions) {
+        if (!problem.isEmpty())
+            break;
+        if (option.m_type == ShapeOptionType::Number)
+            problem = ParseNumber(parser, OptionName(option), *ShapeNumberOption(r, option.m_name));
+        else if (option.m_type == ShapeOptionType::Count)
+            problem = ParseCount(parser, OptionName(option), *ShapeCountOption(r, option.m_name));
+    }
     return problem;
 }
 
@@ -173,8 +157,8 @@ QString ParseShapeCommandLine(const QStringList& arguments, ShapeCommandLine& op
                        {QStringList{"o", "output"}, "", "FILE"},
                        {"json", ""},
                        {QStringList{"h", "help"}, ""}});
-    for (const ShapeOption& option : KindOptions())
-        parser.addOption({option.m_strName, "", "VALUE"});
+    for (const ShapeOption& option : kShapeOptions)
+        parser.addOption({OptionName(option), "", "VALUE"});
     const InputReadingOptions reading;
     reading.AddTo(parser, false);
     if (!parser.parse(QStringList{"quarvexctl shape"} + arguments))
