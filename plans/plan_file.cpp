@@ -26,11 +26,6 @@ const std::set<std::string, std::less<>> kPlanKeys = {"title", "frequency", "rep
 const std::set<std::string, std::less<>> kStepKeys = {
     "name", "file", "shape", "recording", "preset", "frequency", "seconds", "trigger", "verify"};
 
-std::size_t LineOf(const toml::node& node)
-{
-    return static_cast<std::size_t>(node.source().begin.line);
-}
-
 std::string NumberText(double fValue)
 {
     char szText[64];
@@ -105,12 +100,10 @@ std::optional<double> CPlanReader::Number(const toml::table& table, std::string_
     const toml::node* pNode = table.get(key);
     if (!pNode)
         return std::nullopt;
-    if (const auto nValue = pNode->value_exact<std::int64_t>())
-        return static_cast<double>(*nValue);
-    if (const auto fValue = pNode->value_exact<double>())
-        return *fValue;
-    Problem(LineOf(*pNode), place.m_strWhere, std::string(key), "is not a number");
-    return std::nullopt;
+    const std::optional<double> fValue = TomlNumber(*pNode);
+    if (!fValue)
+        Problem(TomlLine(*pNode), place.m_strWhere, std::string(key), "is not a number");
+    return fValue;
 }
 
 std::optional<bool> CPlanReader::Boolean(const toml::table& table, std::string_view key,
@@ -121,7 +114,7 @@ std::optional<bool> CPlanReader::Boolean(const toml::table& table, std::string_v
         return std::nullopt;
     if (const auto bValue = pNode->value_exact<bool>())
         return *bValue;
-    Problem(LineOf(*pNode), place.m_strWhere, std::string(key), "is not true or false");
+    Problem(TomlLine(*pNode), place.m_strWhere, std::string(key), "is not true or false");
     return std::nullopt;
 }
 
@@ -130,28 +123,28 @@ void CPlanReader::ReadPlanKeys(const toml::table& table, Plan& plan)
     const StepPlace place{};
     for (const auto& [key, node] : table)
         if (!kPlanKeys.contains(key.str()))
-            Problem(LineOf(node), "", std::string(key.str()), "is not a key of a plan");
+            Problem(TomlLine(node), "", std::string(key.str()), "is not a key of a plan");
     const toml::node* pTitle = table.get("title");
     if (!pTitle)
         Problem(1, "", "title", "is missing");
     else if (const auto strTitle = pTitle->value_exact<std::string>(); !strTitle)
-        Problem(LineOf(*pTitle), "", "title", "is not a string");
+        Problem(TomlLine(*pTitle), "", "title", "is not a string");
     else if (strTitle->empty())
-        Problem(LineOf(*pTitle), "", "title", "is empty");
+        Problem(TomlLine(*pTitle), "", "title", "is empty");
     else
         plan.m_strTitle = *strTitle;
     if (const auto fFrequency = Number(table, "frequency", place)) {
         if (const auto problem = FrequencyRegisterProblem(*fFrequency))
-            Problem(LineOf(*table.get("frequency")), "", "frequency", *problem);
+            Problem(TomlLine(*table.get("frequency")), "", "frequency", *problem);
         else
             plan.m_fDefaultFrequency = fFrequency;
     }
     if (const toml::node* pRepeat = table.get("repeat")) {
         const auto nRepeat = pRepeat->value_exact<std::int64_t>();
         if (!nRepeat)
-            Problem(LineOf(*pRepeat), "", "repeat", "is not a whole number");
+            Problem(TomlLine(*pRepeat), "", "repeat", "is not a whole number");
         else if (*nRepeat < 1 || *nRepeat > kMaxRepeat)
-            Problem(LineOf(*pRepeat), "", "repeat",
+            Problem(TomlLine(*pRepeat), "", "repeat",
                     std::to_string(*nRepeat) + " is outside 1 ... " + std::to_string(kMaxRepeat));
         else
             plan.m_nRepeat = static_cast<int>(*nRepeat);
@@ -162,11 +155,12 @@ void CPlanReader::ReadSteps(const toml::node& node, Plan& plan)
 {
     const toml::array* pSteps = node.as_array();
     if (!pSteps || !pSteps->is_array_of_tables()) {
-        Problem(LineOf(node), "", "step", "is not a list of [[step]] tables");
+        Problem(TomlLine(node), "", "step", "is not a list of [[step]] tables");
         return;
     }
     if (pSteps->size() > kMaxPlanSteps) {
-        Problem(LineOf(node), "", "step", "more than " + std::to_string(kMaxPlanSteps) + " steps");
+        Problem(TomlLine(node), "", "step",
+                "more than " + std::to_string(kMaxPlanSteps) + " steps");
         return;
     }
     for (std::size_t k = 0; k < pSteps->size(); ++k)
@@ -265,13 +259,13 @@ std::optional<std::size_t> CPlanReader::FileWaveform(const toml::node& node, con
 {
     const auto strFile = node.value_exact<std::string>();
     if (!strFile) {
-        Problem(LineOf(node), place.m_strWhere, "file", "is not a string");
+        Problem(TomlLine(node), place.m_strWhere, "file", "is not a string");
         return std::nullopt;
     }
-    const auto path = Resolve(*strFile, place, LineOf(node), "file");
+    const auto path = Resolve(*strFile, place, TomlLine(node), "file");
     if (!path)
         return std::nullopt;
-    const ReadFile* pRead = ReadDefinition(*path, place, LineOf(node), "file");
+    const ReadFile* pRead = ReadDefinition(*path, place, TomlLine(node), "file");
     if (!pRead)
         return std::nullopt;
     PlanWaveform waveform;
@@ -290,7 +284,7 @@ const toml::table* CPlanReader::SourceTable(const toml::node& node, const StepPl
 {
     const toml::table* pTable = node.as_table();
     if (!pTable)
-        Problem(LineOf(node), place.m_strWhere, std::string(key),
+        Problem(TomlLine(node), place.m_strWhere, std::string(key),
                 "is not a table: " + std::string(key) + " = {...}");
     return pTable;
 }
@@ -371,7 +365,7 @@ std::optional<std::size_t> CPlanReader::ShapeWaveform(const toml::node& node,
     shape->m_request.m_fFrequency = fLineFrequency;
     const ShapeResult result = BuildShape(base, shape->m_request);
     if (!result.Ok()) {
-        Problem(LineOf(node), place.m_strWhere, "shape", result.m_strError);
+        Problem(TomlLine(node), place.m_strWhere, "shape", result.m_strError);
         return std::nullopt;
     }
     ShapeSource source;
@@ -414,7 +408,7 @@ std::optional<std::size_t> CPlanReader::RecordingWaveform(const toml::node& node
     }
     const RecordingFitResult fit = FitRecording(*read.m_recording, recording->m_params);
     if (!fit.Ok()) {
-        Problem(LineOf(node), place.m_strWhere, "recording",
+        Problem(TomlLine(node), place.m_strWhere, "recording",
                 file.m_strFile + ": " + fit.m_strProblem);
         return std::nullopt;
     }
@@ -473,7 +467,7 @@ void CPlanReader::CheckValues(const PlanStep& step, const Plan& plan, const Step
 
 void CPlanReader::ReadStep(const toml::table& table, std::size_t nIndex, Plan& plan)
 {
-    StepPlace place{"step " + std::to_string(nIndex + 1), LineOf(table)};
+    StepPlace place{"step " + std::to_string(nIndex + 1), TomlLine(table)};
     PlanStep step;
     step.m_nLine = place.m_nLine;
     const std::size_t nProblemsBefore = m_reading.m_arProblems.size();
@@ -483,17 +477,17 @@ void CPlanReader::ReadStep(const toml::table& table, std::size_t nIndex, Plan& p
         step.m_strName = *strName;
         place.m_strWhere += " \"" + *strName + "\"";
     } else {
-        Problem(pName ? LineOf(*pName) : place.m_nLine, place.m_strWhere, "name",
+        Problem(pName ? TomlLine(*pName) : place.m_nLine, place.m_strWhere, "name",
                 pName ? "is not a string that names the step" : "is missing");
     }
     for (const auto& [key, node] : table)
         if (!kStepKeys.contains(key.str()))
-            Problem(LineOf(node), place.m_strWhere, std::string(key.str()),
+            Problem(TomlLine(node), place.m_strWhere, std::string(key.str()),
                     "is not a key of a step");
     if (const toml::node* pPreset = table.get("preset")) {
         const auto nPreset = pPreset->value_exact<std::int64_t>();
         if (!nPreset || *nPreset < 1 || *nPreset > kInrushPreset)
-            Problem(LineOf(*pPreset), place.m_strWhere, "preset", "is not a preset 1 ... 7");
+            Problem(TomlLine(*pPreset), place.m_strWhere, "preset", "is not a preset 1 ... 7");
         else
             step.m_nPreset = static_cast<int>(*nPreset);
     }
@@ -504,7 +498,7 @@ void CPlanReader::ReadStep(const toml::table& table, std::size_t nIndex, Plan& p
     if (!table.contains("seconds"))
         Problem(place.m_nLine, place.m_strWhere, "seconds", "is missing");
     else if (fSeconds && !(*fSeconds >= 0 && *fSeconds <= kMaxStepSeconds))
-        Problem(LineOf(*table.get("seconds")), place.m_strWhere, "seconds",
+        Problem(TomlLine(*table.get("seconds")), place.m_strWhere, "seconds",
                 NumberText(*fSeconds) + " is outside 0 ... " + NumberText(kMaxStepSeconds));
     else if (fSeconds)
         step.m_fSeconds = *fSeconds;

@@ -5,12 +5,19 @@
 #include <cstdint>
 #include <set>
 
-namespace {
-
-std::size_t LineOf(const toml::node& node)
+std::size_t TomlLine(const toml::node& node)
 {
     return static_cast<std::size_t>(node.source().begin.line);
 }
+
+std::optional<double> TomlNumber(const toml::node& node)
+{
+    if (const auto nValue = node.value_exact<std::int64_t>())
+        return static_cast<double>(*nValue);
+    return node.value_exact<double>();
+}
+
+namespace {
 
 // Reads one table's keys, each problem named "<table>.<key>".
 class CTableReader
@@ -32,14 +39,14 @@ public:
     void Problem(std::string_view key, std::string strReason)
     {
         const toml::node* pNode = m_table.get(key);
-        Problem(pNode ? LineOf(*pNode) : LineOf(m_table), key, std::move(strReason));
+        Problem(pNode ? TomlLine(*pNode) : TomlLine(m_table), key, std::move(strReason));
     }
 
     void RefuseUnknownKeys(const std::set<std::string, std::less<>>& keys)
     {
         for (const auto& [key, node] : m_table)
             if (!keys.contains(key.str()))
-                Problem(LineOf(node), key.str(), "is not a key of a " + m_strTable);
+                Problem(TomlLine(node), key.str(), "is not a key of a " + m_strTable);
     }
 
     std::optional<double> Number(std::string_view key)
@@ -47,12 +54,10 @@ public:
         const toml::node* pNode = m_table.get(key);
         if (!pNode)
             return std::nullopt;
-        if (const auto nValue = pNode->value_exact<std::int64_t>())
-            return static_cast<double>(*nValue);
-        if (const auto fValue = pNode->value_exact<double>())
-            return *fValue;
-        Problem(key, "is not a number");
-        return std::nullopt;
+        const std::optional<double> fValue = TomlNumber(*pNode);
+        if (!fValue)
+            Problem(key, "is not a number");
+        return fValue;
     }
 
     std::optional<std::int64_t> Whole(std::string_view key)
@@ -82,7 +87,7 @@ public:
         const auto strFile = Text(key);
         if (!strFile)
             return std::nullopt;
-        return NamedFile{*strFile, LineOf(*m_table.get(key))};
+        return NamedFile{*strFile, TomlLine(*m_table.get(key))};
     }
 
     // A string, or a list of strings joined with commas: "VA=V1,IA=I1" or ["VA=V1", "IA=I1"].

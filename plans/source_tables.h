@@ -15,6 +15,11 @@
 #include <string>
 #include <vector>
 
+// The line a node of the plan starts on.
+std::size_t TomlLine(const toml::node& node);
+// A TOML integer or float as a number; nothing for any other type.
+std::optional<double> TomlNumber(const toml::node& node);
+
 struct SourceTableProblem
 {
     std::size_t m_nLine = 0;
