@@ -18,12 +18,12 @@
 #include "plans/plan_file.h"
 #include "plans/plan_record.h"
 #include "plans/plan_schedule.h"
+#include "plans/session_plan_generator.h"
 #include "tools/console_host.h"
 #include "tools/generator_port.h"
 #include "tools/input_files.h"
 #include "tools/plans_folder.h"
 #include "tools/selected_trigger.h"
-#include "tools/serve_plan_generator.h"
 
 #include <QSerialPortInfo>
 
@@ -111,6 +111,19 @@ public:
     }
 
     void MessageBox(const std::string& strText) override { m_arMessages.push_back(strText); }
+    // While a test plan runs, what each of its requests ended with goes to the plan's
+    // generator as it is told, a refusal at its start included.
+    void SetOutcomeSink(std::function<void(const Outcome&)> fnSink)
+    {
+        m_fnOutcomeSink = std::move(fnSink);
+    }
+    void OperationEnded(const Outcome& outcome) override
+    {
+        if (m_fnOutcomeSink)
+            m_fnOutcomeSink(outcome);
+        else
+            CConsoleHost::OperationEnded(outcome);
+    }
     void ShowProgress(int nPagesDone, int nPagesTotal) override
     {
         m_nPagesDone = nPagesDone;
@@ -131,6 +144,7 @@ public:
 
 private:
     std::function<void()> m_fnProgress;
+    std::function<void(const Outcome&)> m_fnOutcomeSink;
     std::vector<std::string> m_arMessages;
     int m_nPagesDone = 0;
     int m_nPagesTotal = 0;
@@ -743,8 +757,9 @@ void CScpiDevice::ReadCalibration(ReplyFn fnReply)
 // A plan accepted by PLAN:STARt, with everything its runner refers to.
 struct CScpiDevice::PlanRun
 {
-    PlanRun(::Plan planRead, CGeneratorSession& session, CConsoleHost& host)
-        : m_plan(std::move(planRead)), m_schedule(MakeSchedule(m_plan)), m_generator(session, host),
+    PlanRun(::Plan planRead, CGeneratorSession& session)
+        : m_plan(std::move(planRead)), m_schedule(MakeSchedule(m_plan)),
+          m_bVerifyBefore(session.Sequencer().VerifyAfterWrite()), m_generator(session),
           m_runner(m_plan, m_schedule, m_generator)
     {
     }
@@ -754,7 +769,9 @@ struct CScpiDevice::PlanRun
 
     const ::Plan m_plan;
     const Schedule m_schedule;
-    CServePlanGenerator m_generator;
+    // The clients' commands write as they did before the plan set read-backs its own way.
+    const bool m_bVerifyBefore;
+    CSessionPlanGenerator m_generator;
     CPlanRunner m_runner;
     bool m_bOpening = false; // its turn has come and the port is being opened
     bool m_bStarted = false; // the runner has been started on the open port
@@ -805,7 +822,7 @@ void CScpiDevice::StartPlan(const std::string& strPath, ReplyFn fnReply)
             InstrumentReply::Failure(scpi::kIllegalParameterValue, strPath + ": " + strProblem));
         return;
     }
-    m_pPlan = std::make_unique<PlanRun>(std::move(*reading.m_plan), m_session, *m_pHost);
+    m_pPlan = std::make_unique<PlanRun>(std::move(*reading.m_plan), m_session);
     EnqueueJob([this](Then fnThen) { BeginPlan(std::move(fnThen)); },
                [](const InstrumentReply&) {});
     NotifyStateChanged();
@@ -833,6 +850,8 @@ void CScpiDevice::BeginPlan(Then fnEnded)
             return;
         }
         m_pHost->Begin();
+        m_pHost->SetOutcomeSink(
+            [this](const Outcome& outcome) { m_pPlan->m_generator.OnOperationEnded(outcome); });
         m_pPlan->m_bStarted = true;
         m_pPlan->m_runner.Start(NowMs());
         m_planTimer.start();
@@ -873,6 +892,8 @@ void CScpiDevice::EndPlan()
 {
     PlanRun& run = *m_pPlan;
     m_planTimer.stop();
+    m_pHost->SetOutcomeSink(nullptr);
+    m_session.Sequencer().SetVerifyAfterWrite(run.m_bVerifyBefore);
     if (!run.m_bRecorded) {
         run.m_bRecorded = true;
         RunRecord record =
