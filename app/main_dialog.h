@@ -123,7 +123,9 @@ public:
         IDC_CYCLES_LABEL = 1212,
         IDC_VERIFY_AFTER_WRITE = 1213,
         IDC_RECENT_FILES = 1252,
-        IDC_OPERATION_LOG = 1253
+        IDC_OPERATION_LOG = 1253,
+        IDC_NEW_FROM_SHAPE = 1254,
+        IDC_FIT_RECORDING = 1255
     };
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
@@ -236,6 +238,8 @@ private slots:
     void OnFieldTextChanged();
     void OnCalibrate();
     void OnSubcycle();
+    void OnNewFromShape();
+    void OnFitRecording();
     void OnExport();
     void OnImport();
     void OnCopy();
@@ -337,6 +341,8 @@ private:
     // Command helpers (main_dialog_commands.cpp).
     void RereadAndRedraw();
     void ShowDefinitionChanged();
+    // A definition a dialog made becomes the editor's, as one edit; the preset stays chosen.
+    void TakeMadeDefinition(const WaveformDefinition& def);
     enum class SaveName
     {
         ask,        // the Save button and Ctrl+Shift+S

@@ -38,6 +38,11 @@ inline constexpr std::array kShapeKinds{
 const char* ShapeKindName(ShapeKind kind);
 std::optional<ShapeKind> ShapeKindFromName(std::string_view name);
 
+// The parameters a shape takes besides the channels, the level and the frequency, by the names
+// the refusals use ("order", "percent", "phase", "table", "angle", "on", "off", "clip"; the
+// table is the spectrum's CSV file), so that a command line or a form offers exactly these.
+std::vector<std::string_view> ShapeOwnParameters(ShapeKind kind);
+
 struct ShapeRequest
 {
     ShapeKind m_kind = ShapeKind::Sine;

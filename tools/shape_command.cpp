@@ -60,21 +60,20 @@ const char* const kOptions =
 
 constexpr qint64 kLargestTable = 1 << 20;
 
-struct ShapeOption
+// Every shape's own parameters, each once, as the options the parser knows.
+std::vector<std::string_view> AllShapeOptions()
 {
-    const char* m_strName;
-    std::vector<ShapeKind> m_arKinds; // empty: every kind
-};
-
-const std::vector<ShapeOption>& KindOptions()
-{
-    static const std::vector<ShapeOption> options{
-        {"order", {ShapeKind::Harmonic}},   {"percent", {ShapeKind::Harmonic}},
-        {"phase", {ShapeKind::Harmonic}},   {"table", {ShapeKind::Spectrum}},
-        {"angle", {ShapeKind::PhaseFired}}, {"on", {ShapeKind::Burst}},
-        {"off", {ShapeKind::Burst}},        {"clip", {ShapeKind::Clipped}},
-    };
+    std::vector<std::string_view> options;
+    for (const ShapeKind kind : kShapeKinds)
+        for (const std::string_view option : ShapeOwnParameters(kind))
+            if (std::find(options.begin(), options.end(), option) == options.end())
+                options.push_back(option);
     return options;
+}
+
+QString OptionName(std::string_view option)
+{
+    return QString::fromLatin1(option.data(), static_cast<qsizetype>(option.size()));
 }
 
 struct ShapeCommandLine
@@ -120,13 +119,12 @@ QString ParseCount(const QCommandLineParser& parser, const QString& name, int& v
 
 QString CheckOptionsOfKind(const QCommandLineParser& parser, ShapeKind kind)
 {
-    for (const ShapeOption& option : KindOptions()) {
-        if (!parser.isSet(option.m_strName))
-            continue;
-        if (std::find(option.m_arKinds.begin(), option.m_arKinds.end(), kind) ==
-            option.m_arKinds.end())
-            return QString("--%1 does not apply to %2").arg(option.m_strName, ShapeKindName(kind));
-    }
+    const std::vector<std::string_view> own = ShapeOwnParameters(kind);
+    for (const std::string_view option : AllShapeOptions())
+        if (parser.isSet(OptionName(option)) &&
+            std::find(own.begin(), own.end(), option) == own.end())
+            return QString("--%1 does not apply to %2")
+                .arg(OptionName(option), ShapeKindName(kind));
     if (kind == ShapeKind::Spectrum && !parser.isSet("table"))
         return "spectrum needs --table FILE.csv";
     return {};
@@ -173,8 +171,8 @@ QString ParseShapeCommandLine(const QStringList& arguments, ShapeCommandLine& op
                        {QStringList{"o", "output"}, "", "FILE"},
                        {"json", ""},
                        {QStringList{"h", "help"}, ""}});
-    for (const ShapeOption& option : KindOptions())
-        parser.addOption({option.m_strName, "", "VALUE"});
+    for (const std::string_view option : AllShapeOptions())
+        parser.addOption({OptionName(option), "", "VALUE"});
     const InputReadingOptions reading;
     reading.AddTo(parser, false);
     if (!parser.parse(QStringList{"quarvexctl shape"} + arguments))
