@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,6 +29,21 @@ const char* const kNotPlayed = "-";
 constexpr int kLargestCycle = 1000000;
 constexpr int kMostCyclesAveraged = 100000;
 constexpr double kWorthSaying = 0.005; // percent of full scale
+constexpr int kListedChannels = 8;
+
+const FigureColumn kFigureColumns[] = {
+    {"Recorded", "The recorded channel"},
+    {"Plays on", "The generator channel"},
+    {"Scale", "Percent of full scale per recorded unit"},
+    {"Rms error", "Rms of what is played against the record's playable part, percent of its rms"},
+    {"Residual", "Rms of what is played against every recorded sample of the cycles, percent "
+                 "of the record's rms"},
+    {"Above h64", "Recorded content above harmonic 64, which cannot be played, percent of the "
+                  "rms"},
+    {"Peak", "The largest value played, percent of full scale (the range ends at 106.67)"},
+    {"THD", "Harmonics 2 to 63 of what is played, percent of its fundamental"},
+    {"Clipped", "Instants the generator's range cuts off"},
+}; // rows of the channel list shown before it scrolls
 
 QString Percent(double value)
 {
@@ -109,12 +125,7 @@ CFitRecordingDlg::CFitRecordingDlg(QWidget* parent)
     ui.channelTable->verticalHeader()->hide();
     ui.channelTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui.channelTable->horizontalHeader()->setStretchLastSection(true);
-    ui.figuresTable->setColumnCount(9);
-    ui.figuresTable->setHorizontalHeaderLabels({"Recorded", "Plays on", "Scale", "Rms error",
-                                                "Residual", "Above harmonic 64",
-                                                "Peak of full scale", "THD", "Clipped instants"});
-    ui.figuresTable->verticalHeader()->hide();
-    ui.figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SetUpFiguresTable(*ui.figuresTable, kFigureColumns);
     ui.preview->setToolTip(CWaveformGraph::UsageText());
     ui.channelTable->setToolTip(
         QStringLiteral("The generator channel each recorded channel plays on. The first generator "
@@ -134,6 +145,7 @@ CFitRecordingDlg::CFitRecordingDlg(QWidget* parent)
     ui.cycleLabel->setBuddy(ui.cycleSpin);
     ui.cyclesLabel->setBuddy(ui.cyclesSpin);
     ui.frequencyLabel->setBuddy(ui.frequencyEdit);
+    SetProblemText(*ui.fileProblem, {});
     ConnectFields();
 }
 
@@ -143,8 +155,6 @@ void CFitRecordingDlg::ConnectFields()
 {
     Ui::CFitRecordingDlg& ui = *m_pUi;
     connect(ui.openButton, &QPushButton::clicked, this, &CFitRecordingDlg::ChooseRecording);
-    connect(ui.fileEdit, &QLineEdit::returnPressed, this,
-            [this] { OpenRecording(m_pUi->fileEdit->text().trimmed()); });
     connect(ui.valuesCombo, &QComboBox::currentIndexChanged, this, &CFitRecordingDlg::Refit);
     for (QLineEdit* edit : {ui.voltageScaleEdit, ui.currentScaleEdit, ui.frequencyEdit})
         connect(edit, &QLineEdit::textChanged, this, &CFitRecordingDlg::Refit);
@@ -157,6 +167,16 @@ void CFitRecordingDlg::ConnectFields()
 void CFitRecordingDlg::OnInitDialog()
 {
     Refit();
+}
+
+void CFitRecordingDlg::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == m_pUi->fileEdit) {
+        OpenRecording(m_pUi->fileEdit->text().trimmed());
+        return;
+    }
+    CValueDialog::keyPressEvent(event);
 }
 
 void CFitRecordingDlg::ChooseRecording()
@@ -172,7 +192,7 @@ bool CFitRecordingDlg::OpenRecording(const QString& path)
 {
     Ui::CFitRecordingDlg& ui = *m_pUi;
     ui.fileEdit->setText(path);
-    ui.fileProblem->clear();
+    SetProblemText(*ui.fileProblem, {});
     ui.recordLabel->clear();
     m_recording.reset();
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -184,8 +204,8 @@ bool CFitRecordingDlg::OpenRecording(const QString& path)
         const QString where = problem.m_nLine > 0
                                   ? QStringLiteral("%1, line %2").arg(file).arg(problem.m_nLine)
                                   : file;
-        ui.fileProblem->setText(
-            QStringLiteral("%1: %2").arg(where, QString::fromStdString(problem.m_strReason)));
+        SetProblemText(*ui.fileProblem, QStringLiteral("%1: %2").arg(
+                                            where, QString::fromStdString(problem.m_strReason)));
         MarkFieldProblem(ui.fileEdit, ui.fileProblem->text());
     } else {
         MarkFieldProblem(ui.fileEdit, {});
@@ -231,6 +251,7 @@ void CFitRecordingDlg::ListChannels()
         connect(box, &QComboBox::currentIndexChanged, this, &CFitRecordingDlg::Refit);
         table->setCellWidget(row, kPlaysOnColumn, box);
     }
+    FitTableToContents(*table, kListedChannels);
     m_bListing = false;
 }
 
@@ -253,7 +274,7 @@ void CFitRecordingDlg::Refit()
     for (QLabel* problem :
          {ui.channelsProblem, ui.valuesProblem, ui.voltageScaleProblem, ui.currentScaleProblem,
           ui.cycleProblem, ui.cyclesProblem, ui.frequencyProblem, ui.fitProblem})
-        problem->clear();
+        SetProblemText(*problem, {});
     ui.frequencyUnit->setText(QStringLiteral("Hz"));
     RecordingFitParameters params;
     if (!m_recording || !ReadFields(params)) {
@@ -303,7 +324,8 @@ bool CFitRecordingDlg::ReadFields(RecordingFitParameters& params)
     if (!frequency.isEmpty()) {
         const std::optional<double> value = ParseWholeDouble(U16View(frequency));
         if (!value || !(*value > 0)) {
-            ui.frequencyProblem->setText(
+            SetProblemText(
+                *ui.frequencyProblem,
                 QStringLiteral("Enter a frequency above 0 Hz, or leave it empty to measure it."));
             MarkFieldProblem(ui.frequencyEdit, ui.frequencyProblem->text());
             ok = false;
@@ -323,7 +345,8 @@ bool CFitRecordingDlg::ReadScale(QLineEdit* edit, QLabel* problem, bool bVoltage
         return true; // 0: chosen by the fit
     const std::optional<double> value = ParseWholeDouble(U16View(text));
     if (!value || !(*value > 0)) {
-        problem->setText(
+        SetProblemText(
+            *problem,
             QStringLiteral("Enter a number above 0, or leave it empty for the automatic scale."));
         MarkFieldProblem(edit, problem->text());
         return false;
@@ -355,7 +378,7 @@ void CFitRecordingDlg::SayFitProblem(const std::string& strProblem)
         where = ui.valuesProblem;
     else if (text.contains(QStringLiteral("cycle")))
         where = ui.cycleProblem;
-    where->setText(text);
+    SetProblemText(*where, text);
 }
 
 void CFitRecordingDlg::ShowFit()
@@ -393,6 +416,7 @@ void CFitRecordingDlg::ShowFit()
                          .arg(ChannelName(channel.m_nChannel))
                          .arg(f.m_nClippedInstants);
     }
+    FitTableToContents(*table, kChannelCount);
     ui.frequencyUnit->setText(fit.m_bFrequencyMeasured
                                   ? QStringLiteral("Hz (measured: %1 Hz)")
                                         .arg(FromAscii(FormatFixed(fit.m_fFrequency, 3)))

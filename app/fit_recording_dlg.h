@@ -62,6 +62,8 @@ public slots:
 
 protected:
     void OnInitDialog() override;
+    // Enter in the file's name opens it, as the operator who typed it means, instead of OK.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ConnectFields();

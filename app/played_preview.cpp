@@ -1,6 +1,8 @@
 #include "app/played_preview.h"
 
+#include <QHeaderView>
 #include <QSizePolicy>
+#include <QTableWidget>
 
 namespace {
 
@@ -38,4 +40,17 @@ void CPlayedPreview::ShowSeries(const std::vector<ChannelSeries>& channels,
 QSize CPlayedPreview::sizeHint() const
 {
     return {460, 260};
+}
+
+void SetUpFiguresTable(QTableWidget& table, std::span<const FigureColumn> columns)
+{
+    table.setColumnCount(static_cast<int>(columns.size()));
+    for (int c = 0; c < table.columnCount(); ++c) {
+        const FigureColumn& column = columns[static_cast<std::size_t>(c)];
+        auto* heading = new QTableWidgetItem(QString::fromLatin1(column.m_szHeading));
+        heading->setToolTip(QString::fromLatin1(column.m_szMeaning));
+        table.setHorizontalHeaderItem(c, heading);
+    }
+    table.verticalHeader()->hide();
+    table.horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 }

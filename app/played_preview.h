@@ -6,7 +6,10 @@
 #include "app/waveform_graph.h"
 #include "shapes/played_series.h"
 
+#include <span>
 #include <vector>
+
+class QTableWidget;
 
 class CPlayedPreview : public CWaveformGraph
 {
@@ -21,3 +24,13 @@ public:
 
     QSize sizeHint() const override;
 };
+
+// A column of the figures table beside a preview: its heading and what it means.
+struct FigureColumn
+{
+    const char* m_szHeading;
+    const char* m_szMeaning; // the heading's tooltip; empty: none
+};
+
+// The figures table: read-only, whole rows selected, no row numbers, the headings given.
+void SetUpFiguresTable(QTableWidget& table, std::span<const FigureColumn> columns);

@@ -10,7 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
-#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -25,6 +25,15 @@ const char* const kGeometryKey = "Window/ShapeGeometry";
 const char* const kWidestNumber = "-0000.000";
 constexpr qint64 kLargestTable = 1 << 20; // bytes; no harmonic table comes near it
 constexpr int kFigureDecimals = 2;
+
+const FigureColumn kFigureColumns[] = {
+    {"Channel", ""},
+    {"Rms error", "Rms of what is played against the ideal, percent of the ideal's rms"},
+    {"Peak", "The largest value played, percent of full scale (the range ends at 106.67)"},
+    {"THD", "Harmonics 2 to 63 of what is played, percent of its fundamental"},
+    {"Ideal THD", "Harmonics 2 to 63 of the ideal at the 128 instants"},
+    {"Clipped", "Instants the generator's range cuts off"},
+};
 
 // The caption of a field's label as the operator reads it: "Firing &angle:" is "Firing angle".
 QString Caption(const QLabel* label)
@@ -63,11 +72,7 @@ CShapeDlg::CShapeDlg(const WaveformDefinition& base, QWidget* parent)
     Ui::CShapeDlg& ui = *m_pUi;
     for (const ShapeKind kind : kShapeKinds)
         ui.kindCombo->addItem(QString::fromLatin1(ShapeKindName(kind)));
-    ui.figuresTable->setColumnCount(6);
-    ui.figuresTable->setHorizontalHeaderLabels({"Channel", "Rms error", "Peak of full scale", "THD",
-                                                "THD of the ideal", "Clipped instants"});
-    ui.figuresTable->verticalHeader()->hide();
-    ui.figuresTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SetUpFiguresTable(*ui.figuresTable, kFigureColumns);
     ui.preview->setToolTip(CWaveformGraph::UsageText());
     // What an operator most often starts from: a sine on V1 at half of full scale.
     m_arChannelBoxes[chV1]->setChecked(true);
@@ -153,10 +158,21 @@ void CShapeDlg::ShowFieldsOfKind()
                            std::find(own.begin(), own.end(), field.m_strParameter) != own.end();
         for (QWidget* widget :
              {static_cast<QWidget*>(field.m_pEdit), static_cast<QWidget*>(field.m_pLabel),
-              static_cast<QWidget*>(field.m_pUnit), static_cast<QWidget*>(field.m_pProblem)})
+              static_cast<QWidget*>(field.m_pUnit)})
             widget->setVisible(shown);
     }
     m_pUi->tableButton->setVisible(kind == ShapeKind::Spectrum);
+}
+
+void CShapeDlg::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == m_pUi->tableEdit) {
+        ReadTable();
+        Rebuild();
+        return;
+    }
+    CValueDialog::keyPressEvent(event);
 }
 
 void CShapeDlg::ChooseTable()
@@ -205,7 +221,7 @@ void CShapeDlg::ReadTable()
 void CShapeDlg::Rebuild()
 {
     for (QLabel* problem : m_arProblemLabels)
-        problem->clear();
+        SayProblem(problem, {});
     for (const Field& field : m_arFields)
         MarkFieldProblem(field.m_pEdit, {});
     ShapeRequest request;
@@ -298,7 +314,7 @@ bool CShapeDlg::ReadCount(const Field& field, int& value)
 
 void CShapeDlg::SayProblem(QLabel* problem, const QString& text)
 {
-    problem->setText(text);
+    SetProblemText(*problem, text);
 }
 
 // The library names its parameters as the command line does ("--level at most 77.5"): here
@@ -369,6 +385,7 @@ void CShapeDlg::ShowFigures()
         table->setItem(row, 4, FigureItem(Percent(f.m_fIdealThdPercent)));
         table->setItem(row, 5, FigureItem(QString::number(f.m_nClippedInstants)));
     }
+    FitTableToContents(*table, kChannelCount);
     QStringList notes{QStringLiteral("Output frequency %1 Hz.")
                           .arg(FromAscii(FormatShortest(m_result.m_fOutputFrequency)))};
     for (const std::string& note : m_result.m_arNotes)

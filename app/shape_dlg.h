@@ -56,6 +56,8 @@ public slots:
 
 protected:
     void OnInitDialog() override;
+    // Enter in the table's name reads it, as the operator who typed it means, instead of OK.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A field of the form: the parameter name the library's refusals use, and its controls.

@@ -19,6 +19,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,6 +148,19 @@ TEST_F(FitDialog, TheFieldsGiveTheLibrarysFit)
     EXPECT_EQ(plot.ReferenceCurve(chV1).size(), 128u);
     Ok()->click();
     EXPECT_EQ(m_pDlg->result(), QDialog::Accepted);
+}
+
+// A name typed and Enter pressed opens the file; the dialog stays open on it.
+TEST_F(FitDialog, EnterInTheFileNameOpensIt)
+{
+    auto* name = Find<QLineEdit>("fileEdit");
+    name->setFocus();
+    name->setText(m_strGood);
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_TRUE(m_pDlg->isVisible());
+    EXPECT_NE(m_pDlg->result(), QDialog::Accepted);
+    EXPECT_EQ(Find<QTableWidget>("channelTable")->rowCount(), 3);
+    EXPECT_TRUE(m_pDlg->Result().Ok());
 }
 
 TEST_F(FitDialog, AMalformedFileIsRefusedWithItsLineAndReason)
