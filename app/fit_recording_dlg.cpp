@@ -30,6 +30,7 @@ constexpr int kLargestCycle = 1000000;
 constexpr int kMostCyclesAveraged = 100000;
 constexpr double kWorthSaying = 0.005; // percent of full scale
 constexpr int kListedChannels = 8;
+constexpr int kScaleDigits = 4;        // significant digits of a scale shown
 
 const FigureColumn kFigureColumns[] = {
     {"Recorded", "The recorded channel"},
@@ -125,6 +126,10 @@ CFitRecordingDlg::CFitRecordingDlg(QWidget* parent)
     ui.channelTable->verticalHeader()->hide();
     ui.channelTable->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui.channelTable->horizontalHeader()->setStretchLastSection(true);
+    // As tall as its rows: what the window gains goes to the preview, below the fields to none.
+    ui.channelTable->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    ui.channelTable->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    ui.fieldGrid->setRowStretch(ui.fieldGrid->rowCount(), 1);
     SetUpFiguresTable(*ui.figuresTable, kFigureColumns);
     ui.preview->setToolTip(CWaveformGraph::UsageText());
     ui.channelTable->setToolTip(
@@ -399,7 +404,7 @@ void CFitRecordingDlg::ShowFit()
         table->setItem(row, 1, new QTableWidgetItem(ChannelName(channel.m_nChannel)));
         table->setItem(row, 2,
                        FigureItem(QStringLiteral("%1 %/%2").arg(
-                           FromAscii(FormatFixedOrShortest(channel.m_fScale, 4)),
+                           QString::number(channel.m_fScale, 'g', kScaleDigits),
                            QString::fromStdString(channel.m_strUnit))));
         table->setItem(row, 3, FigureItem(Percent(f.m_fRmsErrorPercent)));
         table->setItem(row, 4, FigureItem(Percent(channel.m_fResidualPercent)));

@@ -50,6 +50,15 @@ QString Percent(double value)
     return FixedText(value, kFigureDecimals) + QStringLiteral(" %");
 }
 
+// The library's notes are clauses, as the command line prints them one a line.
+QString AsSentence(QString text)
+{
+    if (text.isEmpty())
+        return text;
+    text[0] = text[0].toUpper();
+    return text.endsWith(QLatin1Char('.')) ? text : text + QLatin1Char('.');
+}
+
 QTableWidgetItem* FigureItem(const QString& text)
 {
     auto* item = new QTableWidgetItem(text);
@@ -386,10 +395,13 @@ void CShapeDlg::ShowFigures()
         table->setItem(row, 5, FigureItem(QString::number(f.m_nClippedInstants)));
     }
     FitTableToContents(*table, kChannelCount);
-    QStringList notes{QStringLiteral("Output frequency %1 Hz.")
-                          .arg(FromAscii(FormatShortest(m_result.m_fOutputFrequency)))};
+    // A changed output frequency is the library's first note; an unchanged one is said here.
+    QStringList notes;
+    if (m_result.m_nLineHarmonic == 1)
+        notes << QStringLiteral("Output frequency %1 Hz.")
+                     .arg(FromAscii(FormatShortest(m_result.m_fOutputFrequency)));
     for (const std::string& note : m_result.m_arNotes)
-        notes << QString::fromStdString(note);
+        notes << AsSentence(QString::fromStdString(note));
     m_pUi->notesLabel->setText(notes.join(QLatin1Char('\n')));
 }
 

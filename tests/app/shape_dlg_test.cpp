@@ -173,7 +173,7 @@ TEST_F(ShapeDialog, ABurstSaysItsOutputFrequency)
     Choose(ShapeKind::Burst);
     Type("frequencyEdit", "60");
     EXPECT_EQ(m_pDlg->Definition().m_fFrequency, 15.0);
-    EXPECT_TRUE(Find<QLabel>("notesLabel")->text().startsWith("Output frequency 15 Hz."))
+    EXPECT_TRUE(Find<QLabel>("notesLabel")->text().startsWith("Output frequency set to 15 Hz "))
         << Find<QLabel>("notesLabel")->text().toStdString();
 }
 
