@@ -159,18 +159,28 @@ void CShapeDlg::OnInitDialog()
 // Only the chosen shape's own parameters are offered; the level and frequency always.
 void CShapeDlg::ShowFieldsOfKind()
 {
-    const ShapeKind kind =
-        kShapeKinds[static_cast<std::size_t>(std::max(0, m_pUi->kindCombo->currentIndex()))];
-    const std::vector<std::string_view> own = ShapeOwnParameters(kind);
+    const ShapeKind kind = ChosenKind();
     for (const Field& field : m_arFields) {
-        const bool shown = field.m_strParameter == "level" || field.m_strParameter == "frequency" ||
-                           std::find(own.begin(), own.end(), field.m_strParameter) != own.end();
+        const bool shown = IsOffered(kind, field.m_strParameter);
         for (QWidget* widget :
              {static_cast<QWidget*>(field.m_pEdit), static_cast<QWidget*>(field.m_pLabel),
               static_cast<QWidget*>(field.m_pUnit)})
             widget->setVisible(shown);
     }
     m_pUi->tableButton->setVisible(kind == ShapeKind::Spectrum);
+}
+
+ShapeKind CShapeDlg::ChosenKind() const
+{
+    return kShapeKinds[static_cast<std::size_t>(std::max(0, m_pUi->kindCombo->currentIndex()))];
+}
+
+// Every shape takes a level and a frequency; the rest are its own.
+bool CShapeDlg::IsOffered(ShapeKind kind, std::string_view parameter)
+{
+    const std::vector<std::string_view> own = ShapeOwnParameters(kind);
+    return parameter == "level" || parameter == "frequency" ||
+           std::find(own.begin(), own.end(), parameter) != own.end();
 }
 
 void CShapeDlg::keyPressEvent(QKeyEvent* event)
@@ -250,37 +260,31 @@ void CShapeDlg::Rebuild()
     m_pUi->okButton->setEnabled(true);
 }
 
+// Every field the chosen shape takes, each read even after another is refused, so that all
+// refusals show at once.
 bool CShapeDlg::ReadFields(ShapeRequest& request)
 {
     Ui::CShapeDlg& ui = *m_pUi;
-    request.m_kind =
-        kShapeKinds[static_cast<std::size_t>(std::max(0, ui.kindCombo->currentIndex()))];
+    request.m_kind = ChosenKind();
     for (int c = 0; c < kChannelCount; ++c)
         if (m_arChannelBoxes[static_cast<std::size_t>(c)]->isChecked())
             request.m_arChannels.push_back(c);
     double frequency = 0;
-    bool ok = ReadNumber(m_arFields[0], request.m_fLevel);
-    ok = ReadNumber(m_arFields[1], frequency) && ok;
+    const std::pair<std::string_view, double*> numbers[] = {
+        {"level", &request.m_fLevel},     {"frequency", &frequency},
+        {"percent", &request.m_fPercent}, {"phase", &request.m_fPhase},
+        {"angle", &request.m_fAngle},     {"clip", &request.m_fClip}};
+    const std::pair<std::string_view, int*> counts[] = {
+        {"order", &request.m_nOrder}, {"on", &request.m_nOn}, {"off", &request.m_nOff}};
+    bool ok = true;
+    for (const auto& [parameter, target] : numbers)
+        if (IsOffered(request.m_kind, parameter))
+            ok = ReadNumber(*FieldOf(parameter), *target) && ok;
+    for (const auto& [parameter, target] : counts)
+        if (IsOffered(request.m_kind, parameter))
+            ok = ReadCount(*FieldOf(parameter), *target) && ok;
     request.m_fFrequency = frequency;
-    const std::vector<std::string_view> own = ShapeOwnParameters(request.m_kind);
-    const auto takes = [&own](std::string_view p) {
-        return std::find(own.begin(), own.end(), p) != own.end();
-    };
-    if (takes("order"))
-        ok = ReadCount(*FieldOf("order"), request.m_nOrder) && ok;
-    if (takes("percent"))
-        ok = ReadNumber(*FieldOf("percent"), request.m_fPercent) && ok;
-    if (takes("phase"))
-        ok = ReadNumber(*FieldOf("phase"), request.m_fPhase) && ok;
-    if (takes("angle"))
-        ok = ReadNumber(*FieldOf("angle"), request.m_fAngle) && ok;
-    if (takes("on"))
-        ok = ReadCount(*FieldOf("on"), request.m_nOn) && ok;
-    if (takes("off"))
-        ok = ReadCount(*FieldOf("off"), request.m_nOff) && ok;
-    if (takes("clip"))
-        ok = ReadNumber(*FieldOf("clip"), request.m_fClip) && ok;
-    if (takes("table")) {
+    if (IsOffered(request.m_kind, "table")) {
         const Field& table = *FieldOf("table");
         if (!m_strTableProblem.isEmpty()) {
             SayProblem(table.m_pProblem, m_strTableProblem);

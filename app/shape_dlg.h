@@ -72,6 +72,8 @@ private:
     void BindFields();
     void ConnectFields();
     void ShowFieldsOfKind();
+    ShapeKind ChosenKind() const;
+    static bool IsOffered(ShapeKind kind, std::string_view parameter);
     void Rebuild();
     bool ReadFields(ShapeRequest& request);
     bool ReadNumber(const Field& field, double& value);
