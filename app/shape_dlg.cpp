@@ -178,9 +178,11 @@ ShapeKind CShapeDlg::ChosenKind() const
 // Every shape takes a level and a frequency; the rest are its own.
 bool CShapeDlg::IsOffered(ShapeKind kind, std::string_view parameter)
 {
-    const std::vector<std::string_view> own = ShapeOwnParameters(kind);
     return parameter == "level" || parameter == "frequency" ||
-           std::find(own.begin(), own.end(), parameter) != own.end();
+           std::any_of(kShapeOptions.begin(), kShapeOptions.end(),
+                       [kind, parameter](const ShapeOption& option) {
+                           return option.m_kind == kind && option.m_name == parameter;
+                       });
 }
 
 void CShapeDlg::keyPressEvent(QKeyEvent* event)
@@ -270,19 +272,16 @@ bool CShapeDlg::ReadFields(ShapeRequest& request)
         if (m_arChannelBoxes[static_cast<std::size_t>(c)]->isChecked())
             request.m_arChannels.push_back(c);
     double frequency = 0;
-    const std::pair<std::string_view, double*> numbers[] = {
-        {"level", &request.m_fLevel},     {"frequency", &frequency},
-        {"percent", &request.m_fPercent}, {"phase", &request.m_fPhase},
-        {"angle", &request.m_fAngle},     {"clip", &request.m_fClip}};
-    const std::pair<std::string_view, int*> counts[] = {
-        {"order", &request.m_nOrder}, {"on", &request.m_nOn}, {"off", &request.m_nOff}};
-    bool ok = true;
-    for (const auto& [parameter, target] : numbers)
-        if (IsOffered(request.m_kind, parameter))
-            ok = ReadNumber(*FieldOf(parameter), *target) && ok;
-    for (const auto& [parameter, target] : counts)
-        if (IsOffered(request.m_kind, parameter))
-            ok = ReadCount(*FieldOf(parameter), *target) && ok;
+    bool ok = ReadNumber(*FieldOf("level"), request.m_fLevel);
+    ok = ReadNumber(*FieldOf("frequency"), frequency) && ok;
+    for (const ShapeOption& option : kShapeOptions) {
+        if (option.m_kind != request.m_kind)
+            continue;
+        if (double* number = ShapeNumberOption(request, option.m_name))
+            ok = ReadNumber(*FieldOf(option.m_name), *number) && ok;
+        else if (int* count = ShapeCountOption(request, option.m_name))
+            ok = ReadCount(*FieldOf(option.m_name), *count) && ok;
+    }
     request.m_fFrequency = frequency;
     if (IsOffered(request.m_kind, "table")) {
         const Field& table = *FieldOf("table");

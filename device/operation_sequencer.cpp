@@ -157,6 +157,17 @@ bool COperationSequencer::StartTrigger(const WaveformDefinition& def)
     return true;
 }
 
+bool COperationSequencer::StartSelectOnly(int nPreset)
+{
+    if (IsBusy() || !PrepareStart() || !OpenPortForStart())
+        return false;
+    m_engine.WriteRegister(DeviceOp::selectPreset, kRegSelectedPreset,
+                           SelectPresetValue(PresetArea(nPreset)),
+                           "Selecting preset " + std::to_string(nPreset),
+                           [this](const Outcome& outcome) { EndAction(outcome); });
+    return true;
+}
+
 bool COperationSequencer::StartSetFrequency(double fFrequency)
 {
     if (IsBusy() || !PrepareStart())

@@ -49,6 +49,10 @@ public:
     // its definition back.
     bool StartSelectNone(const WaveformDefinition& def);
     bool StartSelectPreset(const WaveformDefinition& def);
+    // Selects preset nPreset (1 ... 7) with the one register write and reads nothing back: for
+    // a client that knows what the preset holds (a test plan plays it at once; a preset
+    // button's read of the block would cost most of a second a step).
+    bool StartSelectOnly(int nPreset);
     // "Write Waveforms" of def to its preset, its samples worked out with the generator's
     // calibration (read first when it is unknown).
     bool StartWriteWaveforms(const WaveformDefinition& def);

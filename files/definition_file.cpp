@@ -137,13 +137,18 @@ FileResult SaveDefinitionFile(const std::filesystem::path& path, const WaveformD
     CAtomicFile file;
     if (!file.Create(path))
         return frCannotCreate;
+    if (!file.Write(DefinitionFileBytes(def)) || !file.Commit())
+        return file.Failure();
+    return frOk;
+}
+
+std::vector<std::uint8_t> DefinitionFileBytes(const WaveformDefinition& def)
+{
     std::u16string text;
     SaveDefinition(def, text);
     std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
     AppendUtf16Le(bytes, text);
-    if (!file.Write(bytes) || !file.Commit())
-        return file.Failure();
-    return frOk;
+    return bytes;
 }
 
 void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text)

@@ -58,6 +58,8 @@ FileResult ReadDefinitionFile(const std::filesystem::path& path, CLineList& line
 
 // Writes FF FE and the definition's lines to the file in full or not at all (Save).
 FileResult SaveDefinitionFile(const std::filesystem::path& path, const WaveformDefinition& def);
+// The bytes SaveDefinitionFile writes: a UTF-16LE byte order mark and the text.
+std::vector<std::uint8_t> DefinitionFileBytes(const WaveformDefinition& def);
 
 // Appends the text as UTF-16 little-endian bytes whatever the host's byte order.
 void AppendUtf16Le(std::vector<std::uint8_t>& bytes, std::u16string_view text);

@@ -11,6 +11,7 @@ packages=(
   xvfb xauth locales
   man-db desktop-file-utils bash-completion
   python3-pyvisa python3-pyvisa-py python3-pymeasure
+  libtomlplusplus-dev nettle-dev
 )
 
 . "$(dirname "$0")/apt-packages.sh"

@@ -28,6 +28,14 @@ double Positive360(double degrees)
     return degrees - std::floor(degrees / 360) * 360;
 }
 
+// The angle modulo 360 within -180 ... 180: a phase the generator's signed phase words hold
+// (they end at 327.67 degrees), where 0 ... 360 would not.
+double Signed180(double degrees)
+{
+    const double r = Positive360(degrees);
+    return r > 180 ? r - 360 : r;
+}
+
 // Distance of an angle from 0 modulo 360, 0..180.
 double DistanceFromZero(double degrees)
 {
@@ -82,17 +90,17 @@ double SumOfSquares(const InstantValues& values)
 
 // The phase a definition holds so that the channel's angle plus it truncates to `step`: the
 // start of the step, or its middle where rounding the start to six decimals lands in the step
-// before.
+// before; within -180 ... 180 degrees, which the generator holds.
 double DefinitionPhase(const WaveformDefinition& def, int channel, int step)
 {
-    const double start =
-        Positive360(step * kSampleStepDegrees - ChannelOffset(def, channel, false));
-    for (const double candidate : {start, Positive360(start + kSampleStepDegrees / 2)}) {
+    const double start = step * kSampleStepDegrees - ChannelOffset(def, channel, false);
+    const double middle = Signed180(start + kSampleStepDegrees / 2);
+    for (const double candidate : {Signed180(start), middle}) {
         const double phase = RoundToFile(candidate);
         if (Modulo128(SampleShift(def, channel, false, phase)) == step)
             return phase;
     }
-    return RoundToFile(Positive360(start + kSampleStepDegrees / 2));
+    return RoundToFile(middle);
 }
 
 // Collects the drawn points of the normal cycle.

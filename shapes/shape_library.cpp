@@ -275,22 +275,25 @@ std::optional<ShapeKind> ShapeKindFromName(std::string_view name)
     return std::nullopt;
 }
 
-std::vector<std::string_view> ShapeOwnParameters(ShapeKind kind)
+double* ShapeNumberOption(ShapeRequest& request, std::string_view name)
 {
-    switch (kind) {
-    case ShapeKind::Harmonic:
-        return {"order", "percent", "phase"};
-    case ShapeKind::Spectrum:
-        return {"table"};
-    case ShapeKind::PhaseFired:
-        return {"angle"};
-    case ShapeKind::Burst:
-        return {"on", "off"};
-    case ShapeKind::Clipped:
-        return {"clip"};
-    default:
-        return {};
-    }
+    for (const auto& [option, field] :
+         {std::pair{"percent", &ShapeRequest::m_fPercent},
+          std::pair{"phase", &ShapeRequest::m_fPhase}, std::pair{"angle", &ShapeRequest::m_fAngle},
+          std::pair{"clip", &ShapeRequest::m_fClip}})
+        if (name == option)
+            return &(request.*field);
+    return nullptr;
+}
+
+int* ShapeCountOption(ShapeRequest& request, std::string_view name)
+{
+    for (const auto& [option, field] :
+         {std::pair{"order", &ShapeRequest::m_nOrder}, std::pair{"on", &ShapeRequest::m_nOn},
+          std::pair{"off", &ShapeRequest::m_nOff}})
+        if (name == option)
+            return &(request.*field);
+    return nullptr;
 }
 
 double En50160Limit(int order)

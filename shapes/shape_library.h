@@ -38,11 +38,6 @@ inline constexpr std::array kShapeKinds{
 const char* ShapeKindName(ShapeKind kind);
 std::optional<ShapeKind> ShapeKindFromName(std::string_view name);
 
-// The parameters a shape takes besides the channels, the level and the frequency, by the names
-// the refusals use ("order", "percent", "phase", "table", "angle", "on", "off", "clip"; the
-// table is the spectrum's CSV file), so that a command line or a form offers exactly these.
-std::vector<std::string_view> ShapeOwnParameters(ShapeKind kind);
-
 struct ShapeRequest
 {
     ShapeKind m_kind = ShapeKind::Sine;
@@ -69,6 +64,37 @@ struct ShapeResult
 
     bool Ok() const { return m_strError.empty(); }
 };
+
+// The options a shape takes beside its channels, level and frequency, each of one kind: one
+// list for the command line, the test plans and the dialog.
+enum class ShapeOptionType
+{
+    Number, // a decimal number
+    Count,  // a whole number
+    File,   // a file's name: the spectrum's table
+};
+
+struct ShapeOption
+{
+    std::string_view m_name;
+    ShapeOptionType m_type;
+    ShapeKind m_kind; // the only kind that takes it
+};
+
+inline constexpr std::array kShapeOptions{
+    ShapeOption{"order", ShapeOptionType::Count, ShapeKind::Harmonic},
+    ShapeOption{"percent", ShapeOptionType::Number, ShapeKind::Harmonic},
+    ShapeOption{"phase", ShapeOptionType::Number, ShapeKind::Harmonic},
+    ShapeOption{"table", ShapeOptionType::File, ShapeKind::Spectrum},
+    ShapeOption{"angle", ShapeOptionType::Number, ShapeKind::PhaseFired},
+    ShapeOption{"on", ShapeOptionType::Count, ShapeKind::Burst},
+    ShapeOption{"off", ShapeOptionType::Count, ShapeKind::Burst},
+    ShapeOption{"clip", ShapeOptionType::Number, ShapeKind::Clipped},
+};
+
+// The request's field of a Number or Count option; nullptr for any other name.
+double* ShapeNumberOption(ShapeRequest& request, std::string_view name);
+int* ShapeCountOption(ShapeRequest& request, std::string_view name);
 
 // The shape on the request's channels, built into a copy of `base` (its angles place each
 // channel: a channel's shape starts at its angle from V1, as its fundamental would). Refuses

@@ -9,6 +9,7 @@
 #include "tools/exit_codes.h"
 #include "tools/fit_command.h"
 #include "tools/render_command.h"
+#include "tools/run_command.h"
 #include "tools/serve_command.h"
 #include "tools/shape_command.h"
 #include "tools/verify_command.h"
@@ -44,6 +45,7 @@ const ToolCommand kCommands[] = {
     {"verify", "compare a preset (or all seven) with a file", RunVerifyCommand},
     {"diff", "compare two definition files or two export files", RunDiffCommand, false},
     {"serve", "serve the generator as an SCPI instrument over TCP", RunServeCommand},
+    {"run", "run a test plan and record what the generator played", RunRunCommand},
 };
 
 // The options of the device commands may also stand before the command's name.

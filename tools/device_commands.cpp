@@ -74,12 +74,9 @@ const DeviceCommandSpec kImport = {
     1, 1};
 
 // A definition file's bytes as Save writes them, for standard output.
-QByteArray DefinitionFileBytes(const WaveformDefinition& def)
+QByteArray DefinitionFileByteArray(const WaveformDefinition& def)
 {
-    std::u16string text;
-    SaveDefinition(def, text);
-    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-    AppendUtf16Le(bytes, text);
+    const std::vector<std::uint8_t> bytes = DefinitionFileBytes(def);
     return QByteArray(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<qsizetype>(bytes.size()));
 }
@@ -209,7 +206,7 @@ int RunSelectCommand(const QStringList& arguments)
         // Read with a CRC error twice, the definition is still what came back: saved, and said
         // so.
         if (IsStandardOutput(strOutput))
-            return PrintResultBytes(kSelect.m_szName, DefinitionFileBytes(session.Definition()),
+            return PrintResultBytes(kSelect.m_szName, DefinitionFileByteArray(session.Definition()),
                                     nExit);
         const FileResult nResult = SaveDefinitionFile(NativePath(strOutput), session.Definition());
         if (nResult != frOk) {

@@ -9,6 +9,18 @@
 #include "tools/exit_codes.h"
 #include "tools/generator_port.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+// How long PumpOnce turns while an action runs before its caller looks again.
+constexpr int kBusyWaitMs = 10;
+
+} // namespace
+
 QString ParseDeviceArguments(QCommandLineParser& parser, const QString& strCommand,
                              const QStringList& arguments, DeviceOptions& options, bool& bHelp)
 {
@@ -72,6 +84,22 @@ int CDeviceSession::Finish(bool bStarted)
     if (bStarted && !m_pump.RunUntilIdle([] { return CInterruptGuard::Requested(); }))
         return Interrupted();
     return ExitStatus();
+}
+
+void CDeviceSession::PumpOnce(int nWaitMs)
+{
+    if (m_session.IsBusy()) {
+        m_pump.Kick();
+        nWaitMs = std::min(nWaitMs, kBusyWaitMs);
+    }
+    QEventLoop loop;
+    QTimer::singleShot(nWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString CDeviceSession::PortName() const
+{
+    return QString::fromStdString(m_session.Link().ChosenPort().OpenedName());
 }
 
 int CDeviceSession::ReadPreset(int nPreset)

@@ -6,6 +6,7 @@
 
 #include "device/generator_session.h"
 #include "tools/console_host.h"
+#include "tools/exit_codes.h"
 #include "tools/interrupt_guard.h"
 #include "tools/session_pump.h"
 #include "tools/transfer_timing.h"
@@ -62,6 +63,16 @@ public:
     int ReadFirmwareVersion(QString& strVersion);
 
     void PrintError(const QString& strText) { m_host.PrintError(strText); }
+
+    // For a command that drives its own loop over several operations (run): the pump turns for
+    // at most nWaitMs (10 ms while something runs, so that the loop sees an action end soon).
+    void PumpOnce(int nWaitMs);
+    // Ends what runs and closes the port, as a signal does (nothing is printed).
+    void CancelAndClose() { m_session.Cancel(); }
+    // The port as opened ("/dev/ttyUSB0"; COMn on Windows).
+    QString PortName() const;
+    // The exit status of an outcome, with what the session tells apart (a port in use).
+    int ExitCodeOf(OutcomeKind kind) { return ExitCodeFor(Classified(kind)); }
 
     // What the last export read: the definitions of presets 1 ... 7.
     const std::vector<WaveformDefinition>& Exported() const { return m_arExported; }

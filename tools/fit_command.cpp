@@ -3,6 +3,7 @@
 #include "files/definition_file.h"
 #include "files/number_text.h"
 #include "qtshared/native_path.h"
+#include "recordings/fit_arguments.h"
 #include "recordings/fit_report.h"
 #include "recordings/recording_file.h"
 #include "tools/command_output.h"
@@ -118,14 +119,16 @@ QString ParseFitCommandLine(const QStringList& arguments, FitCommandLine& option
     if (!parser.isSet(map))
         return "--map is needed: which recorded channel plays on which generator channel";
     for (const QString& text : parser.values(map))
-        if (const QString problem = ParseChannelMap(text, params.m_mappings); !problem.isEmpty())
-            return problem;
+        if (const std::string problem = ParseChannelMap(text.toStdString(), params.m_mappings);
+            !problem.empty())
+            return "--map takes " + QString::fromStdString(problem);
     if (const QString problem = ParseCycles(parser, cycle, cycles, params); !problem.isEmpty())
         return problem;
     if (parser.isSet(scale))
-        if (const QString problem = ParseScales(parser.value(scale), params.m_fScale);
-            !problem.isEmpty())
-            return problem;
+        if (const std::string problem =
+                ParseScales(parser.value(scale).toStdString(), params.m_fScale);
+            !problem.empty())
+            return "--scale takes " + QString::fromStdString(problem);
     if (parser.isSet(primary) && parser.isSet(secondary))
         return "--primary and --secondary exclude each other";
     params.m_valueKind = parser.isSet(primary)     ? RecordedValueKind::Primary
@@ -146,44 +149,6 @@ QString ParseFitCommandLine(const QStringList& arguments, FitCommandLine& option
 }
 
 } // namespace
-
-QString ParseChannelMap(const QString& text, std::vector<ChannelMapping>& mappings)
-{
-    for (const QString& pair : text.split(',')) {
-        const qsizetype equals = pair.lastIndexOf('=');
-        const QString name = pair.left(equals).trimmed();
-        const auto channel =
-            ChannelFromName(pair.mid(equals + 1).trimmed().toUpper().toStdString());
-        if (equals < 0 || name.isEmpty() || !channel)
-            return QString("--map takes NAME=CH with CH one of V1 V2 V3 VN I1 I2 I3 IN, not '%1'")
-                .arg(pair);
-        mappings.push_back({name.toStdString(), *channel});
-    }
-    return {};
-}
-
-QString ParseScales(const QString& text, std::array<double, kChannelCount>& scales)
-{
-    if (const auto all = PositiveNumber(text)) {
-        scales.fill(*all);
-        return {};
-    }
-    for (const QString& pair : text.split(',')) {
-        const qsizetype equals = pair.indexOf('=');
-        const QString key = pair.left(equals).trimmed().toUpper();
-        const auto value = PositiveNumber(pair.mid(equals + 1));
-        const auto channel = ChannelFromName(key.toStdString());
-        if (equals < 0 || !value || (!channel && key != "V" && key != "I"))
-            return QString(
-                       "--scale takes a number above 0 or KIND=S with KIND one of V I V1 V2 V3 VN "
-                       "I1 I2 I3 IN, not '%1'")
-                .arg(pair);
-        for (int c = 0; c < kChannelCount; ++c)
-            if ((channel && c == *channel) || (!channel && (key == "V") == (c <= chVN)))
-                scales[c] = *value;
-    }
-    return {};
-}
 
 int RunFitCommand(const QStringList& arguments)
 {

@@ -36,12 +36,9 @@ std::span<const std::uint8_t> Bytes(std::string_view text)
 }
 
 // The definition file's bytes as the main program's Save writes them (and `select -o`).
-std::string DefinitionFileBytes(const WaveformDefinition& def)
+std::string DefinitionFileText(const WaveformDefinition& def)
 {
-    std::u16string text;
-    SaveDefinition(def, text);
-    std::vector<std::uint8_t> bytes = {0xFF, 0xFE};
-    AppendUtf16Le(bytes, text);
+    const std::vector<std::uint8_t> bytes = DefinitionFileBytes(def);
     return {bytes.begin(), bytes.end()};
 }
 
@@ -418,7 +415,7 @@ void CScpiDevice::ReadPreset(int nPreset, ReplyFn fnReply)
             Select(nPreset, [this, fnThen](InstrumentReply reply) {
                 if (reply.m_nError == scpi::kNoError || reply.m_bTakenAsRead) {
                     reply.m_bAnswered = true;
-                    reply.m_strData = DefinitionFileBytes(m_def);
+                    reply.m_strData = DefinitionFileText(m_def);
                 }
                 fnThen(reply);
             });

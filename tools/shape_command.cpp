@@ -60,20 +60,9 @@ const char* const kOptions =
 
 constexpr qint64 kLargestTable = 1 << 20;
 
-// Every shape's own parameters, each once, as the options the parser knows.
-std::vector<std::string_view> AllShapeOptions()
+QString OptionName(const ShapeOption& option)
 {
-    std::vector<std::string_view> options;
-    for (const ShapeKind kind : kShapeKinds)
-        for (const std::string_view option : ShapeOwnParameters(kind))
-            if (std::find(options.begin(), options.end(), option) == options.end())
-                options.push_back(option);
-    return options;
-}
-
-QString OptionName(std::string_view option)
-{
-    return QString::fromLatin1(option.data(), static_cast<qsizetype>(option.size()));
+    return QString::fromLatin1(option.m_name.data(), static_cast<qsizetype>(option.m_name.size()));
 }
 
 struct ShapeCommandLine
@@ -119,10 +108,8 @@ QString ParseCount(const QCommandLineParser& parser, const QString& name, int& v
 
 QString CheckOptionsOfKind(const QCommandLineParser& parser, ShapeKind kind)
 {
-    const std::vector<std::string_view> own = ShapeOwnParameters(kind);
-    for (const std::string_view option : AllShapeOptions())
-        if (parser.isSet(OptionName(option)) &&
-            std::find(own.begin(), own.end(), option) == own.end())
+    for (const ShapeOption& option : kShapeOptions)
+        if (option.m_kind != kind && parser.isSet(OptionName(option)))
             return QString("--%1 does not apply to %2")
                 .arg(OptionName(option), ShapeKindName(kind));
     if (kind == ShapeKind::Spectrum && !parser.isSet("table"))
@@ -149,15 +136,14 @@ QString ReadShapeValues(const QCommandLineParser& parser, ShapeCommandLine& opti
         problem = ParseNumber(parser, "frequency", frequency);
         r.m_fFrequency = frequency;
     }
-    for (const auto& [name, target] :
-         {std::pair{"angle", &r.m_fAngle}, std::pair{"percent", &r.m_fPercent},
-          std::pair{"phase", &r.m_fPhase}, std::pair{"clip", &r.m_fClip}})
-        if (problem.isEmpty())
-            problem = ParseNumber(parser, name, *target);
-    for (const auto& [name, target] :
-         {std::pair{"order", &r.m_nOrder}, std::pair{"on", &r.m_nOn}, std::pair{"off", &r.m_nOff}})
-        if (problem.isEmpty())
-            problem = ParseCount(parser, name, *target);
+    for (const ShapeOption& option : kShapeOptions) {
+        if (!problem.isEmpty())
+            break;
+        if (option.m_type == ShapeOptionType::Number)
+            problem = ParseNumber(parser, OptionName(option), *ShapeNumberOption(r, option.m_name));
+        else if (option.m_type == ShapeOptionType::Count)
+            problem = ParseCount(parser, OptionName(option), *ShapeCountOption(r, option.m_name));
+    }
     return problem;
 }
 
@@ -171,7 +157,7 @@ QString ParseShapeCommandLine(const QStringList& arguments, ShapeCommandLine& op
                        {QStringList{"o", "output"}, "", "FILE"},
                        {"json", ""},
                        {QStringList{"h", "help"}, ""}});
-    for (const std::string_view option : AllShapeOptions())
+    for (const ShapeOption& option : kShapeOptions)
         parser.addOption({OptionName(option), "", "VALUE"});
     const InputReadingOptions reading;
     reading.AddTo(parser, false);

@@ -1,3 +1,4 @@
+#include "device/preset_read_back.h"
 #include "shapes/shape_library.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +167,20 @@ TEST_P(ShapeCurveTest, ComparesWithTheCurveAtTheInstants)
     const double scale = s.m_arIdeal[top] / (curve[top] - dc);
     for (int i = 0; i < kN; ++i)
         EXPECT_NEAR(s.m_arIdeal[i], scale * (curve[i] - dc), 1e-6) << "instant " << i;
+}
+
+// On every channel, each at its angle of the reset definition, what the shape writes is what
+// the generator holds: its harmonic phases within the signed phase words (-327.68 ... 327.67).
+TEST_P(ShapeCurveTest, EveryChannelHoldsWhatTheGeneratorTakes)
+{
+    ShapeRequest request = RequestFor(GetParam());
+    request.m_arChannels = {chV1, chV2, chV3, chVN, chI1, chI2, chI3, chIN};
+    const ShapeResult result = BuildShape(ResetBase(), request);
+    ASSERT_TRUE(result.Ok()) << result.m_strError;
+    WaveformDefinition def = result.m_series.m_definition;
+    def.m_nPreset = 1;
+    for (const std::string& problem : PresetWriteProblems(def))
+        ADD_FAILURE() << problem;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -118,15 +118,4 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"CycleBeyondTheRecord", {"--map", "U1=V1", "--cycle", "4"}, "whole cycles"}),
     [](const auto& info) { return std::string(info.param.m_name); });
 
-TEST(FitCommand, ScalesByKindAndChannel)
-{
-    std::array<double, kChannelCount> scales{};
-    EXPECT_TRUE(ParseScales("V=0.4, I=20, I2=5", scales).isEmpty());
-    const std::array<double, kChannelCount> expected{0.4, 0.4, 0.4, 0.4, 20, 5, 20, 20};
-    EXPECT_EQ(scales, expected);
-    EXPECT_TRUE(ParseScales("0.25", scales).isEmpty());
-    EXPECT_EQ(scales[chIN], 0.25);
-    EXPECT_FALSE(ParseScales("V=-1", scales).isEmpty());
-}
-
 } // namespace
