@@ -30,7 +30,7 @@ constexpr int kLargestCycle = 1000000;
 constexpr int kMostCyclesAveraged = 100000;
 constexpr double kWorthSaying = 0.005; // percent of full scale
 constexpr int kListedChannels = 8;
-constexpr int kScaleDigits = 4;        // significant digits of a scale shown
+constexpr int kScaleDigits = 4; // significant digits of a scale shown
 
 const FigureColumn kFigureColumns[] = {
     {"Recorded", "The recorded channel"},
