@@ -32,8 +32,9 @@ const EnablingEntry kMainWindowRules[] = {
     {"1172", R::whileIdle},        // Load
     {"1252", R::whileIdle},        // Recent files
     {"1250", R::alwaysOn},         // Measurements...
-    {"1254", R::whileIdle},        // New from shape...
-    {"1255", R::whileIdle},        // Fit recording...
+    {"1254", R::alwaysOn},         // Test plan...: its window refuses a run while busy
+    {"1255", R::whileIdle},        // New from shape...
+    {"1256", R::whileIdle},        // Fit recording...
     {"1189", R::whileIdle},        // normal full scale
     {"1190", R::whileIdle},        // transient full scale
     {"1173", R::whileIdle},        // V1N angle
@@ -67,7 +68,7 @@ bool IsEnabledBy(EnablingRule rule, const EnablingState& state)
 {
     if (!IsOperatorRule(rule))
         return true;
-    if (state.m_bBusy)
+    if (state.m_bBusy || state.m_bPlanRuns)
         return false;
     switch (rule) {
     case R::idleNoInrush:

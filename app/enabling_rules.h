@@ -10,7 +10,7 @@
 enum class EnablingRule
 {
     alwaysOn,         // it only shows or reads: usable also while an operation runs
-    whileIdle,        // an operator control: disabled while an operation runs
+    whileIdle,        // an operator control: disabled while an operation or a test plan runs
     idleNoInrush,     // ... and while the inrush preset is chosen (it has no duration)
     idleWithCopy,     // ... and until Copy has filled the buffer
     idleFrequencyOk,  // ... and while the frequency edit holds what the generator refuses
@@ -21,8 +21,9 @@ enum class EnablingRule
 // What the rules weigh.
 struct EnablingState
 {
-    bool m_bBusy = false;   // an operation runs
-    bool m_bInrush = false; // the inrush preset is chosen
+    bool m_bBusy = false;     // an operation runs
+    bool m_bPlanRuns = false; // a test plan runs on the generator from its window
+    bool m_bInrush = false;   // the inrush preset is chosen
     bool m_bCopyHeld = false;
     bool m_bAnglesOk = true; // every angle edit holds a value the preset block keeps
     bool m_bFrequencyOk = true;

@@ -8,6 +8,7 @@
 #include "app/harmonic_list.h"
 #include "app/measurements_link.h"
 #include "app/phasor_pane.h"
+#include "app/plan_window.h"
 #include "app/read_back_report.h"
 #include "app/value_list.h"
 #include "app/window_geometry.h"
@@ -29,6 +30,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <utility>
 
 #ifdef Q_OS_WIN
 #define NOMINMAX
@@ -85,6 +88,8 @@ CMainDialog::CMainDialog(MainDialogOptions options, QWidget* parent)
 CMainDialog::~CMainDialog()
 {
     CleanUp();
+    // The plan window uses the session, which is gone before the children are destroyed.
+    delete std::exchange(m_pPlanWindow, nullptr);
     m_autosave.Remove(); // an orderly end: nothing to restore
 }
 
@@ -239,6 +244,8 @@ void CMainDialog::OnTimer()
 {
     if (IsF4Down()) {
         m_bF4Down = true;
+    } else if (m_bF4Down && PlanRuns()) {
+        m_bF4Down = false; // a calibration read would come between the plan's requests
     } else if (m_bF4Down) {
         m_bF4Down = false;
         NoteAction("Read calibration");
@@ -269,7 +276,9 @@ void CMainDialog::done(int result)
 void CMainDialog::CleanUp()
 {
     m_tickTimer.stop();
-    m_session.Cancel(); // an export not yet complete is dropped; the port is closed
+    if (m_pPlanWindow != nullptr)
+        m_pPlanWindow->StopRun(); // its record says where the plan stopped
+    m_session.Cancel();           // an export not yet complete is dropped; the port is closed
     m_pExportFile.reset();
 }
 
@@ -345,6 +354,7 @@ void CMainDialog::ApplyEnablingRules(bool bBusy)
 {
     EnablingState state = m_fieldsState;
     state.m_bBusy = bBusy;
+    state.m_bPlanRuns = PlanRuns();
     state.m_bInrush = IsInrushPreset(m_def.m_nPreset);
     state.m_bCopyHeld = m_copyBuffer.m_bValid != 0;
     for (const auto& [control, rule] : m_arRuledControls)
@@ -423,6 +433,8 @@ void CMainDialog::SetStatusText(const QString& strStatus)
 
 void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 {
+    if (PlanRuns())
+        m_pPlanWindow->ShowWriteProgress(nPagesDone, nPagesTotal);
     m_pProgress->setRange(0, nPagesTotal);
     m_pProgress->setValue(nPagesDone);
     m_pProgress->setVisible(m_sequencer.IsBusy() && m_actionState == ActionState::running);
@@ -434,6 +446,13 @@ void CMainDialog::ShowProgress(int nPagesDone, int nPagesTotal)
 // is an action of its own). The controls come back unless that write runs.
 void CMainDialog::OperationEnded(const Outcome& ended)
 {
+    // The plan's requests are the plan's: the editor, the status and the controls stay as the
+    // run leaves them, and the log keeps each.
+    if (PlanRuns()) {
+        m_pPlanWindow->OperationEnded(ended);
+        LogPlanRequest(ended);
+        return;
+    }
     const Outcome outcome = WithExportWritten(ended);
     TakeFromGenerator(outcome);
     if (TellsInMessage(outcome.m_kind))

@@ -41,6 +41,7 @@ class CHarmonicCellEditing;
 class CLineList;
 class CGraphView;
 class CMeasurementsLink;
+class CPlanWindow;
 class CPhasorPane;
 class COperationLogPanel;
 class CValueList;
@@ -124,8 +125,9 @@ public:
         IDC_VERIFY_AFTER_WRITE = 1213,
         IDC_RECENT_FILES = 1252,
         IDC_OPERATION_LOG = 1253,
-        IDC_NEW_FROM_SHAPE = 1254,
-        IDC_FIT_RECORDING = 1255
+        IDC_TEST_PLAN = 1254,
+        IDC_NEW_FROM_SHAPE = 1255,
+        IDC_FIT_RECORDING = 1256
     };
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
@@ -194,6 +196,10 @@ public:
     const QString& Status() const { return m_strStatus; }
     bool GeneratorFound() const { return m_bGeneratorFound; }
     bool TickRunning() const { return m_tickTimer.isActive(); }
+    // A test plan runs from the plan window: the window's own device actions are refused.
+    bool PlanRuns() const;
+    // The plan window once "Test plan..." has made it; none before.
+    CPlanWindow* PlanWindow() const { return m_pPlanWindow; }
     // The definition holds edits that neither a file nor the generator holds.
     bool IsDefinitionModified() const;
     bool CanUndo() const;
@@ -240,6 +246,8 @@ private slots:
     void OnSubcycle();
     void OnNewFromShape();
     void OnFitRecording();
+    // "Test plan...": the plan window, made at the first click and kept.
+    void OnTestPlan();
     void OnExport();
     void OnImport();
     void OnCopy();
@@ -370,6 +378,8 @@ private:
     // waits for it) it is the next one.
     void NoteAction(const char* szAction, const QString& file = QString());
     void LogOutcome(const Outcome& outcome);
+    // A request of the test plan that runs: the editor's preset and file are not what it sent.
+    void LogPlanRequest(const Outcome& outcome);
     void LogFileOperation(const char* szAction, const QString& path, const Outcome& outcome);
     void AddToLog(const OperationRecord& record);
     QString PresetText() const;
@@ -453,6 +463,7 @@ private:
     QSplitter* m_pSplitter = nullptr;  // lists, angles and graphs side by side
     QProgressBar* m_pProgress = nullptr;
     CMeasurementsLink* m_pMeasurements = nullptr; // its button, window and clipping label
+    CPlanWindow* m_pPlanWindow = nullptr;         // made by "Test plan..."
     CPhasorPane* m_pPhasorPane = nullptr;         // beside the graphs
 
     COperationLog m_log;

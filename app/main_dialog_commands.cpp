@@ -7,6 +7,7 @@
 #include "app/harmonic_list.h"
 #include "app/main_dialog.h"
 #include "app/number_text_qt.h"
+#include "app/plan_window.h"
 #include "app/shape_dlg.h"
 #include "app/subcycle_command.h"
 #include "app/value_list.h"
@@ -72,6 +73,8 @@ QString ImportResetQuestion(const DefinitionCount& count)
 // sent: going on would send what the field held before, or to the preset selected before.
 void CMainDialog::OnWriteWaveforms()
 {
+    if (PlanRuns())
+        return;
     if (!StoreControls())
         return;
     NoteAction("Write waveforms", m_strDefinitionFile);
@@ -81,6 +84,8 @@ void CMainDialog::OnWriteWaveforms()
 
 void CMainDialog::OnTrigger()
 {
+    if (PlanRuns())
+        return;
     if (!StoreControls())
         return;
     NoteAction("Trigger");
@@ -90,6 +95,8 @@ void CMainDialog::OnTrigger()
 
 void CMainDialog::OnSet()
 {
+    if (PlanRuns())
+        return;
     if (!StoreControls())
         return;
     NoteAction("Set frequency");
@@ -101,6 +108,10 @@ void CMainDialog::OnSet()
 // The radio is already checked when this runs, so the store takes its position as the preset.
 void CMainDialog::OnPresetClicked(int position)
 {
+    if (PlanRuns()) {
+        LoadPreset(); // the radio of the preset still in the editor
+        return;
+    }
     if (!ConfirmReplacingEdits()) {
         LoadPreset(); // the radio of the preset still in the editor
         return;
@@ -119,6 +130,8 @@ void CMainDialog::OnPresetClicked(int position)
 // until it has ended.
 void CMainDialog::OnCalibrate()
 {
+    if (PlanRuns())
+        return;
     NoteAction("Read calibration");
     m_sequencer.StartCalibrate();
 }
@@ -528,4 +541,26 @@ void CMainDialog::OnReset()
         return;
     ResetDefinition(m_def);
     ShowDefinitionChanged();
+}
+
+bool CMainDialog::PlanRuns() const
+{
+    return m_pPlanWindow != nullptr && m_pPlanWindow->IsRunning();
+}
+
+// The window is made once and kept, so that a plan opened stays there; while it runs, the
+// window's own device actions are refused through the enabling rules.
+void CMainDialog::OnTestPlan()
+{
+    if (m_pPlanWindow == nullptr) {
+        m_pPlanWindow = new CPlanWindow(
+            m_session,
+            [this] { return QString::fromStdString(m_session.Link().ChosenPort().DisplayName()); },
+            this);
+        m_pPlanWindow->SetPrompts(m_prompts);
+        connect(m_pPlanWindow, &CPlanWindow::RunningChanged, this, [this] { EnableControls(); });
+    }
+    m_pPlanWindow->show();
+    m_pPlanWindow->raise();
+    m_pPlanWindow->activateWindow();
 }

@@ -228,6 +228,10 @@ const ControlSpec kControls[] = {
     {0, K::kButton, "&About Quarvex...", kAngleGroupX, 355, kAngleGroupWidth, kButtonHeight,
      kNoOption, "about"},
     // Shows or hides the operation log panel above the status line; it only shows.
+    // The plan window runs its plan on this window's generator; beside the status line, it stays
+    // in view and usable while the plan runs.
+    {CMainDialog::IDC_TEST_PLAN, K::kButton, "Test plan...", kAngleGroupX - 66, 386, 64,
+     kButtonHeight},
     {CMainDialog::IDC_OPERATION_LOG, K::kButton, "Operation histor&y", kAngleGroupX, 386,
      kAngleGroupWidth, kButtonHeight},
 };
@@ -340,6 +344,7 @@ void CMainDialog::ConnectControls()
         {IDC_COPY, &CMainDialog::OnCopy},
         {IDC_PASTE, &CMainDialog::OnPaste},
         {IDC_RESET, &CMainDialog::OnReset},
+        {IDC_TEST_PLAN, &CMainDialog::OnTestPlan},
     };
     for (const auto& click : clicks)
         connect(m_controls.Get<QPushButton>(click.id), &QPushButton::clicked, this, click.handler);
@@ -396,6 +401,9 @@ void CMainDialog::SetToolTips()
         {IDC_SAVE, "Saves the definition to a waveform definition file (.ini); Ctrl+S saves to "
                    "the same file again, Ctrl+Shift+S asks for a name."},
         {IDC_LOAD, "Loads a waveform definition file (.ini) into the editor (Ctrl+O)."},
+        {IDC_TEST_PLAN,
+         "Opens a test plan (.toml), shows its steps and schedule and runs it on the "
+         "generator, with a record of what each step played."},
         {CMeasurementsLink::kMeasurementsButtonId,
          "Shows what a meter under test should read for each cycle: rms, peak, THD, power."},
         {IDC_NORMAL_LIST, "The normal waveform's harmonics: amplitude in percent of full scale / "

@@ -3,6 +3,7 @@
 // replaced, and the undo stack of its states.
 #include "app/main_dialog.h"
 #include "app/measurements_link.h"
+#include "app/plan_window.h"
 #include "app/recent_files.h"
 #include "files/definition_compare.h"
 
@@ -204,6 +205,8 @@ void CMainDialog::OnSaveToCurrentFile()
 
 void CMainDialog::reject()
 {
+    if (m_pPlanWindow && !m_pPlanWindow->ConfirmClose())
+        return;
     if (!ConfirmReplacingEdits())
         return;
     QDialog::reject();

@@ -241,7 +241,9 @@ void CMainDialog::ArrangeControls()
     root->setContentsMargins(4, 4, 4, 4);
     root->addWidget(scroll, 1);
     root->addWidget(CreateLogPanel());
+    // "Test plan..." beside the status, always in view: the way back to a plan that runs.
     QHBoxLayout* statusRow = Row({m_pStatusLabel, CreateRefusalLabel(), m_pProgress,
+                                  m_controls.Get<QPushButton>(IDC_TEST_PLAN),
                                   m_controls.Get<QPushButton>(IDC_OPERATION_LOG)});
     root->addLayout(statusRow);
     root->setStretch(0, 1);

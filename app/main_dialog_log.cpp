@@ -2,6 +2,7 @@
 // what the operator looks up after the fact, or opens again.
 #include "app/main_dialog.h"
 #include "app/operation_log_panel.h"
+#include "app/plan_window.h"
 #include "app/recent_files.h"
 #include "device/operation_texts.h"
 #include "link/modbus_request.h"
@@ -94,6 +95,19 @@ void CMainDialog::LogOutcome(const Outcome& outcome)
     m_strAction = m_strNextAction;
     m_strActionFile.clear();
     m_strNextAction.clear();
+}
+
+void CMainDialog::LogPlanRequest(const Outcome& outcome)
+{
+    OperationRecord record;
+    record.m_time = QDateTime::currentDateTime();
+    record.m_strAction = QStringLiteral("Test plan");
+    if (m_link.ChosenPort().IsValid())
+        record.m_strPort = QString::fromStdString(m_link.ChosenPort().OpenedName());
+    record.m_strFile = QDir::toNativeSeparators(m_pPlanWindow->PlanPath());
+    record.m_outcome = outcome;
+    record.m_outcome.m_strText = FailureStatus(outcome).toStdString();
+    AddToLog(record);
 }
 
 // Save and Load touch no port: the file and the outcome.

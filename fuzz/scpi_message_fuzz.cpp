@@ -20,7 +20,8 @@ class CQuietInstrument : public scpi::CScpiInstrument
 public:
     using Reply = scpi::InstrumentReply;
     using ReplyFn = scpi::ReplyFn;
-    void Identity(std::function<void(const std::string&)> fnAnswer) override { fnAnswer("0,0"); }
+    void Identity(ReplyFn fn) override { fn(Reply::Answer("0,0")); }
+    scpi::NumericRange FrequencyRange() const override { return {0, 511.9921875, 60, "HZ"}; }
     scpi::InstrumentState State() const override
     {
         return {scpi::InstrumentState::kTransferring, scpi::InstrumentState::kCalibrationUnknown, 3,

@@ -1,8 +1,10 @@
 #include "plans/plan_record.h"
 
+#include "files/calibration_file.h"
 #include "files/number_text.h"
 #include "measure/measurement_report.h"
 #include "measure/waveform_measurement.h"
+#include "plans/sha256.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -203,6 +205,13 @@ std::string PresetJson(const PresetRecord& preset)
 }
 
 } // namespace
+
+std::string CalibrationSha256(const CalibrationTable& cal)
+{
+    std::string strText;
+    std::string strError;
+    return SaveCalibrationText(cal, strText, strError) ? Sha256Hex(strText) : std::string();
+}
 
 std::string IsoTime(std::int64_t nMsSinceEpoch)
 {

@@ -84,6 +84,10 @@ struct RunPlace
 RunRecord MakeRunRecord(const Plan& plan, const Schedule& schedule, const RunResult& result,
                         const RunPlace& place);
 
+// The SHA-256 of the calibration file's text that the table gives, as the record names the
+// generator's calibration; empty when the table cannot be written as a file.
+std::string CalibrationSha256(const CalibrationTable& cal);
+
 // ISO 8601 in the local time zone with its offset: "2026-12-17T14:03:05.123+01:00".
 std::string IsoTime(std::int64_t nMsSinceEpoch);
 

@@ -28,6 +28,9 @@ const char* RunOutcomeName(RunOutcome outcome)
 void CPlanRunner::Start(std::int64_t nNowMs)
 {
     m_result = {};
+    m_nStep = 0;
+    m_nWrite = 0;
+    m_phase = Phase::writes;
     m_result.m_nStartMs = nNowMs;
     m_result.m_arSteps.resize(m_schedule.m_arSteps.size());
     m_arWritten.assign(m_schedule.m_nWrites, {});
@@ -194,9 +197,29 @@ void CPlanRunner::Tick(std::int64_t nNowMs)
     Next(nNowMs);
 }
 
+bool CPlanRunner::IsBetweenSteps() const
+{
+    return m_phase == Phase::writes && m_nWrite == 0 && !m_bWaiting &&
+           !m_result.m_arSteps[m_nStep].m_nStartedMs;
+}
+
+bool CPlanRunner::IsHeld() const
+{
+    return m_bPauseAsked && !IsFinished() && IsBetweenSteps();
+}
+
+void CPlanRunner::Resume(std::int64_t nNowMs)
+{
+    m_bPauseAsked = false;
+    if (!IsFinished() && !m_bWaiting)
+        Next(nNowMs);
+}
+
 void CPlanRunner::Next(std::int64_t nNowMs)
 {
     while (!m_bWaiting && !IsFinished()) {
+        if (m_bPauseAsked && IsBetweenSteps())
+            return;
         if (m_phase == Phase::writes && m_nWrite >= m_schedule.m_arSteps[m_nStep].m_arWrites.size())
             m_phase = Phase::select;
         if (m_phase != Phase::playing) {
@@ -227,13 +250,15 @@ void CPlanRunner::Stop(std::int64_t nNowMs, const std::string& strWhy)
 {
     if (IsFinished())
         return;
+    // Held by a pause, nothing of the next step is under way.
+    m_result.m_strReason = IsBetweenSteps() ? strWhy + " before " + StepName(m_nStep)
+                                            : strWhy + " while " + WhatIsUnderWay();
     if (m_bWaiting)
         m_generator.Cancel();
     m_bWaiting = false;
     m_reply.reset();
     if (m_phase == Phase::playing || m_result.m_arSteps[m_nStep].m_nStartedMs)
         m_result.m_arSteps[m_nStep].m_nEndedMs = nNowMs;
-    m_result.m_strReason = strWhy + " while " + WhatIsUnderWay();
     m_result.m_nStoppedAt = m_nStep;
     Finish(nNowMs, RunOutcome::stopped);
 }

@@ -76,6 +76,14 @@ public:
     // Stops between two frames: the request under way is abandoned (a preset being written is
     // then half written).
     void Stop(std::int64_t nNowMs, const std::string& strWhy);
+    // Holds the run before the next step starts (its writes included): the step playing plays
+    // out its seconds, and nothing further is sent until Resume. A pause asked for while the
+    // run is already between steps holds at once.
+    void Pause() { m_bPauseAsked = true; }
+    void Resume(std::int64_t nNowMs);
+    bool IsPauseAsked() const { return m_bPauseAsked; }
+    // Paused and held: nothing is under way and nothing will be sent until Resume.
+    bool IsHeld() const;
 
     bool IsFinished() const { return m_result.m_outcome != RunOutcome::running; }
     const RunResult& Result() const { return m_result; }
@@ -97,6 +105,8 @@ private:
 
     void StartRequest();
     void Next(std::int64_t nNowMs);
+    // The run stands between two steps: nothing of the next has been sent yet.
+    bool IsBetweenSteps() const;
     void OnReply(const GeneratorReply& reply);
     void OnWritten(const GeneratorReply& reply, const ScheduledWrite& write);
     void Fail(std::int64_t nNowMs, const std::string& strWhat, const std::string& strWhy);
@@ -116,6 +126,7 @@ private:
     bool m_bWaiting = false;               // a request is under way
     std::optional<GeneratorReply> m_reply; // the reply that ended it, not yet taken
     std::int64_t m_nStepStartMs = 0;
+    bool m_bPauseAsked = false;
     // Per write number: how it read back (the steps it serves take it over).
     std::vector<PresetContent> m_arWritten;
 };

@@ -17,6 +17,10 @@ const char* ErrorText(int nCode)
         return "Missing parameter";
     case kUndefinedHeader:
         return "Undefined header";
+    case kInvalidSuffix:
+        return "Invalid suffix";
+    case kSuffixNotAllowed:
+        return "Suffix not allowed";
     case kBlockDataError:
         return "Block data error";
     case kDataOutOfRange:
@@ -31,6 +35,8 @@ const char* ErrorText(int nCode)
         return "Hardware missing";
     case kQueueOverflow:
         return "Queue overflow";
+    case kInputBufferOverrun:
+        return "Input buffer overrun";
     case kQueryInterrupted:
         return "Query INTERRUPTED";
     case kQueryUnterminated:

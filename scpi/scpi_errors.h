@@ -14,6 +14,8 @@ enum ErrorCode : int
     kParameterNotAllowed = -108,
     kMissingParameter = -109,
     kUndefinedHeader = -113,
+    kInvalidSuffix = -131,
+    kSuffixNotAllowed = -138,
     kBlockDataError = -160,
     kDataOutOfRange = -222,
     kTooMuchData = -223,
@@ -21,6 +23,7 @@ enum ErrorCode : int
     kHardwareError = -240,
     kHardwareMissing = -241,
     kQueueOverflow = -350,
+    kInputBufferOverrun = -363,
     kQueryInterrupted = -410,
     kQueryUnterminated = -420,
 };

@@ -6,6 +6,8 @@
 // identity already read) it answers at once.
 #pragma once
 
+#include "scpi/scpi_numeric.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -56,10 +58,13 @@ class CScpiInstrument
 public:
     virtual ~CScpiInstrument() = default;
 
-    // "<adapter serial number or 0>,<firmware major.minor or 0>"; never fails. Answered at once
+    // Always answers "<adapter serial number or 0>,<firmware major.minor or 0>", with an error
+    // when the generator could not be reached or did not tell its version. Answered at once
     // when the identity was read as the port opened (or a transfer runs), else once the port
     // has been opened and the generator asked.
-    virtual void Identity(std::function<void(const std::string&)> fnAnswer) = 0;
+    virtual void Identity(ReplyFn fnReply) = 0;
+    // The frequencies the generator holds and its default, in Hz (MIN, MAX, DEF of FREQ).
+    virtual NumericRange FrequencyRange() const = 0;
     // The status subsystem's conditions and the progress, at once.
     virtual InstrumentState State() const = 0;
 

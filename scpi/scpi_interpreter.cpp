@@ -1,6 +1,7 @@
 #include "scpi/scpi_interpreter.h"
 
 #include "scpi/scpi_errors.h"
+#include "scpi/scpi_numeric.h"
 
 #include <cctype>
 #include <charconv>
@@ -48,61 +49,29 @@ struct Call
 
 using CallPtr = std::shared_ptr<Call>;
 
-// Decimal numeric data: [+|-] digits [. digits] [E [+|-] digits], at least one digit before
-// the exponent. Locale-independent.
-std::optional<double> DecimalNumber(const std::string& strText)
-{
-    std::size_t nPos = 0;
-    const auto digits = [&] {
-        const std::size_t nStart = nPos;
-        while (nPos < strText.size() && std::isdigit(static_cast<unsigned char>(strText[nPos])))
-            ++nPos;
-        return nPos - nStart;
-    };
-    const auto sign = [&] {
-        if (nPos < strText.size() && (strText[nPos] == '+' || strText[nPos] == '-'))
-            ++nPos;
-    };
-    sign();
-    std::size_t nMantissa = digits();
-    if (nPos < strText.size() && strText[nPos] == '.') {
-        ++nPos;
-        nMantissa += digits();
-    }
-    if (nMantissa == 0)
-        return std::nullopt;
-    if (nPos < strText.size() && (strText[nPos] == 'e' || strText[nPos] == 'E')) {
-        ++nPos;
-        sign();
-        if (digits() == 0)
-            return std::nullopt;
-    }
-    if (nPos != strText.size())
-        return std::nullopt;
-    const char* pBegin = strText.data() + (strText[0] == '+' ? 1 : 0);
-    double fValue = 0;
-    const auto result = std::from_chars(pBegin, strText.data() + strText.size(), fValue);
-    if (result.ec != std::errc() || !std::isfinite(fValue))
-        return std::nullopt;
-    return fValue;
-}
-
-std::optional<double> Number(Call& call, std::size_t nIndex)
+// A numeric parameter by the one rule of scpi_numeric (MIN, MAX, DEF, a unit suffix).
+std::optional<double> Number(Call& call, std::size_t nIndex, const NumericRange& range)
 {
     const Parameter& parameter = call.At(nIndex);
     if (parameter.m_kind != Parameter::Kind::token) {
         call.Fail(kDataTypeError, "a number was expected");
         return std::nullopt;
     }
-    const std::optional<double> fValue = DecimalNumber(parameter.m_strValue);
-    if (!fValue)
-        call.Fail(kDataTypeError, "\"" + parameter.m_strValue + "\" is not a number");
-    return fValue;
+    NumericValue value = ReadNumeric(parameter.m_strValue, range);
+    if (!value.m_fValue)
+        call.Fail(value.m_nError, value.m_strDetail);
+    return value.m_fValue;
 }
 
-std::optional<int> Integer(Call& call, std::size_t nIndex, int nLowest, int nHighest)
+// A whole number in nLowest ... nHighest (MIN and MAX are they, DEF is nDefault, else nLowest).
+std::optional<int> Integer(Call& call, std::size_t nIndex, int nLowest, int nHighest,
+                           std::optional<int> nDefault = std::nullopt)
 {
-    const std::optional<double> fValue = Number(call, nIndex);
+    const std::optional<double> fValue = Number(call, nIndex,
+                                                {static_cast<double>(nLowest),
+                                                 static_cast<double>(nHighest),
+                                                 static_cast<double>(nDefault.value_or(nLowest)),
+                                                 {}});
     if (!fValue)
         return std::nullopt;
     const std::string& strText = call.At(nIndex).m_strValue;
@@ -142,14 +111,21 @@ ReplyFn Reply(const CallPtr& pCall, bool bAsBlock = false)
 }
 
 constexpr int kHighestPreset = 7;
+// SCPI's not-a-number: the answer of a numeric query that could not be answered.
+constexpr const char* kNotANumber = "9.91E37";
 constexpr int kMostCycles = 65535;
+constexpr int kDefaultCycles = 1;
 
 // ------------------------------------------------------------------- IEEE 488.2 and SYSTem
 
+// Always answered (a generator that does not answer leaves 0 for what it did not tell), with
+// the reason queued when the generator was not reached.
 void Identify(const CallPtr& pCall)
 {
-    pCall->m_instrument.Identity([pCall](const std::string& strIdentity) {
-        pCall->Answer("Tamberlin,Quarvex," + strIdentity);
+    pCall->m_instrument.Identity([pCall](const InstrumentReply& reply) {
+        if (reply.m_nError != kNoError)
+            pCall->Fail(reply.m_nError, reply.m_strDetail);
+        pCall->Answer("Tamberlin,Quarvex," + reply.m_strData);
         pCall->End();
     });
 }
@@ -361,23 +337,36 @@ void PresetReadings(const CallPtr& pCall)
     pCall->End();
 }
 
+// Out of range values go to the instrument, which refuses them in the operator's words.
 void SetFrequency(const CallPtr& pCall)
 {
-    if (const std::optional<double> fHz = Number(*pCall, 0))
+    if (const std::optional<double> fHz = Number(*pCall, 0, pCall->m_instrument.FrequencyRange()))
         return pCall->m_instrument.SetFrequency(*fHz, Reply(pCall));
     pCall->End();
 }
 
+// FREQ? MIN, MAX or DEF answers the limit itself; FREQ? the generator's frequency.
 void Frequency(const CallPtr& pCall)
 {
-    pCall->m_instrument.Frequency(Reply(pCall));
+    if (pCall->Count() == 0)
+        return pCall->m_instrument.Frequency(Reply(pCall));
+    const Parameter& parameter = pCall->At(0);
+    const std::optional<double> fLimit =
+        parameter.m_kind == Parameter::Kind::token
+            ? NamedLimit(parameter.m_strValue, pCall->m_instrument.FrequencyRange())
+            : std::nullopt;
+    if (fLimit)
+        pCall->Answer(ShortestText(*fLimit));
+    else
+        pCall->Fail(kIllegalParameterValue, "FREQ? takes MIN, MAX or DEF");
+    pCall->End();
 }
 
 void Trigger(const CallPtr& pCall)
 {
-    std::optional<int> nCycles = 1;
+    std::optional<int> nCycles = kDefaultCycles;
     if (pCall->Count() == 1)
-        nCycles = Integer(*pCall, 0, 0, kMostCycles);
+        nCycles = Integer(*pCall, 0, 0, kMostCycles, kDefaultCycles);
     if (nCycles)
         return pCall->m_instrument.Trigger(*nCycles, Reply(pCall));
     pCall->End();
@@ -395,59 +384,84 @@ void ReadCalibration(const CallPtr& pCall)
     pCall->m_instrument.ReadCalibration(Reply(pCall, true));
 }
 
+// What a query answers in its place when it fails, so that the answers after it keep their
+// places: SCPI's not-a-number for a number, an empty string for text and for a block.
+enum class Answers
+{
+    nothing, // a command
+    number,
+    text,
+};
+
 // A command answered at once (m_pfnRun), or one that may wait for the instrument (m_pfnStart:
 // it ends the call when its reply has come).
 struct Command
 {
     const char* m_szPattern;
-    bool m_bQuery;
+    Answers m_answers;
     std::size_t m_nLeastParameters;
     std::size_t m_nMostParameters;
     void (*m_pfnRun)(Call& call) = nullptr;
     void (*m_pfnStart)(const CallPtr& pCall) = nullptr;
+
+    bool IsQuery() const { return m_answers != Answers::nothing; }
 };
 
+constexpr Answers kCommand = Answers::nothing;
+constexpr Answers kNumber = Answers::number;
+constexpr Answers kText = Answers::text;
+
 const Command kCommands[] = {
-    {"*IDN", true, 0, 0, nullptr, Identify},
-    {"*RST", false, 0, 0, Reset},
-    {"*CLS", false, 0, 0, ClearStatus},
-    {"*ESR", true, 0, 0, EventStatus},
-    {"*ESE", false, 1, 1, SetEventEnable},
-    {"*ESE", true, 0, 0, EventEnable},
-    {"*SRE", false, 1, 1, SetServiceEnable},
-    {"*SRE", true, 0, 0, ServiceEnable},
-    {"*STB", true, 0, 0, StatusByte},
-    {"*OPC", false, 0, 0, OperationComplete},
-    {"*OPC", true, 0, 0, OperationCompleteQuery},
-    {"*WAI", false, 0, 0, Wait},
-    {"*TST", true, 0, 0, nullptr, SelfTest},
-    {"SYSTem:ERRor:[NEXT]", true, 0, 0, NextError},
-    {"SYSTem:ERRor:COUNt", true, 0, 0, ErrorCount},
-    {"SYSTem:VERSion", true, 0, 0, Version},
-    {"STATus:OPERation:CONDition", true, 0, 0, OperationCondition},
-    {"STATus:OPERation:[EVENt]", true, 0, 0, OperationEvents},
-    {"STATus:OPERation:ENABle", false, 1, 1, SetOperationEnable},
-    {"STATus:OPERation:ENABle", true, 0, 0, OperationEnable},
-    {"STATus:QUEStionable:CONDition", true, 0, 0, QuestionableCondition},
-    {"STATus:QUEStionable:[EVENt]", true, 0, 0, QuestionableEvents},
-    {"STATus:QUEStionable:ENABle", false, 1, 1, SetQuestionableEnable},
-    {"STATus:QUEStionable:ENABle", true, 0, 0, QuestionableEnable},
-    {"STATus:PRESet", false, 0, 0, StatusPreset},
-    {"TRANsfer:PROGress", true, 0, 0, TransferProgress},
-    {"PRESet:[SELect]", false, 1, 1, nullptr, SelectPreset},
-    {"PRESet:[SELect]", true, 0, 0, nullptr, SelectedPreset},
-    {"PRESet:DATA", false, 2, 2, nullptr, WritePreset},
-    {"PRESet:DATA", true, 1, 1, nullptr, ReadPreset},
-    {"PRESet:ALL", false, 1, 1, nullptr, WriteAllPresets},
-    {"PRESet:ALL", true, 0, 0, nullptr, ReadAllPresets},
-    {"PRESet:VERify", true, 2, 2, nullptr, VerifyPreset},
-    {"PRESet:READings", true, 1, 1, nullptr, PresetReadings},
-    {"[SOURce]:FREQuency", false, 1, 1, nullptr, SetFrequency},
-    {"[SOURce]:FREQuency", true, 0, 0, nullptr, Frequency},
-    {"TRIGger:[IMMediate]", false, 0, 1, nullptr, Trigger},
-    {"CALibration:DATA", false, 1, 1, nullptr, WriteCalibration},
-    {"CALibration:DATA", true, 0, 0, nullptr, ReadCalibration},
+    {"*IDN", kText, 0, 0, nullptr, Identify},
+    {"*RST", kCommand, 0, 0, Reset},
+    {"*CLS", kCommand, 0, 0, ClearStatus},
+    {"*ESR", kNumber, 0, 0, EventStatus},
+    {"*ESE", kCommand, 1, 1, SetEventEnable},
+    {"*ESE", kNumber, 0, 0, EventEnable},
+    {"*SRE", kCommand, 1, 1, SetServiceEnable},
+    {"*SRE", kNumber, 0, 0, ServiceEnable},
+    {"*STB", kNumber, 0, 0, StatusByte},
+    {"*OPC", kCommand, 0, 0, OperationComplete},
+    {"*OPC", kNumber, 0, 0, OperationCompleteQuery},
+    {"*WAI", kCommand, 0, 0, Wait},
+    {"*TRG", kCommand, 0, 0, nullptr, Trigger},
+    {"*TST", kNumber, 0, 0, nullptr, SelfTest},
+    {"SYSTem:ERRor:[NEXT]", kText, 0, 0, NextError},
+    {"SYSTem:ERRor:COUNt", kNumber, 0, 0, ErrorCount},
+    {"SYSTem:VERSion", kNumber, 0, 0, Version},
+    {"STATus:OPERation:CONDition", kNumber, 0, 0, OperationCondition},
+    {"STATus:OPERation:[EVENt]", kNumber, 0, 0, OperationEvents},
+    {"STATus:OPERation:ENABle", kCommand, 1, 1, SetOperationEnable},
+    {"STATus:OPERation:ENABle", kNumber, 0, 0, OperationEnable},
+    {"STATus:QUEStionable:CONDition", kNumber, 0, 0, QuestionableCondition},
+    {"STATus:QUEStionable:[EVENt]", kNumber, 0, 0, QuestionableEvents},
+    {"STATus:QUEStionable:ENABle", kCommand, 1, 1, SetQuestionableEnable},
+    {"STATus:QUEStionable:ENABle", kNumber, 0, 0, QuestionableEnable},
+    {"STATus:PRESet", kCommand, 0, 0, StatusPreset},
+    {"TRANsfer:PROGress", kText, 0, 0, TransferProgress},
+    {"PRESet:[SELect]", kCommand, 1, 1, nullptr, SelectPreset},
+    {"PRESet:[SELect]", kNumber, 0, 0, nullptr, SelectedPreset},
+    {"PRESet:DATA", kCommand, 2, 2, nullptr, WritePreset},
+    {"PRESet:DATA", kText, 1, 1, nullptr, ReadPreset},
+    {"PRESet:ALL", kCommand, 1, 1, nullptr, WriteAllPresets},
+    {"PRESet:ALL", kText, 0, 0, nullptr, ReadAllPresets},
+    {"PRESet:VERify", kNumber, 2, 2, nullptr, VerifyPreset},
+    {"PRESet:READings", kText, 1, 1, nullptr, PresetReadings},
+    {"[SOURce]:FREQuency", kCommand, 1, 1, nullptr, SetFrequency},
+    {"[SOURce]:FREQuency", kNumber, 0, 1, nullptr, Frequency},
+    {"TRIGger:[IMMediate]", kCommand, 0, 1, nullptr, Trigger},
+    {"CALibration:DATA", kCommand, 1, 1, nullptr, WriteCalibration},
+    {"CALibration:DATA", kText, 0, 0, nullptr, ReadCalibration},
 };
+
+// A query that ended without its answer (its error queued) answers its kind's stand-in, unless
+// a command error ended the whole message, which answers nothing after it.
+void AnswerInPlace(const Command& command, Call& call, std::size_t nAnswersBefore)
+{
+    if (!command.IsQuery() || call.m_bCommandError || call.m_arAnswers.size() > nAnswersBefore)
+        return;
+    call.Answer(command.m_answers == Answers::number ? kNotANumber : "\"\"");
+}
 
 // The table's patterns, parsed once: every message looks each of them up.
 const std::vector<CHeaderPattern>& CommandPatterns()
@@ -465,7 +479,7 @@ const Command* FindCommand(const std::vector<std::string>& arNodes, bool bQuery)
 {
     const std::vector<CHeaderPattern>& arPatterns = CommandPatterns();
     for (std::size_t i = 0; i < arPatterns.size(); ++i)
-        if (kCommands[i].m_bQuery == bQuery && arPatterns[i].Matches(arNodes))
+        if (kCommands[i].IsQuery() == bQuery && arPatterns[i].Matches(arNodes))
             return &kCommands[i];
     return nullptr;
 }
@@ -557,8 +571,10 @@ void CScpiInterpreter::Continue(const std::shared_ptr<Execution>& pExecution)
         }
         auto pCall = std::make_shared<Call>(
             Call{unit, m_status, m_instrument, execution.m_arAnswers, nullptr});
+        const std::size_t nAnswersBefore = execution.m_arAnswers.size();
         if (pCommand->m_pfnRun) {
             pCommand->m_pfnRun(*pCall);
+            AnswerInPlace(*pCommand, *pCall, nAnswersBefore);
             if (pCall->m_bCommandError)
                 break;
             continue;
@@ -568,8 +584,10 @@ void CScpiInterpreter::Continue(const std::shared_ptr<Execution>& pExecution)
         // The reply holds the call; the call only names itself, so that a reply never given
         // (the server going away) leaves nothing behind.
         const std::weak_ptr<Call> weakCall = pCall;
-        pCall->m_fnEnded = [this, pExecution, weakCall] {
+        pCall->m_fnEnded = [this, pExecution, weakCall, pCommand, nAnswersBefore] {
             const CallPtr pEnded = weakCall.lock();
+            if (pEnded)
+                AnswerInPlace(*pCommand, *pEnded, nAnswersBefore);
             pExecution->m_bEnded = pExecution->m_bEnded || (pEnded && pEnded->m_bCommandError);
             if (pExecution->m_bStarting)
                 pExecution->m_bReplied = true;

@@ -149,10 +149,36 @@ private:
         if (Peek() == '"' || Peek() == '\'')
             return ReadQuoted(unit, parameter);
         const std::size_t nStart = m_nPos;
-        while (!AtEnd() && !IsSpace(Peek()) && Peek() != ',' && Peek() != ';')
-            ++m_nPos;
+        SkipToken();
+        if (StartsLikeNumber(m_message[nStart]))
+            TakeSpacedSuffix();
         parameter.m_strValue = std::string(m_message.substr(nStart, m_nPos - nStart));
         return true;
+    }
+
+    void SkipToken()
+    {
+        while (!AtEnd() && !IsSpace(Peek()) && Peek() != ',' && Peek() != ';')
+            ++m_nPos;
+    }
+
+    static bool StartsLikeNumber(char ch)
+    {
+        return std::isdigit(static_cast<unsigned char>(ch)) || ch == '+' || ch == '-' || ch == '.';
+    }
+
+    // A number's unit may follow it after white space ("50 HZ"): it belongs to the parameter,
+    // whose numeric rule reads it.
+    void TakeSpacedSuffix()
+    {
+        std::size_t nWord = m_nPos;
+        while (nWord < m_message.size() && IsSpace(m_message[nWord]))
+            ++nWord;
+        if (nWord == m_nPos || nWord >= m_message.size() ||
+            !std::isalpha(static_cast<unsigned char>(m_message[nWord])))
+            return;
+        m_nPos = nWord;
+        SkipToken();
     }
 
     bool ReadBlock(ProgramUnit& unit, Parameter& parameter)

@@ -13,7 +13,7 @@ struct Parameter
 {
     enum class Kind
     {
-        token,  // 7, 50.5, 1E3, MAX
+        token,  // 7, 50.5, 1E3, MAX, "50 HZ" (a number's unit after white space kept)
         block,  // #<digits><length><bytes>: the bytes
         quoted, // "text" or 'text': the text, doubled quotes made single
     };

@@ -2,11 +2,12 @@
 # Builds the Debian package, installs it with apt-get as a user would, checks that the
 # programs run from the PATH and that the desktop entry, icon, udev rule, manual pages,
 # completion and Python driver are where the system looks for them, then removes the package again.
+# Its arguments go to the package's CMake configuration (scripts/package.sh).
 # Needs root (or sudo): it installs into the system.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-package-deps.sh
-package=$(bash scripts/package.sh | tail -1)
+package=$(bash scripts/package.sh "$@" | tail -1)
 echo "package: $package ($(du -k "$package" | cut -f1) KiB)"
 
 . scripts/apt-packages.sh

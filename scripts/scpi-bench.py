@@ -8,7 +8,12 @@
   on the same generator in the same run: the server's time from sending the block to the
   *OPC? answer against the tool's transfer time (first request to last reply, which leaves
   out the tool's start and port opening, so the ratio is if anything too high); target 1.03.
-  Each also against the wire time of its frames.
+  Each also against the wire time of its frames;
+- a query right after a command that answers nothing, through pyvisa-py as a lab script sends
+  them (its socket with Nagle's algorithm on, as pyvisa-py leaves it): `*ESE 0` then `*ESE?`,
+  per pair (skipped without Debian's python3-pyvisa and python3-pyvisa-py);
+- FREQ? against the virtual generator at the wire time of 115200 bit/s: per query against the
+  wire time of its two frames (as `serve --timing` counts them); target at most 1.2 times.
 
     scripts/scpi-bench.py BUILD_DIR [RUNS]
 """
@@ -68,6 +73,59 @@ def report(name, times):
           f"worst {us[-1]:.0f} us, total {sum(ordered):.3f} s")
 
 
+def command_then_query(ctl, pty, count=200):
+    """*ESE 0 then *ESE? through pyvisa-py, per pair; the server's at-once acknowledgement
+    keeps the client's Nagle from holding the query back."""
+    try:
+        import pyvisa
+        manager = pyvisa.ResourceManager("@py")
+    except Exception as error:  # noqa: BLE001 - any failure to load means no pyvisa here
+        print(f"command then query: skipped, no pyvisa-py ({error})")
+        return
+    server, line = start([ctl, "--port", pty, "serve", "--listen", "127.0.0.1:0"],
+                         "quarvexctl serve")
+    try:
+        port = int(line.rsplit(":", 1)[1])
+        instrument = manager.open_resource(f"TCPIP0::127.0.0.1::{port}::SOCKET",
+                                           read_termination="\n", write_termination="\n")
+        instrument.query("*IDN?")
+        times = []
+        for _ in range(count):
+            begin = time.perf_counter()
+            instrument.write("*ESE 0")
+            if instrument.query("*ESE?") != "0":
+                sys.exit("*ESE? did not answer 0")
+            times.append(time.perf_counter() - begin)
+        instrument.close()
+        report("*ESE 0 then *ESE? (pyvisa-py)", times)
+    finally:
+        server.terminate()
+        server.wait()
+
+
+def frequency_against_wire_time(ctl, pty, count=200):
+    """FREQ? round trips through the server on a generator paced at 115200 bit/s, against the
+    wire time of the two frames that --timing reports for it."""
+    server, line = start([ctl, "--port", pty, "--timing", "serve", "--listen", "127.0.0.1:0"],
+                         "quarvexctl serve")
+    try:
+        client = Client(int(line.rsplit(":", 1)[1]))
+        client.query(b"*IDN?")
+        times = latencies(client, b"FREQ?", count)
+    finally:
+        server.terminate()
+        _, errors = server.communicate()
+    # The characters of both frames at 10 bits each (the printed wire time is rounded to ms).
+    characters = [int(a) + int(b) for a, b in re.findall(
+        r"FREQ\?: transfer [0-9.]+ s, (\d+) request and (\d+) reply characters", errors)]
+    wire = statistics.median(characters) * 10 / 115200
+    report("FREQ? at 115200 bit/s", times)
+    ratios = sorted(t / wire for t in times)
+    print(f"FREQ? against its wire time {wire * 1e3:.2f} ms: median "
+          f"{statistics.median(ratios):.2f}, 90th percentile {ratios[int(0.9 * len(ratios)) - 1]:.2f}"
+          f"; load " + " ".join(open("/proc/loadavg").read().split()[:3]))
+
+
 def block(data):
     length = str(len(data)).encode()
     return b"#" + str(len(length)).encode() + length + data
@@ -99,9 +157,16 @@ def main():
                 process.wait()
             processes.clear()
 
+            command_then_query(ctl, pty)
+            for process in processes:
+                process.terminate()
+                process.wait()
+            processes.clear()
+
             paced, line = start([sim_program, "--baud", "115200"], "quarvex-sim --baud")
             processes.append(paced)
             pty = re.search(r"/dev/pts/\d+", line).group(0)
+            frequency_against_wire_time(ctl, pty)
             with open(definition, "rb") as file:
                 message = b"PRES:DATA 7," + block(file.read()) + b";*OPC?"
             ratios = []

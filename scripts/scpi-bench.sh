@@ -8,4 +8,5 @@ cd "$(dirname "$0")/.."
 runs=${1:-3}
 build=${2:-build}
 cmake --build "$build" --target quarvexctl quarvex-sim >/dev/null
-exec python3 scripts/scpi-bench.py "$build" "$runs"
+# Debian's interpreter, which has python3-pyvisa for the pyvisa-py part
+exec /usr/bin/python3 scripts/scpi-bench.py "$build" "$runs"

@@ -3,8 +3,7 @@
 #include "link/port_discovery.h"
 #include "link/port_settings.h"
 #include "link/system_adapter_source.h"
-
-#include <QSettings>
+#include "qtshared/program_settings.h"
 
 bool ChooseGeneratorPort(const QString& strPort, PortId& port, QString& strError)
 {
@@ -13,7 +12,7 @@ bool ChooseGeneratorPort(const QString& strPort, PortId& port, QString& strError
         return true;
     }
     CSystemAdapterSource source;
-    QSettings settings("Tamberlin", "quarvex");
+    QSettings settings = ProgramSettings();
     const PortId remembered = LoadRememberedPort(settings);
     const PortList list = DiscoverPorts(source, {}, remembered);
     if (list.m_nSelection < 0) {

@@ -1,13 +1,11 @@
 #include "tools/run_command.h"
 
 #include "files/atomic_file.h"
-#include "files/calibration_file.h"
 #include "files/file_result.h"
 #include "plans/plan_file.h"
 #include "plans/plan_record.h"
 #include "plans/plan_runner.h"
 #include "plans/plan_schedule.h"
-#include "plans/sha256.h"
 #include "qtshared/native_path.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
@@ -102,13 +100,6 @@ std::optional<Plan> ReadPlan(const QString& strPath)
         PrintError("quarvexctl run: " + strPath + ": " + QString::fromStdString(problem.Text()) +
                    "\n");
     return std::move(reading.m_plan);
-}
-
-std::string CalibrationSha256(const CalibrationTable& cal)
-{
-    std::string strText;
-    std::string strError;
-    return SaveCalibrationText(cal, strText, strError) ? Sha256Hex(strText) : std::string();
 }
 
 class CPlanRun

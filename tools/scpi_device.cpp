@@ -229,6 +229,7 @@ void CScpiDevice::OpenPort(std::function<void(std::optional<InstrumentReply>)> f
         return;
     }
     m_bIdentityRead = false; // another generator may be there now
+    m_identityFailure.reset();
     m_strFirmware.clear();
     m_strSerial.clear();
     PortId port;
@@ -245,13 +246,30 @@ void CScpiDevice::OpenPort(std::function<void(std::optional<InstrumentReply>)> f
     }
     const QSerialPortInfo info(QString::fromStdString(port.DeviceName()));
     m_strSerial = info.serialNumber().isEmpty() ? "0" : info.serialNumber().toStdString();
+    // The operation goes on whether the generator told its version or not: its own requests
+    // say whether the generator answers.
+    ReadIdentity([fnThen] { fnThen(std::nullopt); });
+}
+
+// The firmware version, on the port just opened; a failure is kept for *IDN? to say.
+void CScpiDevice::ReadIdentity(std::function<void()> fnThen)
+{
     m_session.StartReadFirmware(
         CModbusRequest::kDefaultAttempts, [this, fnThen](const FirmwareReadResult& result) {
-            if (result.m_kind == OutcomeKind::done)
+            m_bIdentityRead = result.m_kind == OutcomeKind::done;
+            if (m_bIdentityRead) {
                 m_strFirmware = std::to_string(result.m_wVersion >> 8) + "." +
                                 std::to_string(result.m_wVersion & 0xFF);
-            m_bIdentityRead = true;
-            fnThen(std::nullopt);
+                m_identityFailure.reset();
+            } else {
+                m_identityFailure = InstrumentReply::Failure(
+                    result.m_kind == OutcomeKind::portUnavailable ||
+                            result.m_kind == OutcomeKind::portInUse
+                        ? scpi::kHardwareMissing
+                        : scpi::kHardwareError,
+                    "the firmware version was not read: " + result.m_strText);
+            }
+            fnThen();
         });
     m_pump.Kick();
 }
@@ -266,21 +284,46 @@ std::string CScpiDevice::IdentityText() const
     return strSerial + "," + (m_strFirmware.empty() ? "0" : m_strFirmware);
 }
 
+InstrumentReply CScpiDevice::IdentityReply() const
+{
+    InstrumentReply reply = m_identityFailure.value_or(InstrumentReply());
+    reply.m_bAnswered = true;
+    reply.m_strData = IdentityText();
+    return reply;
+}
+
 // Read when the port opened (a transfer runs only on a port opened so): answered at once, also
-// during another client's transfer. Before that the query waits for the opening.
-void CScpiDevice::Identity(std::function<void(const std::string&)> fnAnswer)
+// during another client's transfer. Before that, or when the generator did not tell it, the
+// query waits for the opening or asks again; what stays unknown answers 0, with the reason
+// queued.
+void CScpiDevice::Identity(ReplyFn fnReply)
 {
     if (m_bIdentityRead) {
-        fnAnswer(IdentityText());
+        fnReply(IdentityReply());
         return;
     }
     Enqueue(
         [this](const Then& fnThen) {
-            OpenPort([fnThen](const std::optional<InstrumentReply>&) {
-                fnThen(InstrumentReply::Done());
+            const bool bWasOpen = m_session.Master().IsOpen();
+            OpenPort([this, bWasOpen, fnThen](const std::optional<InstrumentReply>& failure) {
+                if (failure)
+                    m_identityFailure = failure;
+                if (failure || !bWasOpen || m_bIdentityRead) {
+                    fnThen(IdentityReply());
+                    return;
+                }
+                ReadIdentity([this, fnThen] { fnThen(IdentityReply()); });
             });
         },
-        [this, fnAnswer](const InstrumentReply&) { fnAnswer(IdentityText()); });
+        std::move(fnReply));
+}
+
+// The register holds the frequency times 128 (register_map.h); the default is the reset
+// definition's.
+scpi::NumericRange CScpiDevice::FrequencyRange() const
+{
+    constexpr double kHighestHz = 65535.0 / 128.0;
+    return {0.0, kHighestHz, WaveformDefinition().m_fFrequency, "HZ"};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -33,7 +33,8 @@ public:
     CScpiDevice(const CScpiDevice&) = delete;
     CScpiDevice& operator=(const CScpiDevice&) = delete;
 
-    void Identity(std::function<void(const std::string&)> fnAnswer) override;
+    void Identity(scpi::ReplyFn fnReply) override;
+    scpi::NumericRange FrequencyRange() const override;
     scpi::InstrumentState State() const override;
     void SelfTest(scpi::ReplyFn fnReply) override;
     void SelectPreset(int nPreset, scpi::ReplyFn fnReply) override;
@@ -70,6 +71,8 @@ private:
 
     // The port open (the identity read on an opening), or why not (-241), then fnThen.
     void OpenPort(std::function<void(std::optional<scpi::InstrumentReply>)> fnThen);
+    void ReadIdentity(std::function<void()> fnThen);
+    scpi::InstrumentReply IdentityReply() const;
     // Starts an operation; its reply once it has ended: the failure as an SCPI error, values
     // the generator cannot hold as nRefusedError.
     void Operate(std::function<bool()> fnStart, int nRefusedError, Then fnThen);
@@ -100,6 +103,9 @@ private:
     std::function<void()> m_fnOperationEnded; // of the operation under way
     // Read once per opening of the port; empty: not yet.
     bool m_bIdentityRead = false;
+    // Why the last read of the identity failed (the generator silent or refusing): *IDN? asks
+    // again, and says it.
+    std::optional<scpi::InstrumentReply> m_identityFailure;
     std::string m_strFirmware;
     std::string m_strSerial;
 };

@@ -1,37 +1,44 @@
 // `quarvexctl serve`'s network side: a raw TCP socket per client (the VISA resource
 // TCPIP0::host::port::SOCKET), each with its own input, error queue and status registers.
-// Every connection is read and accepted at all times: a client's messages are carried out in
-// the order it sent them, each once the one before has been answered; what needs no device is
-// answered at once, also while another client's transfer runs, and the instrument carries out
-// the device commands of all clients one at a time in the order they reached it, so no two
-// operations' frames ever interleave on the line. A message is carried out only once it has
-// arrived whole: a client gone in the middle of a block sends nothing to the generator; one
-// gone during a write leaves the write to end as it would. At most 16 clients are served at
-// once (each may hold up to 16 MiB of input and answers); a further one is closed as it
-// connects.
+// A client's messages are carried out in the order it sent them, each once the one before has
+// been answered; what needs no device is answered at once, also while another client's
+// transfer runs. Clients with messages waiting are served in turn, one message of each, so
+// that none holds the others up however much it sends. A message is carried out only once it
+// has arrived whole: a client gone in the middle of a block sends nothing to the generator;
+// one gone during a write leaves the write to end as it would. A client that shuts its sending
+// side is still answered what it sent.
+//
+// Bounds: each client may hold kMostHeldBytes (its unfinished input, its messages waiting with
+// their bookkeeping, its answers not yet taken); one over it is read no further and gets
+// -363 "Input buffer overrun" in its error queue, and if it sends on while over it, it is
+// closed. At most 16 clients are served at once: a further one takes the place of the client
+// idle longest (nothing of its own waiting or running), or is closed as it connects when none
+// is idle. An idle time-out, when set, closes a client that has neither sent nor taken
+// anything for that long.
 #pragma once
 
-#include "scpi/scpi_input.h"
 #include "scpi/scpi_instrument.h"
-#include "scpi/scpi_interpreter.h"
 
 #include <QHostAddress>
 #include <QObject>
-#include <QPointer>
 #include <QString>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QTimer>
 
+#include <cstddef>
 #include <deque>
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 class CScpiServer
 {
 public:
+    // Everything one client may hold at once: a whole message of the input's limit (a block of
+    // 16 MiB) and room besides.
+    static constexpr std::size_t kMostHeldBytes = 20u * 1024u * 1024u;
+    static constexpr int kMostConnections = 16;
+
     explicit CScpiServer(scpi::CScpiInstrument& instrument);
     ~CScpiServer();
     CScpiServer(const CScpiServer&) = delete;
@@ -42,11 +49,14 @@ public:
     // "127.0.0.1:5025", the real port when 0 was asked for; IPv6 in brackets.
     QString ListeningAddress() const;
 
-    // Called with the client's address when a connection is refused because as many clients
-    // as the server serves at once are connected.
-    void SetRefusedHandler(std::function<void(const QString& strPeer, int nMostClients)> fn)
+    // 0: no time-out (the default).
+    void SetIdleTimeout(int nSeconds) { m_nIdleTimeoutSeconds = nSeconds; }
+
+    // Told, in a sentence for the operator, each connection the server closes on its own (a
+    // client turned away, evicted, idle, over its bound).
+    void SetNoticeHandler(std::function<void(const QString& strNotice)> fn)
     {
-        m_fnRefused = std::move(fn);
+        m_fnNotice = std::move(fn);
     }
 
     // Called after each message a client sent has been carried out (not after an input
@@ -61,21 +71,39 @@ public:
     void Run(const std::function<bool()>& fnStop);
 
 private:
-    struct Connection;
+    struct Client;
+    class CListener;
+    using ClientPtr = std::shared_ptr<Client>;
 
-    void Accept();
-    void Refuse(QTcpSocket* pSocket);
-    void Read(const std::shared_ptr<Connection>& pConnection);
-    void Serve(const std::shared_ptr<Connection>& pConnection);
-    void OnMessageDone(const std::shared_ptr<Connection>& pConnection, std::size_t nBytes,
-                       const std::string& strMessage, const std::string& strAnswer);
-    void ForgetIfGone(const std::shared_ptr<Connection>& pConnection);
+    void Accept(qintptr nDescriptor);
+    ClientPtr LongestIdle() const;
+    void Read(const ClientPtr& pClient);
+    void Queue(const ClientPtr& pClient, std::string_view bytes);
+    void OverBound(const ClientPtr& pClient);
+    void MarkReady(const ClientPtr& pClient);
+    void ServeTurn();
+    void ServeOne(const ClientPtr& pClient);
+    void OnMessageDone(const ClientPtr& pClient, const std::string& strMessage,
+                       const std::string& strAnswer);
+    void AfterProgress(const ClientPtr& pClient);
+    void CloseClient(const ClientPtr& pClient, const QString& strWhy);
+    void ForgetIfDone(const ClientPtr& pClient);
+    void CheckIdle();
     void OnStateChanged();
+    std::size_t Held(const Client& client) const;
+    bool IsIdle(const Client& client) const;
+    int OpenConnections() const;
+    void Notice(const QString& strText) const;
 
     scpi::CScpiInstrument& m_instrument;
     QObject m_context; // the receiver of every connection made here
-    QTcpServer m_server;
-    std::vector<std::shared_ptr<Connection>> m_arConnections;
-    std::function<void(const QString&, int)> m_fnRefused;
+    std::unique_ptr<CListener> m_pListener;
+    std::vector<ClientPtr> m_arClients;
+    std::deque<ClientPtr> m_arReady;      // clients with a message to carry out, in turn
+    std::vector<ClientPtr> m_arForgotten; // released once the event loop has left them
+    QTimer m_turnTimer;
+    QTimer m_idleTimer;
+    int m_nIdleTimeoutSeconds = 0;
+    std::function<void(const QString&)> m_fnNotice;
     std::function<void(const std::string&)> m_fnMessageDone;
 };

@@ -1,5 +1,6 @@
 #include "tools/serve_command.h"
 
+#include "files/number_text.h"
 #include "link/modbus_codec.h"
 #include "tools/command_output.h"
 #include "tools/device_command_line.h"
@@ -13,12 +14,13 @@
 #include <QHostAddress>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace {
 
 const DeviceCommandSpec kServe = {
-    "serve", "quarvexctl [--port PORT] serve [--listen ADDRESS:PORT]",
+    "serve", "quarvexctl [--port PORT] serve [--listen ADDRESS:PORT] [--idle-timeout SECONDS]",
     "Serves the generator as an SCPI instrument on a raw TCP socket (the VISA resource\n"
     "TCPIP0::host::5025::SOCKET) until SIGTERM or Ctrl-C, which end it within a second,\n"
     "between two frames, naming a preset it leaves half written. Prints \"quarvexctl serve:\n"
@@ -28,10 +30,14 @@ const DeviceCommandSpec kServe = {
     "Commands: see man quarvexctl.\n"
     "  --listen ADDRESS:PORT  where to listen (default 127.0.0.1:5025, this computer only;\n"
     "                         0.0.0.0:5025 lets every network reach the generator); port 0\n"
-    "                         takes a free port\n",
+    "                         takes a free port\n"
+    "  --idle-timeout SECONDS close a client that has neither sent nor read anything for\n"
+    "                         so long (default 0: never; a full server closes the client\n"
+    "                         idle longest for a new one in any case)\n",
     0, 0};
 
 constexpr quint16 kScpiPort = 5025;
+constexpr int kMostIdleSeconds = 7 * 24 * 3600;
 
 // "127.0.0.1:5025", "0.0.0.0:0", "[::1]:5025". False for anything else.
 bool ParseListenAddress(const QString& strText, QHostAddress& address, quint16& nPort)
@@ -77,6 +83,8 @@ int RunServeCommand(const QStringList& arguments)
     const QCommandLineOption listenOption("listen", "", "ADDRESS:PORT",
                                           "127.0.0.1:" + QString::number(kScpiPort));
     parser.addOption(listenOption);
+    const QCommandLineOption idleOption("idle-timeout", "", "SECONDS", "0");
+    parser.addOption(idleOption);
     DeviceArguments args;
     if (auto nExit = ParseDeviceCommand(kServe, parser, arguments, args))
         return *nExit;
@@ -84,6 +92,10 @@ int RunServeCommand(const QStringList& arguments)
     quint16 nPort = 0;
     if (!ParseListenAddress(parser.value(listenOption), address, nPort))
         return DeviceUsageError(kServe, "--listen takes ADDRESS:PORT, such as 127.0.0.1:5025");
+    const std::optional<int> nIdle = ParseWholeInt(parser.value(idleOption).toStdU16String());
+    if (!nIdle || *nIdle < 0 || *nIdle > kMostIdleSeconds)
+        return DeviceUsageError(kServe, "--idle-timeout takes whole seconds, 0 ... 604800");
+    const int nIdleSeconds = *nIdle;
 
     CScpiDevice device(args.m_options.m_strPort);
     const bool bTrace = args.m_options.m_bTrace;
@@ -108,12 +120,9 @@ int RunServeCommand(const QStringList& arguments)
                            "\n");
             timing = CTransferTiming();
         });
-    server.SetRefusedHandler([](const QString& strPeer, int nMostClients) {
-        PrintError(QString("quarvexctl serve: a connection from %1 was closed: %2 clients are "
-                           "served at once\n")
-                       .arg(strPeer)
-                       .arg(nMostClients));
-    });
+    server.SetIdleTimeout(nIdleSeconds);
+    server.SetNoticeHandler(
+        [](const QString& strNotice) { PrintError("quarvexctl serve: " + strNotice + "\n"); });
     QString strError;
     if (!server.Listen(address, nPort, strError)) {
         PrintError(QString("quarvexctl serve: cannot listen on %1: %2\n")

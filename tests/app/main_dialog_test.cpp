@@ -834,7 +834,7 @@ TEST_F(MainDialogTest, AboutShowsTheFirmwareVersionOrTheConnectText)
             QString shown;
             CModalDriver driver([&](QWidget* box) {
                 EXPECT_EQ(box->windowTitle(), "About Quarvex");
-                WaitFor([&] { return VersionLabel(box) == test.text; }, 2000);
+                WaitFor([&] { return VersionLabel(box) == test.text; });
                 shown = VersionLabel(box);
                 static_cast<QDialog*>(box)->accept();
             });

@@ -274,3 +274,56 @@ TEST_F(PlanRunner, AStepWithoutVerifyHasNoSamplesToProve)
 }
 
 } // namespace
+
+// A pause asked for while step 2 plays: step 2 plays out its seconds, step 3 sends nothing
+// until Resume, then the run goes on in order and ends done.
+TEST_F(PlanRunner, APauseHoldsBeforeTheNextStepUntilResume)
+{
+    ReadTenSteps();
+    std::int64_t nNow = kStartMs;
+    m_generator.Advance(nNow);
+    m_runner.Start(nNow);
+    auto fnTickUntil = [&](auto fnCondition) {
+        while (!fnCondition() && nNow < kStartMs + 600000) {
+            ++nNow;
+            m_generator.Advance(nNow);
+            m_runner.Tick(nNow);
+        }
+    };
+    fnTickUntil([&] { return m_runner.Result().m_arSteps[1].m_nStartedMs.has_value(); });
+    m_runner.Pause();
+    fnTickUntil([&] { return m_runner.IsHeld(); });
+    ASSERT_TRUE(m_runner.IsHeld());
+    const std::size_t nSentWhenHeld = m_generator.m_arRequests.size();
+    const std::int64_t nStep2End = *m_runner.Result().m_arSteps[1].m_nEndedMs;
+    EXPECT_EQ(nStep2End - *m_runner.Result().m_arSteps[1].m_nStartedMs, 1000);
+    const std::int64_t nHeldUntil = nNow + 60000; // held for a minute: nothing is sent
+    fnTickUntil([&] { return nNow >= nHeldUntil; });
+    EXPECT_EQ(m_generator.m_arRequests.size(), nSentWhenHeld);
+    EXPECT_FALSE(m_runner.Result().m_arSteps[2].m_nStartedMs);
+    EXPECT_FALSE(m_runner.IsFinished());
+    EXPECT_FALSE(m_runner.NextDueMs());
+
+    m_runner.Resume(nNow);
+    EXPECT_EQ(m_generator.m_arRequests.at(nSentWhenHeld).m_strWhat, "select 3");
+    EXPECT_EQ(m_generator.m_arRequests.at(nSentWhenHeld).m_nAtMs, nHeldUntil);
+    fnTickUntil([&] { return m_runner.IsFinished(); });
+    EXPECT_EQ(m_runner.Result().m_outcome, RunOutcome::done);
+    EXPECT_EQ(m_generator.m_arRequests.size(), 3u + 10u * 2u + 1u);
+}
+
+// A pause before the first step holds before its writes; a stop while held says so.
+TEST_F(PlanRunner, AStopWhileHeldEndsTheRunBetweenTheSteps)
+{
+    ReadTenSteps();
+    m_runner.Pause();
+    m_generator.Advance(kStartMs);
+    m_runner.Start(kStartMs);
+    EXPECT_TRUE(m_runner.IsHeld());
+    EXPECT_TRUE(m_generator.m_arRequests.empty());
+    m_runner.Stop(kStartMs + 10, "the operator");
+    EXPECT_EQ(m_runner.Result().m_outcome, RunOutcome::stopped);
+    EXPECT_TRUE(m_generator.m_arRequests.empty());
+    EXPECT_EQ(m_runner.Result().m_nStoppedAt, 0u);
+    EXPECT_EQ(m_runner.Result().m_strReason, "the operator before step 1 \"step 1\"");
+}

@@ -20,7 +20,8 @@ class CRecordingInstrument : public CScpiInstrument
 {
 public:
     std::vector<std::string> m_arCalls;
-    InstrumentReply m_failure; // returned by every device call when it carries an error
+    InstrumentReply m_failure;         // returned by every device call when it carries an error
+    InstrumentReply m_identityFailure; // the identity's error, if any
     std::string m_strPresetFile = "ini-bytes";
     InstrumentState m_state;
     bool m_bHold = false;
@@ -40,10 +41,14 @@ public:
         NotifyStateChanged();
     }
 
-    void Identity(std::function<void(const std::string&)> fnAnswer) override
+    void Identity(ReplyFn fn) override
     {
-        fnAnswer("FT123,1.5");
+        InstrumentReply reply = m_identityFailure;
+        reply.m_bAnswered = true;
+        reply.m_strData = "FT123,1.5";
+        fn(reply);
     }
+    NumericRange FrequencyRange() const override { return {0, 511.9921875, 60, "HZ"}; }
     InstrumentState State() const override { return m_state; }
     void SelfTest(ReplyFn fn) override { Note("SelfTest", InstrumentReply::Done(), fn); }
     void SelectPreset(int n, ReplyFn fn) override
@@ -200,6 +205,34 @@ const std::vector<MessageCase> kMessageCases = {
     {"PRES 2 3", "", {}, {"-102,\"Syntax error;a \"\",\"\" or \"\";\"\" was expected\""}},
     {"PRES$ 2", "", {}, {"-102,\"Syntax error;bad character after the header\""}},
     {"FREQ nan;FREQ 50", "", {}, {"-104,\"Data type error;\"\"nan\"\" is not a number\""}},
+    // numeric parameters: MIN, MAX, DEF and unit suffixes, by the one numeric rule
+    {"FREQ 50 HZ", "", {"SetFrequency 50"}, {}},
+    {"FREQ 50hz", "", {"SetFrequency 50"}, {}},
+    {"FREQ 0.05 KHZ", "", {"SetFrequency 50"}, {}},
+    {"FREQ 5E-2KHZ", "", {"SetFrequency 50"}, {}},
+    {"FREQ 0.0005 MHZ", "", {"SetFrequency 500"}, {}},
+    {"FREQ 50000 MAHZ;FREQ 60000 MHZ", "", {"SetFrequency 5e+10", "SetFrequency 6e+10"}, {}},
+    {"FREQ MAX;FREQ minimum;FREQ DEF",
+     "",
+     {"SetFrequency 511.992", "SetFrequency 0", "SetFrequency 60"},
+     {}},
+    {"FREQ? MAX;FREQ? MIN;FREQ? def", "511.9921875;0;60\n", {}, {}},
+    {"FREQ? 50;*OPC?",
+     "9.91E37;1\n",
+     {},
+     {"-224,\"Illegal parameter value;FREQ? takes MIN, MAX or DEF\""}},
+    {"FREQ 50 V;*OPC?", "", {}, {"-131,\"Invalid suffix;\"\"50 V\"\": the unit is HZ\""}},
+    {"FREQ 50 H Z", "", {}, {"-102,\"Syntax error;a \"\",\"\" or \"\";\"\" was expected\""}},
+    {"PRES 2 HZ", "", {}, {"-138,\"Suffix not allowed;\"\"2 HZ\"\" takes no unit\""}},
+    {"PRES MAX;PRES MIN;PRES DEF", "", {"SelectPreset 7", "SelectPreset 0", "SelectPreset 0"}, {}},
+    {"PRES:DATA? MAX", "#19ini-bytes\n", {"ReadPreset 7"}, {}},
+    {"TRIG MAX;TRIG DEF;TRIG MIN", "", {"Trigger 65535", "Trigger 1", "Trigger 0"}, {}},
+    {"*ESE MAX;*ESE?;*ESE DEF;*ESE?", "255;0\n", {}, {}},
+    {"STAT:OPER:ENAB MAX;STAT:OPER:ENAB?", "32767\n", {}, {}},
+    {"*TRG", "", {"Trigger 1"}, {}},
+    {"*TRG 3", "", {}, {"-108,\"Parameter not allowed\""}},
+    // a query that fails on its parameters still answers in its place
+    {"PRES:DATA? 9;*OPC?", "\"\";1\n", {}, {"-222,\"Data out of range;9 is not in 1 ... 7\""}},
     // an execution error (-2xx) ends only its command
     {"PRES 2.5;PRES 3",
      "",
@@ -238,8 +271,14 @@ TEST(ScpiInterpreter, DeviceFailuresAreQueuedWithTheirDetail)
         const char* m_szMessage;
         const char* m_szAnswer;
     } kCases[] = {
-        {kHardwareMissing, "Unable to open /dev/x: No such file", "PRES?", ""},
+        {kHardwareMissing, "Unable to open /dev/x: No such file", "PRES?", "9.91E37\n"},
         {kHardwareError, "Request failed", "FREQ 50", ""},
+        // a failed query answers in its place, so that the answers after it keep theirs
+        {kHardwareError, "Exception reply 4 (slave device failure)", "FREQ?;SYST:VERS?",
+         "9.91E37;1999.0\n"},
+        {kHardwareError, "CRC Error", "PRES:DATA? 3;*OPC?", "\"\";1\n"},
+        {kHardwareError, "CRC Error", "PRES:VER? 3,#11x;*OPC?", "9.91E37;1\n"},
+        {kHardwareError, "CRC Error", "PRES:READ? 2;SYST:VERS?", "\"\";1999.0\n"},
         {kHardwareError, "CRC Error", "*TST?", "1\n"},
         {kIllegalParameterValue, "line 3: m_fFrequency", "PRES:DATA 2,#11a", ""},
     };
@@ -253,6 +292,19 @@ TEST(ScpiInterpreter, DeviceFailuresAreQueuedWithTheirDetail)
                                            ErrorText(testCase.m_nError) + ";" +
                                            testCase.m_szDetail + "\""});
     }
+}
+
+// A generator that does not tell its version still gets an identity answered, and the reason.
+TEST(ScpiInterpreter, IdentityUnreadIsAnsweredAndQueuesItsReason)
+{
+    CRecordingInstrument instrument;
+    instrument.m_identityFailure = InstrumentReply::Failure(
+        kHardwareError, "the firmware version was not read: Request failed");
+    CScpiInterpreter interpreter(instrument);
+    EXPECT_EQ(Answered(interpreter, "*IDN?;*OPC?"), "Tamberlin,Quarvex,FT123,1.5;1\n");
+    EXPECT_EQ(DrainErrors(interpreter),
+              std::vector<std::string>{
+                  "-240,\"Hardware error;the firmware version was not read: Request failed\""});
 }
 
 TEST(ScpiInterpreter, EventStatusBitsFollowTheErrorClasses)
@@ -354,7 +406,7 @@ TEST(ScpiInterpreter, ACommandErrorAfterADeviceReplyEndsTheMessage)
     interpreter.Execute("PRES?;BOGUS;*OPC?",
                         [&](const std::string& strLine) { strAnswer = strLine; });
     instrument.Release();
-    EXPECT_EQ(strAnswer, "");
+    EXPECT_EQ(strAnswer, "9.91E37\n") << "the failed query in its place, nothing after BOGUS";
     EXPECT_EQ(DrainErrors(interpreter),
               (std::vector<std::string>{"-240,\"Hardware error;Request failed\"",
                                         "-113,\"Undefined header;BOGUS\""}));

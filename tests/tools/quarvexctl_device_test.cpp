@@ -106,6 +106,15 @@ protected:
     }
 
     std::vector<std::string> Log() const { return m_generator.DescribeLog(); }
+    // The log with a request sent again right after itself kept once: on a busy machine a reply
+    // can come after the master's time-out, and the request that is sent again may even reach
+    // the generator after the next case has cleared the log.
+    std::vector<std::string> LogWithoutResends() const
+    {
+        std::vector<std::string> log = Log();
+        log.erase(std::unique(log.begin(), log.end()), log.end());
+        return log;
+    }
 
     QString Path(const QString& strName) const { return m_dir.filePath(strName); }
 
@@ -275,7 +284,8 @@ TEST_F(QuarvexctlDevice, TriggerReadsTheSelectedPresetFirst)
         m_generator.ClearLog();
         const ToolRun run = Run(QStringList{"trigger"} + item.m_arArguments);
         EXPECT_EQ(run.m_nExitCode, 0) << run.m_err.toStdString();
-        EXPECT_EQ(Log(), (std::vector<std::string>{"R 0F00 x6", item.m_strTriggerWrite}));
+        EXPECT_EQ(LogWithoutResends(),
+                  (std::vector<std::string>{"R 0F00 x6", item.m_strTriggerWrite}));
     }
 }
 

@@ -20,10 +20,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <csignal>
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +75,19 @@ public:
         return Answer();
     }
 
+    // The server has closed the connection before the deadline.
+    bool WaitClosed()
+    {
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (m_socket.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+            m_socket.waitForReadyRead(100);
+            m_buffer += m_socket.readAll();
+        }
+        return m_socket.state() != QAbstractSocket::ConnectedState;
+    }
+
+    quint16 LocalPort() const { return m_socket.localPort(); }
+
     void Close()
     {
         m_socket.disconnectFromHost();
@@ -108,6 +127,70 @@ QByteArray Block(const QByteArray& bytes)
 {
     const QByteArray length = QByteArray::number(bytes.size());
     return "#" + QByteArray::number(length.size()) + length + bytes;
+}
+
+// A raw socket that sends the bytes, shuts its sending side (as `nc -N` does) and reads until
+// the server closes: everything it was answered.
+QByteArray HalfClosedExchange(quint16 nPort, const QByteArray& bytes)
+{
+    const int nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(nPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QByteArray answers;
+    if (::connect(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::send(nSocket, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL) ==
+            bytes.size() &&
+        ::shutdown(nSocket, SHUT_WR) == 0) {
+        const QDeadlineTimer deadline(kDeadlineMs);
+        char buffer[4096];
+        while (!deadline.hasExpired()) {
+            pollfd waitFor{nSocket, POLLIN, 0};
+            if (::poll(&waitFor, 1, 100) <= 0)
+                continue;
+            const ssize_t nRead = ::recv(nSocket, buffer, sizeof buffer, 0);
+            if (nRead <= 0)
+                break;
+            answers.append(buffer, static_cast<qsizetype>(nRead));
+        }
+    }
+    ::close(nSocket);
+    return answers;
+}
+
+// One of the process's memory figures from /proc (VmRSS, VmHWM), in KiB.
+qint64 MemoryKiB(qint64 nPid, const char* szField)
+{
+    QFile status(QString("/proc/%1/status").arg(nPid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(szField))
+            return line.mid(static_cast<qsizetype>(std::strlen(szField)) + 1)
+                .trimmed()
+                .split(' ')
+                .front()
+                .toLongLong();
+    return -1;
+}
+
+// The kernel's timer of the server's side of a loopback connection (/proc/net/tcp's "tr"
+// column: 2 is keepalive), -1 when the connection is not listed.
+int ServerSideTimer(quint16 nServerPort, quint16 nClientPort)
+{
+    QFile table("/proc/net/tcp");
+    if (!table.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray local = QByteArray::number(nServerPort, 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote = QByteArray::number(nClientPort, 16).toUpper().rightJustified(4, '0');
+    for (const QByteArray& line : table.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() > 5 && fields[1].endsWith(":" + local) &&
+            fields[2].endsWith(":" + remote))
+            return fields[5].split(':').front().toInt(nullptr, 16);
+    }
+    return -1;
 }
 
 WaveformDefinition OddDefinition()
@@ -171,11 +254,13 @@ protected:
     }
 
     // Starts quarvexctl serve on a free port; the port it names.
-    quint16 StartServer(const QString& strDevice, const QStringList& arOptions = {})
+    quint16 StartServer(const QString& strDevice, const QStringList& arOptions = {},
+                        const QStringList& arServeOptions = {})
     {
         m_server.setProcessEnvironment(Environment());
         m_server.start(QUARVEXCTL_PATH, QStringList{"--port", strDevice} + arOptions +
-                                            QStringList{"serve", "--listen", "127.0.0.1:0"});
+                                            QStringList{"serve", "--listen", "127.0.0.1:0"} +
+                                            arServeOptions);
         const QDeadlineTimer deadline(kDeadlineMs);
         while (!m_server.canReadLine() && !deadline.hasExpired() &&
                m_server.state() != QProcess::NotRunning)
@@ -361,9 +446,9 @@ TEST_F(ScpiServer, ClientsAreServedInArrivalOrderEachWithItsOwnErrors)
         EXPECT_EQ(clients[i]->Query("*IDN?;SYST:ERR:COUN?"), "Tamberlin,Quarvex,0,1.5;0") << i;
 }
 
-// Each client may hold 16 MiB; the number of clients is bounded too, so that the server's
-// memory is. A client beyond it is closed as it connects; a place freed is taken again.
-TEST_F(ScpiServer, ClientsBeyondSixteenAreClosedAndTheOthersServed)
+// The number of clients is bounded, so that the server's memory is: a newcomer to a full
+// server takes the place of the client idle longest, which is closed.
+TEST_F(ScpiServer, ANewClientTakesTheLongestIdlePlace)
 {
     constexpr int kMostClients = 16;
     const quint16 nPort = StartServer(m_strPort);
@@ -372,18 +457,219 @@ TEST_F(ScpiServer, ClientsBeyondSixteenAreClosedAndTheOthersServed)
         clients.push_back(std::make_unique<CClient>(nPort));
         ASSERT_EQ(clients.back()->Query("*OPC?"), "1") << i;
     }
+    for (int i = 1; i < kMostClients; ++i) // every one but the first has been active since
+        ASSERT_EQ(clients[static_cast<std::size_t>(i)]->Query("*OPC?"), "1") << i;
+    CClient newcomer(nPort);
+    EXPECT_EQ(newcomer.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    EXPECT_TRUE(clients.front()->WaitClosed()) << "the longest idle made room";
+    EXPECT_TRUE(WaitForError("made room").contains("it made room for a new client from 127.0.0.1"));
+    for (int i = 1; i < kMostClients; ++i)
+        EXPECT_EQ(clients[static_cast<std::size_t>(i)]->Query("*OPC?"), "1") << i;
+}
+
+// With every place busy (each client's query waiting for a generator that does not answer), a
+// further client is closed as it connects and standard error names it.
+TEST_F(ScpiServer, ClientsBeyondSixteenBusyOnesAreClosed)
+{
+    constexpr int kMostClients = 16;
+    const quint16 nPort = StartServer(m_strPort);
+    std::vector<std::unique_ptr<CClient>> clients;
+    for (int i = 0; i < kMostClients; ++i) {
+        clients.push_back(std::make_unique<CClient>(nPort));
+        ASSERT_EQ(clients.back()->Query("*IDN?"), "Tamberlin,Quarvex,0,1.5") << i;
+    }
+    FaultPlan plan;
+    plan.m_dropReply.m_nEvery = 1;
+    m_generator.SetFaults(plan);
+    for (const std::unique_ptr<CClient>& pClient : clients)
+        pClient->Send("PRES?\n");
+    ASSERT_TRUE(WaitForRequests(1)); // the first is being asked; all are waiting
     CClient refused(nPort);
-    EXPECT_EQ(refused.Query("*OPC?"), "") << "closed without an answer";
+    EXPECT_TRUE(refused.WaitClosed()) << "closed without an answer";
     EXPECT_TRUE(WaitForError("a connection from 127.0.0.1 was closed: 16 clients")
                     .contains("16 clients are served at once"));
-    EXPECT_EQ(clients.front()->Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+}
 
-    clients.back()->Close();
+// Keepalive on every connection; with --idle-timeout, a client that neither sends nor reads
+// for that long is closed, and the operator told.
+TEST_F(ScpiServer, IdleClientsAreClosedAfterTheTimeout)
+{
+    const quint16 nPort = StartServer(m_strPort, {}, {"--idle-timeout", "1"});
+    CClient client(nPort);
+    EXPECT_EQ(client.Query("*OPC?"), "1");
+    // Once the answer is acknowledged, the only timer left on the server's side is keepalive.
     const QDeadlineTimer deadline(kDeadlineMs);
-    QByteArray answer;
-    while (answer.isEmpty() && !deadline.hasExpired()) // until the server has seen it leave
-        answer = CClient(nPort).Query("*OPC?");
-    EXPECT_EQ(answer, "1");
+    int nTimer = -1;
+    while ((nTimer = ServerSideTimer(nPort, client.LocalPort())) != 2 && !deadline.hasExpired())
+        QThread::msleep(1); // polling a condition with a deadline, not timing anything
+    EXPECT_EQ(nTimer, 2) << "the keepalive timer runs";
+    EXPECT_TRUE(client.WaitClosed());
+    EXPECT_TRUE(WaitForError("idle for").contains("was closed: idle for 1 s"));
+    CClient next(nPort);
+    EXPECT_EQ(next.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+}
+
+// A client that sends, then shuts its sending side, is answered everything it sent (the device
+// query after its turn) before the server closes the connection.
+TEST_F(ScpiServer, AHalfClosedClientIsAnsweredWhatItSent)
+{
+    const quint16 nPort = StartServer(m_strPort);
+    EXPECT_EQ(HalfClosedExchange(nPort, "*IDN?\nFREQ 60.5\nPRES?;FREQ?\n*OPC?\n"),
+              "Tamberlin,Quarvex,0,1.5\n0;60.5\n1\n");
+}
+
+// Floods: megabytes of empty lines from one client, a query flood from another that never
+// reads its answers. The server's memory stays flat, the reader over its bound is told and
+// then closed, and a third client is answered throughout.
+TEST_F(ScpiServer, FloodsLeaveMemoryFlatAndOthersAnswered)
+{
+    const quint16 nPort = StartServer(m_strPort);
+    CClient other(nPort);
+    ASSERT_EQ(other.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    const qint64 nPid = m_server.processId();
+    const qint64 nRssBefore = MemoryKiB(nPid, "VmRSS:");
+    ASSERT_GT(nRssBefore, 0);
+
+    CClient empty(nPort);
+    const QByteArray emptyLines(1024 * 1024, '\n');
+    for (int i = 0; i < 16; ++i) { // 16 MiB of empty lines
+        empty.Send(emptyLines);
+        EXPECT_EQ(other.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5") << i;
+    }
+    EXPECT_EQ(empty.Query("*OPC?"), "1");
+
+    // Never reads: sends queries until the server closes it.
+    const int nSocket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(nPort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(nSocket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    QByteArray queries;
+    for (int i = 0; i < 10000; ++i)
+        queries += "*IDN?\n";
+    bool bClosed = false;
+    qint64 nSent = 0;
+    int nTurn = 0;
+    const QDeadlineTimer deadline(kDeadlineMs * 2);
+    while (!bClosed && !deadline.hasExpired()) {
+        pollfd waitFor{nSocket, POLLOUT, 0};
+        if (::poll(&waitFor, 1, 100) > 0) {
+            const ssize_t n =
+                ::send(nSocket, queries.constData(), static_cast<std::size_t>(queries.size()),
+                       MSG_NOSIGNAL | MSG_DONTWAIT);
+            bClosed = n < 0 && errno != EAGAIN && errno != EWOULDBLOCK;
+            nSent += n > 0 ? n : 0;
+        }
+        if (++nTurn % 16 == 0) { // the others are served meanwhile
+            EXPECT_EQ(other.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+        }
+    }
+    ::close(nSocket);
+    EXPECT_TRUE(bClosed) << nSent << " bytes sent and still open";
+    EXPECT_TRUE(
+        WaitForError("sent on over its bound").contains("sent on over its bound of 20 MiB"));
+    EXPECT_EQ(other.Query("*IDN?;SYST:ERR:COUN?"), "Tamberlin,Quarvex,0,1.5;0");
+    const qint64 nPeak = MemoryKiB(nPid, "VmHWM:");
+    EXPECT_LT(nPeak - nRssBefore, 96 * 1024) << "KiB above the start: " << nPeak - nRssBefore;
+}
+
+// The bound's error reaches a client that reads it: while its first query waits for a
+// generator that does not answer, the messages behind it pass the bound, which is queued as
+// -363; it is served on once it has caught up.
+TEST_F(ScpiServer, AClientOverItsBoundIsToldSo)
+{
+    const quint16 nPort = StartServer(m_strPort);
+    CClient client(nPort);
+    ASSERT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    FaultPlan plan;
+    plan.m_dropReply.m_nEvery = 1;
+    m_generator.SetFaults(plan);
+    const auto repeated = [](int nTimes) {
+        QByteArray line;
+        line.reserve(nTimes * 6 + 1);
+        for (int i = 0; i < nTimes; ++i)
+            line += "*OPC?;";
+        return line + "\n";
+    };
+    constexpr int kFirst = 15 * 1024 * 1024 / 6;
+    constexpr int kSecond = 6 * 1024 * 1024 / 6;
+    client.Send("PRES?\n" + repeated(kFirst) + repeated(kSecond));
+    EXPECT_EQ(client.Answer(), "9.91E37");
+    EXPECT_EQ(client.Answer().count('1'), kFirst);
+    EXPECT_EQ(client.Answer().count('1'), kSecond);
+    const QByteArray first = client.Query("SYST:ERR?");
+    const QByteArray second = client.Query("SYST:ERR?");
+    EXPECT_TRUE(first.startsWith("-363,\"Input buffer overrun;more than 20 MiB held"))
+        << first.toStdString();
+    EXPECT_TRUE(second.startsWith("-240,")) << second.toStdString();
+    EXPECT_EQ(client.Query("SYST:ERR?"), "0,\"No error\"");
+}
+
+// With exception replies a failed query still answers in its place (SCPI's not-a-number), so
+// the answers after it keep theirs, and its error names the exception.
+TEST_F(ScpiServer, AFailedQueryAnswersInItsPlaceAndNamesTheException)
+{
+    CClient client(StartServer(m_strPort));
+    EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    FaultPlan plan;
+    plan.m_exception.m_nEvery = 1;
+    plan.m_byExceptionCode = 4;
+    m_generator.SetFaults(plan);
+    EXPECT_EQ(client.Query("FREQ?;SYST:VERS?"), "9.91E37;1999.0");
+    EXPECT_EQ(client.Query("SYST:ERR?").toStdString(),
+              "-240,\"Hardware error;Exception reply 4 (server device failure)\"");
+    EXPECT_EQ(client.Query("PRES?;*OPC?"), "9.91E37;1");
+    EXPECT_TRUE(client.Query("SYST:ERR?").startsWith("-240,\"Hardware error;Exception reply 4"));
+}
+
+// A generator that never answers: *IDN? still answers (0 for the firmware) and queues why.
+TEST_F(ScpiServer, IdentityOfASilentGeneratorQueuesAnError)
+{
+    FaultPlan plan;
+    plan.m_dropReply.m_nEvery = 1;
+    m_generator.SetFaults(plan);
+    CClient client(StartServer(m_strPort));
+    EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,0");
+    EXPECT_EQ(client.Query("SYST:ERR?"),
+              "-240,\"Hardware error;the firmware version was not read: Request failed\"");
+    m_generator.SetFaults({});
+    EXPECT_EQ(client.Query("*IDN?;SYST:ERR?"), "Tamberlin,Quarvex,0,1.5;0,\"No error\"");
+}
+
+// *TRG is the trigger command; numbers take MIN, MAX, DEF and a unit.
+TEST_F(ScpiServer, TriggerAndNumbersAsLabSoftwareWritesThem)
+{
+    CClient client(StartServer(m_strPort));
+    EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,1.5");
+    m_generator.ClearLog();
+    EXPECT_EQ(client.Query("TRIG;*OPC?"), "1");
+    const std::vector<std::string> triggerLog = TakeLog();
+    ASSERT_FALSE(triggerLog.empty());
+    EXPECT_EQ(client.Query("*TRG;*OPC?"), "1");
+    EXPECT_EQ(TakeLog(), triggerLog);
+    const auto frequencyRegister = [this] {
+        return m_generator.WithModel(
+            [](CDeviceModel& model) { return static_cast<int>(model.Register(kRegFrequency)); });
+    };
+    const struct
+    {
+        const char* m_szCommand;
+        int m_nRegister;
+    } kCases[] = {{"FREQ 50 HZ", 50 * 128},
+                  {"FREQ 0.05 KHZ", 50 * 128},
+                  {"FREQ 55.5HZ", 55 * 128 + 64},
+                  {"FREQ MAX", 65535},
+                  {"FREQ MIN", 0},
+                  {"SOUR:FREQ DEF", 60 * 128}};
+    for (const auto& testCase : kCases) {
+        EXPECT_EQ(client.Query(QByteArray(testCase.m_szCommand) + ";SYST:ERR?"), "0,\"No error\"")
+            << testCase.m_szCommand;
+        EXPECT_EQ(frequencyRegister(), testCase.m_nRegister) << testCase.m_szCommand;
+    }
+    EXPECT_EQ(client.Query("FREQ? MAX;FREQ? DEF"), "511.9921875;60");
+    client.Send("FREQ 50 V\n");
+    EXPECT_EQ(client.Query("SYST:ERR?"), "-131,\"Invalid suffix;\"\"50 V\"\": the unit is HZ\"");
 }
 
 // --timing: each message that reached the generator, its transfer against the wire time.
@@ -476,14 +762,18 @@ TEST_F(ScpiServer, AnswersWithoutGeneratorAndReopensWhenItComesBack)
     CClient client(StartServer(strLink));
     ASSERT_TRUE(client.Connected());
     EXPECT_EQ(client.Query("*IDN?"), "Tamberlin,Quarvex,0,0");
-    client.Send("PRES?\n");
-    EXPECT_TRUE(client.Query("SYST:ERR?").startsWith("-241,\"Hardware missing;Unable to open"));
+    EXPECT_EQ(client.Query("PRES?"), "9.91E37");
+    for (int i = 0; i < 2; ++i) { // the identity's reason, then the query's
+        const QByteArray error = client.Query("SYST:ERR?");
+        EXPECT_TRUE(error.startsWith("-241,\"Hardware missing;Unable to open"))
+            << error.toStdString();
+    }
 
     ASSERT_TRUE(QFile::link(m_strPort, strLink));
     EXPECT_EQ(client.Query("PRES?;*IDN?"), "0;Tamberlin,Quarvex,0,1.5");
 
     m_pty.Close(); // unplugged
-    client.Send("PRES?\n");
+    EXPECT_EQ(client.Query("PRES?"), "9.91E37");
     const QByteArray lost = client.Query("SYST:ERR?");
     EXPECT_TRUE(lost.startsWith("-240,") || lost.startsWith("-241,")) << lost.toStdString();
 
@@ -630,6 +920,8 @@ TEST(ServeCommandLine, RefusesAddressesItCannotListenOn)
         {{"serve", "--listen", "::1:5025"}, 2, "--listen takes ADDRESS:PORT"},
         {{"serve", "--listen", "127.0.0.1:x"}, 2, "--listen takes ADDRESS:PORT"},
         {{"serve", "extra"}, 2, "usage: quarvexctl [--port PORT] serve"},
+        {{"serve", "--idle-timeout", "604801"}, 2, "--idle-timeout takes whole seconds"},
+        {{"serve", "--idle-timeout", "1.5"}, 2, "--idle-timeout takes whole seconds"},
         {{"serve", "--listen", strTaken}, 1, "quarvexctl serve: cannot listen on"},
     };
     for (const auto& testCase : kCases) {
