@@ -1,6 +1,10 @@
 #include "app/form_controls.h"
 
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QTableWidget>
 
 #include <algorithm>
 
@@ -30,4 +34,26 @@ int ColumnWidthFor(const QFontMetrics& metrics, const QString& widestText)
         if (ch.isDigit())
             ch = widestDigit;
     return kColumnTextIndent + metrics.horizontalAdvance(text) + kColumnGap;
+}
+
+void FitTableToContents(QTableWidget& table, int maxRows)
+{
+    table.resizeColumnsToContents();
+    table.resizeRowsToContents();
+    const int frame = 2 * table.frameWidth();
+    const int rows = std::clamp(table.rowCount(), 1, std::max(1, maxRows));
+    const int rowHeight =
+        table.rowCount() > 0 ? table.rowHeight(0) : table.verticalHeader()->defaultSectionSize();
+    const int scrollBar =
+        table.rowCount() > rows ? table.verticalScrollBar()->sizeHint().width() : 0;
+    const int header =
+        table.horizontalHeader()->isVisible() ? table.horizontalHeader()->sizeHint().height() : 0;
+    table.setMinimumWidth(table.horizontalHeader()->length() + frame + scrollBar);
+    table.setMinimumHeight(header + rows * rowHeight + frame);
+}
+
+void SetProblemText(QLabel& label, const QString& text)
+{
+    label.setText(text);
+    label.setVisible(!text.isEmpty());
 }

@@ -125,7 +125,9 @@ public:
         IDC_VERIFY_AFTER_WRITE = 1213,
         IDC_RECENT_FILES = 1252,
         IDC_OPERATION_LOG = 1253,
-        IDC_TEST_PLAN = 1254
+        IDC_TEST_PLAN = 1254,
+        IDC_NEW_FROM_SHAPE = 1255,
+        IDC_FIT_RECORDING = 1256
     };
     static constexpr int kTickMs = 1;
     static constexpr int kAboutCommand = 16; // the About entry's command identifier
@@ -242,6 +244,8 @@ private slots:
     void OnFieldTextChanged();
     void OnCalibrate();
     void OnSubcycle();
+    void OnNewFromShape();
+    void OnFitRecording();
     // "Test plan...": the plan window, made at the first click and kept.
     void OnTestPlan();
     void OnExport();
@@ -345,6 +349,8 @@ private:
     // Command helpers (main_dialog_commands.cpp).
     void RereadAndRedraw();
     void ShowDefinitionChanged();
+    // A definition a dialog made becomes the editor's, as one edit; the preset stays chosen.
+    void TakeMadeDefinition(const WaveformDefinition& def);
     enum class SaveName
     {
         ask,        // the Save button and Ctrl+Shift+S

@@ -1,12 +1,14 @@
 // What the main dialog's buttons, radios, boxes and lists start. Device operations go to the
 // sequencer, which stores the controls, opens the port, sets the status and disables the
 // controls; the editing commands work on the definition and show it again.
+#include "app/fit_recording_dlg.h"
 #include "app/graph_view.h"
 #include "app/harmonic_cell_editing.h"
 #include "app/harmonic_list.h"
 #include "app/main_dialog.h"
 #include "app/number_text_qt.h"
 #include "app/plan_window.h"
+#include "app/shape_dlg.h"
 #include "app/subcycle_command.h"
 #include "app/value_list.h"
 #include "device/operation_texts.h"
@@ -233,6 +235,41 @@ void CMainDialog::OnSubcycle()
 {
     if (RunSubcycleCommand(this, m_def))
         RecomputeWaveforms();
+}
+
+// The shape goes onto the editor's definition as typed: its angles place the channels.
+void CMainDialog::OnNewFromShape()
+{
+    CShapeDlg dlg(m_def, this);
+    dlg.SetChooseTableFn([this](QWidget* parent) {
+        FileDialogRequest request;
+        request.m_strFilter = QStringLiteral("Harmonic tables (*.csv *.txt);;All files (*)");
+        request.m_strFolder = LastFileFolder();
+        return NoteChosenFile(m_prompts.fnOpenFile(parent, request));
+    });
+    if (dlg.exec() == QDialog::Accepted)
+        TakeMadeDefinition(dlg.Definition());
+}
+
+void CMainDialog::OnFitRecording()
+{
+    CFitRecordingDlg dlg(this);
+    dlg.SetChooseRecordingFn([this](QWidget* parent) {
+        FileDialogRequest request;
+        request.m_strFilter = QStringLiteral("Recordings (*.cfg *.cff *.csv *.txt);;All files (*)");
+        request.m_strFolder = LastFileFolder();
+        return NoteChosenFile(m_prompts.fnOpenFile(parent, request));
+    });
+    if (dlg.exec() == QDialog::Accepted)
+        TakeMadeDefinition(dlg.Definition());
+}
+
+void CMainDialog::TakeMadeDefinition(const WaveformDefinition& def)
+{
+    const int nPreset = m_def.m_nPreset;
+    m_def = def;
+    m_def.m_nPreset = nPreset;
+    ShowDefinitionChanged(); // an edit of its own: marked, undoable, asked about
 }
 
 // After the definition was replaced: lists, graphs and controls show it.

@@ -93,6 +93,11 @@ const ControlSpec kControls[] = {
     {CMeasurementsLink::kMeasurementsButtonId, K::kButton, "&Measurements...", kLeftX, 343,
      kLeftWidth, kButtonHeight},
     {CMeasurementsLink::kClippingLabelId, K::kStatic, "", kGraphX, 355, kGraphWidth, kLabelHeight},
+    // Waveforms made for the editor: a named test shape, or a recorded cycle fitted.
+    {CMainDialog::IDC_NEW_FROM_SHAPE, K::kButton, "New from shape...", kLeftX, 357, kLeftWidth,
+     kButtonHeight},
+    {CMainDialog::IDC_FIT_RECORDING, K::kButton, "Fit recording...", kLeftX, 371, kLeftWidth,
+     kButtonHeight},
 
     {0, K::kGroup, "N&ormal Waveform Amplitude and Phase (relative to fundamental)", kListGroupX,
      kNormalY, kListGroupWidth, kListGroupHeight, kNoOption, "normalGroup"},
@@ -332,6 +337,8 @@ void CMainDialog::ConnectControls()
         {IDC_CALIBRATE, &CMainDialog::OnCalibrate},
         {IDC_REFRESH, &CMainDialog::OnRefresh},
         {IDC_SUBCYCLE, &CMainDialog::OnSubcycle},
+        {IDC_NEW_FROM_SHAPE, &CMainDialog::OnNewFromShape},
+        {IDC_FIT_RECORDING, &CMainDialog::OnFitRecording},
         {IDC_EXPORT, &CMainDialog::OnExport},
         {IDC_IMPORT, &CMainDialog::OnImport},
         {IDC_COPY, &CMainDialog::OnCopy},
@@ -410,6 +417,11 @@ void CMainDialog::SetToolTips()
         {IDC_TRANSIENT_GRAPH, "The transient waveform as the generator plays it (for the inrush "
                               "preset the cycles after the normal ones)."},
         {IDC_SUBCYCLE, "Edits the subcycle burst of the transient waveform."},
+        {IDC_NEW_FROM_SHAPE, "Puts a named test waveform (phase-fired, burst, EN 50160, ...) on "
+                             "chosen channels of the normal waveform, with how close the "
+                             "generator comes to it."},
+        {IDC_FIT_RECORDING, "Fits a cycle of a recorded waveform (COMTRADE or CSV) to what the "
+                            "generator plays and puts it into the normal waveform."},
     };
     for (const auto& tip : tips)
         m_controls.Get<QWidget>(tip.id)->setToolTip(tip.tip);

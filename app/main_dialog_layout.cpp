@@ -131,6 +131,8 @@ QLayout* CMainDialog::LeftColumn()
     CreateRecentFilesMenu();
     column->addWidget(c.Get<QPushButton>(IDC_RECENT_FILES));
     column->addWidget(c.Get<QPushButton>(CMeasurementsLink::kMeasurementsButtonId));
+    column->addWidget(c.Get<QPushButton>(IDC_NEW_FROM_SHAPE));
+    column->addWidget(c.Get<QPushButton>(IDC_FIT_RECORDING));
     column->addStretch(1);
     return column;
 }

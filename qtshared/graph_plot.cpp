@@ -30,6 +30,7 @@ const std::array<SeriesStyle, kChannelCount> kDrawOrder{{
 }};
 
 constexpr int kLegendSlots = 8;
+constexpr double kReferenceWidth = 4.0; // pixels: wide enough to show under the series' line
 const QColor kGridColour(222, 222, 222);
 const QColor kStageColours[2] = {QColor(255, 255, 255), QColor(226, 234, 250)};
 const QColor kStageTextColour(90, 90, 110);
@@ -78,6 +79,15 @@ void CGraphPlot::ClearPoints()
 {
     for (std::vector<double>& series : m_arPoints)
         series.clear();
+    for (std::vector<double>& series : m_arReference)
+        series.clear();
+}
+
+void CGraphPlot::SetReferenceCurve(int channel, std::vector<double> points)
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return;
+    m_arReference[channel] = std::move(points);
 }
 
 std::size_t CGraphPlot::LongestSeries() const
@@ -187,6 +197,7 @@ void CGraphPlot::DrawGraph(QPainter& painter, QSize clientSize)
     painter.drawLine(0, m_nMidY, width, m_nMidY);
     painter.restore();
 
+    DrawReferenceCurves(painter, clientSize);
     for (const SeriesStyle& style : kDrawOrder)
         DrawSeries(painter, m_arPoints[style.channel], style.style, style.colour,
                    kChannelNames[style.channel], style.channel, clientSize);
@@ -268,6 +279,21 @@ void CGraphPlot::DrawSeries(QPainter& painter, const std::vector<double>& series
     DrawCurve(painter, series, clientSize);
     DrawLegendEntry(painter, label, slot, clientSize);
     painter.restore();
+}
+
+void CGraphPlot::DrawReferenceCurves(QPainter& painter, QSize clientSize) const
+{
+    for (const SeriesStyle& style : kDrawOrder) {
+        if (m_arReference[style.channel].empty())
+            continue;
+        painter.save();
+        // Black would stay black when lightened: its tint is a grey.
+        const QColor tint =
+            style.colour == QColor(0, 0, 0) ? QColor(170, 170, 170) : style.colour.lighter(170);
+        painter.setPen(QPen(tint, kReferenceWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        DrawCurve(painter, m_arReference[style.channel], clientSize);
+        painter.restore();
+    }
 }
 
 void CGraphPlot::DrawCurve(QPainter& painter, const std::vector<double>& series,

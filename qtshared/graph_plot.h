@@ -70,6 +70,11 @@ public:
     void SetStages(std::vector<GraphStage> stages);
     // Pixels between the bottom of the area and the legend row (0: directly below it).
     void SetLegendOffset(int pixels) { m_nLegendOffset = pixels; }
+    // A second curve of a channel to compare its series with (what a waveform should be, where
+    // the series is what the generator plays): drawn under the series, wide and in a pale tint
+    // of the channel's colour, so both stay visible where they coincide. Empty: none.
+    void SetReferenceCurve(int channel, std::vector<double> points);
+    const std::vector<double>& ReferenceCurve(int channel) const { return m_arReference[channel]; }
     const std::vector<GraphStage>& Stages() const { return m_arStages; }
 
     // Paints the curves into the rectangle (0, 0, clientSize) and each shown channel's
@@ -97,6 +102,7 @@ private:
     void DrawSeries(QPainter& painter, const std::vector<double>& series, Qt::PenStyle style,
                     const QColor& colour, const char* label, int slot, QSize clientSize);
     void DrawCurve(QPainter& painter, const std::vector<double>& series, QSize clientSize) const;
+    void DrawReferenceCurves(QPainter& painter, QSize clientSize) const;
     void DrawLegendEntry(QPainter& painter, const char* label, int slot, QSize clientSize) const;
 
     double m_fScaleY = 0.0; // pixels per value unit
@@ -109,7 +115,8 @@ private:
     int m_nBottomY = 0;                                        // y of the lowest row
     int m_nWidth = 0;                                          // pixels
     std::array<std::vector<double>, kChannelCount> m_arPoints; // V1 ... IN
-    std::optional<GraphWindow> m_window;                       // none: the whole picture
+    std::array<std::vector<double>, kChannelCount> m_arReference;
+    std::optional<GraphWindow> m_window; // none: the whole picture
     std::vector<double> m_arGridValues;
     std::vector<double> m_arGridPoints;
     std::vector<GraphStage> m_arStages;

@@ -12,8 +12,7 @@
 
 namespace {
 
-constexpr double kCountsPerPercent = 300.0; // a harmonic at scale 100, level 100: 30000 counts
-constexpr double kFileDecimals = 1e6;       // a definition file holds six decimals
+constexpr double kFileDecimals = 1e6; // a definition file holds six decimals
 // Amplitudes below this (percent of full scale) are rounding noise of the transform: they
 // would round to a scale of 0 anyway and get no phase.
 constexpr double kNegligibleAmplitude = 5e-7;

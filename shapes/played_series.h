@@ -21,6 +21,10 @@
 // scale 100 and level 100 (30000 sample counts from the zero line).
 using InstantValues = std::array<double, kSamplesPerCycle>;
 
+// Sample counts from the zero line of one percent of full scale: a harmonic at scale 100 and
+// level 100 swings 30000 counts.
+inline constexpr double kCountsPerPercent = 300.0;
+
 // The wanted cycle of one channel. Instant 0 is where V1's fundamental at phase 0 crosses zero
 // going up (V1's angle, truncated to a whole step as the synthesis does); instant i lies i
 // steps of 2.8125 degrees later. Every channel shares this reference, so a current keeps its

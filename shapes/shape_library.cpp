@@ -13,10 +13,9 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kDegree = kPi / 180;
 constexpr int kHighestPlayedOrder = 63;
-constexpr double kEn50160ThdLimit = 8.0;    // percent, orders 2..40
-constexpr double kJumpSide = 1e-9;          // radians either side of an instant
-constexpr double kWorthSaying = 0.005;      // percent of full scale
-constexpr double kCountsPerPercent = 300.0; // sample counts of one percent of full scale
+constexpr double kEn50160ThdLimit = 8.0; // percent, orders 2..40
+constexpr double kJumpSide = 1e-9;       // radians either side of an instant
+constexpr double kWorthSaying = 0.005;   // percent of full scale
 
 struct KindName
 {

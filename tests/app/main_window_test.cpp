@@ -3,9 +3,12 @@
 // nothing is cut with a large font, a small screen still reaches everything, its arrangement
 // is remembered, and the lists, rows and commands answer their keys.
 #include "app/dialog_template.h"
+#include "app/fit_recording_dlg.h"
 #include "app/graph_view.h"
 #include "app/main_dialog.h"
+#include "app/shape_dlg.h"
 #include "app/value_list.h"
+#include "files/definition_compare.h"
 #include "modal_driver.h"
 #include "offline_main_dialog.h"
 #include "qstring_printer.h"
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -32,8 +36,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace {
@@ -458,6 +464,82 @@ TEST_F(MainWindow, UndoAndRedoTakeBackEveryEditOfTheDefinition)
     redo();
     EXPECT_EQ(dlg.Definition().m_fNormalScale[chV1][2], 25);
     EXPECT_TRUE(dlg.isWindowModified());
+}
+
+// A waveform made by "New from shape..." or "Fit recording..." goes into the editor as one
+// edit: the window is marked, Undo takes it back whole, Redo brings it again; Cancel changes
+// nothing.
+TEST_F(MainWindow, AMadeWaveformIsOneUndoableEdit)
+{
+    const QString recording = m_home.filePath("scope.csv");
+    {
+        QFile file(recording);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("time [s],U1 [V]\n");
+        for (int n = 0; n < 64 * 4; ++n)
+            file.write(QByteArray::number(n / 3200.0, 'g', 12) + ',' +
+                       QByteArray::number(100 * std::sin(2 * std::numbers::pi * n / 64), 'g', 12) +
+                       '\n');
+    }
+    WaveformDefinition made;
+    const auto click = [](QWidget* dialog, const char* name) {
+        dialog->findChild<QPushButton*>(QString::fromLatin1(name))->click();
+    };
+    const auto press = [](QWidget* dialog, int id) {
+        FindControl<QPushButton>(dialog, id)->click();
+    };
+    const struct
+    {
+        const char* what;
+        int button;
+        std::function<void(QWidget*)> fill;
+    } ways[] = {
+        {"shape", CMainDialog::IDC_NEW_FROM_SHAPE,
+         [&](QWidget* dialog) {
+             dialog->findChild<QComboBox*>("kindCombo")->setCurrentText("phase-fired");
+             dialog->findChild<QCheckBox*>("channelBoxI1")->setChecked(true);
+             made = static_cast<CShapeDlg*>(dialog)->Definition();
+         }},
+        {"fit", CMainDialog::IDC_FIT_RECORDING,
+         [&](QWidget* dialog) {
+             m_strFileAnswer = recording;
+             click(dialog, "openButton");
+             made = static_cast<CFitRecordingDlg*>(dialog)->Definition();
+         }},
+    };
+    for (const auto& way : ways) {
+        CMainDialog& dlg = Open(QSize(1400, 800));
+        const WaveformDefinition before = dlg.Definition();
+        {
+            CModalDriver cancel([&](QWidget* dialog) { press(dialog, 2); }); // Cancel
+            Control<QPushButton>(way.button)->click();
+            ASSERT_TRUE(cancel.Ran()) << way.what;
+        }
+        EXPECT_FALSE(dlg.CanUndo()) << way.what;
+        {
+            CModalDriver driver([&](QWidget* dialog) {
+                way.fill(dialog);
+                press(dialog, 1); // OK
+            });
+            Control<QPushButton>(way.button)->click();
+            ASSERT_TRUE(driver.Ran()) << way.what;
+        }
+        made.m_nPreset = before.m_nPreset; // the generator's selection stays as it was
+        EXPECT_TRUE(CompareDefinitions(dlg.Definition(), made).empty()) << way.what;
+        EXPECT_FALSE(CompareDefinitions(dlg.Definition(), before).empty()) << way.what;
+        EXPECT_TRUE(dlg.isWindowModified()) << way.what;
+
+        QApplication::setActiveWindow(&dlg);
+        auto* list = Control<CValueList>(CMainDialog::IDC_NORMAL_LIST);
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_TRUE(CompareDefinitions(dlg.Definition(), before).empty()) << way.what;
+        EXPECT_FALSE(dlg.CanUndo()) << way.what;
+        EXPECT_FALSE(dlg.isWindowModified()) << way.what;
+        QTest::keyClick(list, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(CompareDefinitions(dlg.Definition(), made).empty()) << way.what;
+        m_pDlg.reset();
+    }
 }
 
 // Beside each angle, the angle played in whole sample steps of 2.8125 degrees, counted from

@@ -3,14 +3,17 @@
 // are found by walking the dialogs' children, so a control added later is walked too.
 #include "app/about_dlg.h"
 #include "app/calibrate_dlg.h"
+#include "app/fit_recording_dlg.h"
 #include "app/harmonic_list.h"
 #include "app/harmonic_value_dlg.h"
 #include "app/main_dialog.h"
+#include "app/shape_dlg.h"
 #include "app/subcycle_dlg.h"
 #include "app/value_list.h"
 #include "offline_main_dialog.h"
 #include "qstring_printer.h"
 
+#include <QComboBox>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -28,7 +31,9 @@ constexpr int kCellTextIndent = 2; // the rows draw each text this far into its 
 void ExpectLabelsFit(const QWidget& dialog, const std::string& what)
 {
     for (const QLabel* label : dialog.findChildren<QLabel*>()) {
-        if (label->text().isEmpty() || label->wordWrap())
+        // A hidden label shows nothing (a field of another shape): the case that shows it checks
+        // it.
+        if (label->text().isEmpty() || label->wordWrap() || !label->isVisible())
             continue;
         // A mnemonic's "&" is drawn as the underline of the letter after it.
         const QString shown = QString(label->text()).replace(QRegularExpression("&(.)"), "\\1");
@@ -101,7 +106,17 @@ TEST_F(ReadableText, EveryLabelOfEveryDialogFitsItsText)
         {"subcycle dialog", [] { return std::make_unique<CSubcycleDlg>(); }},
         {"calibration dialog", [] { return std::make_unique<CalibrateDlg>(); }},
         {"about box", [] { return std::make_unique<CAboutDlg>(); }},
+        {"fit recording dialog", [] { return std::make_unique<CFitRecordingDlg>(); }},
     };
+    // The shape dialog with each shape's own fields in view.
+    for (const ShapeKind kind : kShapeKinds)
+        dialogs.emplace_back(std::string("shape dialog, ") + ShapeKindName(kind), [kind] {
+            WaveformDefinition def;
+            ResetDefinition(def);
+            auto dialog = std::make_unique<CShapeDlg>(def);
+            dialog->findChild<QComboBox*>("kindCombo")->setCurrentIndex(static_cast<int>(kind));
+            return dialog;
+        });
     for (const auto& [what, make] : dialogs) {
         const std::unique_ptr<QDialog> dialog = make();
         dialog->show();
