@@ -74,7 +74,12 @@ function(quarvex_use_precompiled_headers)
     endif()
     quarvex_links_qt(${target} qt)
     quarvex_is_test(${target} test)
-    if(test AND qt)
+    if(qt AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # g++ takes a precompiled header only where every macro it saw is defined alike, and the
+      # Qt modules' QT_*_LIB differ from target to target: it would refuse the header (an
+      # error with -Werror) in most of them.
+      continue()
+    elseif(test AND qt)
       set(owner quarvex_pch_qt_test)
     elseif(test)
       set(owner quarvex_pch_test)

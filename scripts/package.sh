@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 dir=${QUARVEX_PACKAGE_DIR:-build-package}
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
   -DQUARVEX_TESTS=OFF -DQUARVEX_BENCH=OFF -DQUARVEX_WERROR=ON "$@" >/dev/null
-cmake --build "$dir" -j "$(nproc)"
+# The build's output goes to standard error: the last line of standard output is the package.
+cmake --build "$dir" -j "$(nproc)" >&2
 rm -f "$dir"/quarvex_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 package=$(ls "$dir"/quarvex_*.deb)

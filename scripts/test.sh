@@ -7,7 +7,7 @@
 # and benchmarks included, is built with clang++ 14 (into build-clang/) and its tests run there;
 # g++ 12 builds the Qt-free libraries and their tests (the ASan+UBSan build) and every program
 # with its Qt code (the package). The fuzz build is clang's as well.
-# A clean build parses the same Qt and GoogleTest headers in every file: the builds here
+# A clean build parses the same Qt and GoogleTest headers in every file: the test builds here
 # precompile them (QUARVEX_PCH), and the clang build, whose objects only the tests run, is
 # optimised lightly and without debug information, which costs more time than its tests save.
 # Each step's time is printed at the end.
@@ -48,4 +48,4 @@ step "tests (clang build)" ctest --test-dir build-clang --output-on-failure -j "
 step "fuzz build (clang) and short runs" env QUARVEX_FUZZ_SECONDS=5 bash scripts/fuzz.sh
 step "build, Qt-free + ASan+UBSan, g++" build_gcc_asan
 step "tests under ASan+UBSan (g++)" ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
-step "package (g++), install and run" bash scripts/package-test.sh -DQUARVEX_PCH=ON
+step "package (g++), install and run" bash scripts/package-test.sh
