@@ -83,7 +83,8 @@ std::optional<int> SuffixPower(const std::string& strSuffix, std::string_view un
 {
     if (strSuffix == unit)
         return 0;
-    if ((unit == "HZ" || unit == "OHM") && strSuffix == "M" + std::string(unit))
+    if ((unit == "HZ" || unit == "OHM") && strSuffix.size() == unit.size() + 1 &&
+        strSuffix.starts_with('M') && strSuffix.ends_with(unit))
         return 6;
     for (const Multiplier& multiplier : kMultipliers)
         if (strSuffix.size() == multiplier.m_prefix.size() + unit.size() &&
@@ -141,11 +142,22 @@ NumericValue Failure(int nError, std::string strDetail)
     return {std::nullopt, nError, std::move(strDetail)};
 }
 
+// Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on "\"" + std::string(...).
+std::string Quoted(std::string_view text)
+{
+    std::string strQuoted;
+    strQuoted.reserve(text.size() + 2);
+    strQuoted += '"';
+    strQuoted.append(text);
+    strQuoted += '"';
+    return strQuoted;
+}
+
 } // namespace
 
 NumericValue ReadNumeric(std::string_view token, const NumericRange& range)
 {
-    const std::string strQuoted = "\"" + std::string(token) + "\"";
+    const std::string strQuoted = Quoted(token);
     if (const std::optional<double> fNamed = NamedLimit(token, range))
         return {fNamed, kNoError, {}};
     const std::size_t nLength = NumberLength(token);
